@@ -1,0 +1,346 @@
+#include "quotes/HttpTransport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "BuildSettings.h"
+#include "quotes/CurlGlobal.h"
+#include "quotes/ServiceErrors.h"
+
+namespace quotes {
+
+namespace {
+
+// Finite defaults where the settings say 0: a refused or silent server must
+// never hang the window.
+constexpr long kDefaultConnectTimeoutMs = 60000;
+constexpr long kDefaultStallSeconds = 30;
+// Below this many bytes per second for the stall time, the exchange is abandoned.
+constexpr long kStallSpeedLimit = 1;
+constexpr std::size_t kMaxContentTypeLength = 256;
+constexpr long kFirstStatusError = 300;
+constexpr long kServerErrorWithFault = 500;
+constexpr long kUnauthorized = 401;
+constexpr long kProxyAuthRequired = 407;
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+[[noreturn]] void ThrowInvalidUrl(const std::string& url) {
+    throw InvalidUrlError("Invalid url '" + url + "' - only supports 'http' and 'https' schemes");
+}
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) {
+        return {};
+    }
+    std::string result(text);
+    curl_free(text);
+    return result;
+}
+
+std::string ToLower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && ToLower(text.substr(0, prefix.size())) == prefix;
+}
+
+std::string_view TrimLineEnd(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string RealmOf(std::string_view challenge) {
+    static constexpr std::string_view kRealm = "realm=\"";
+    const std::string lower = ToLower(challenge);
+    const auto start = lower.find(kRealm);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const auto valueStart = start + kRealm.size();
+    const auto end = challenge.find('"', valueStart);
+    return std::string(challenge.substr(
+        valueStart, end == std::string_view::npos ? std::string_view::npos : end - valueStart));
+}
+
+void SetOrThrow(CURLcode code) {
+    if (code != CURLE_OK) {
+        throw TransportError(curl_easy_strerror(code));
+    }
+}
+
+} // namespace
+
+// Per-call state shared with libcurl's callbacks.
+struct HttpTransport::Exchange {
+    std::string_view request;
+    std::size_t sent = 0;
+    std::string response;
+    std::string reasonPhrase;
+    std::string serverRealm;
+    std::string proxyRealm;
+
+    static std::size_t Read(char* buffer, std::size_t size, std::size_t count, void* data) {
+        auto* self = static_cast<Exchange*>(data);
+        const std::size_t piece =
+            std::min({size * count, kMaxSinglePostSize, self->request.size() - self->sent});
+        std::memcpy(buffer, self->request.data() + self->sent, piece);
+        self->sent += piece;
+        return piece;
+    }
+
+    // libcurl rewinds the body when it has to send it again (authentication).
+    static int Seek(void* data, curl_off_t offset, int origin) {
+        auto* self = static_cast<Exchange*>(data);
+        if (origin != SEEK_SET || offset < 0 ||
+            static_cast<std::size_t>(offset) > self->request.size()) {
+            return CURL_SEEKFUNC_CANTSEEK;
+        }
+        self->sent = static_cast<std::size_t>(offset);
+        return CURL_SEEKFUNC_OK;
+    }
+
+    static std::size_t Write(char* buffer, std::size_t size, std::size_t count, void* data) {
+        static_cast<Exchange*>(data)->response.append(buffer, size * count);
+        return size * count;
+    }
+
+    static std::size_t Header(char* buffer, std::size_t size, std::size_t count, void* data) {
+        auto* self = static_cast<Exchange*>(data);
+        const std::string_view line = TrimLineEnd(std::string_view(buffer, size * count));
+        if (StartsWithNoCase(line, "http/")) {
+            // A new response (after a 100 Continue, a redirect or an auth retry).
+            self->reasonPhrase.clear();
+            const auto codeStart = line.find(' ');
+            const auto reasonStart =
+                codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
+            if (reasonStart != std::string_view::npos) {
+                self->reasonPhrase = std::string(line.substr(reasonStart + 1));
+            }
+        } else if (StartsWithNoCase(line, "www-authenticate:")) {
+            self->serverRealm = RealmOf(line);
+        } else if (StartsWithNoCase(line, "proxy-authenticate:")) {
+            self->proxyRealm = RealmOf(line);
+        }
+        return size * count;
+    }
+};
+
+Endpoint ParseEndpoint(const std::string& url) {
+    EnsureCurlGlobal();
+    UrlHandle parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                                CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        ThrowInvalidUrl(url);
+    }
+    Endpoint endpoint;
+    endpoint.url = url;
+    endpoint.scheme = ToLower(UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
+    if (endpoint.scheme != "http" && endpoint.scheme != "https") {
+        ThrowInvalidUrl(url);
+    }
+    endpoint.host = UrlPart(parsed.get(), CURLUPART_HOST, 0);
+    endpoint.port = std::stoi(UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));
+    endpoint.path = UrlPart(parsed.get(), CURLUPART_PATH, 0);
+    const std::string query = UrlPart(parsed.get(), CURLUPART_QUERY, 0);
+    if (!query.empty()) {
+        endpoint.path += "?" + query;
+    }
+    return endpoint;
+}
+
+HttpTransport::HttpTransport()
+    : m_handle(nullptr, &curl_easy_cleanup) {
+    EnsureCurlGlobal();
+}
+
+HttpTransport::~HttpTransport() = default;
+
+void HttpTransport::SetEndpoint(const std::string& url) {
+    Endpoint endpoint = ParseEndpoint(url);
+    Disconnect();
+    // Credentials belong to the server they were typed for.
+    m_serverCredentials.reset();
+    m_endpoint = std::move(endpoint);
+}
+
+void HttpTransport::SetSettings(const TransportSettings& settings) {
+    Disconnect();
+    m_settings = settings;
+}
+
+void HttpTransport::SetCredentialPrompt(CredentialPrompt prompt) {
+    m_prompt = std::move(prompt);
+}
+
+void HttpTransport::Connect() {
+    if (m_handle) {
+        return;
+    }
+    EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
+    if (!handle) {
+        throw TransportError("libcurl could not create a handle");
+    }
+    CURL* curl = handle.get();
+    const long connectTimeout = m_settings.connectTimeout.count() > 0
+                                    ? static_cast<long>(m_settings.connectTimeout.count())
+                                    : kDefaultConnectTimeoutMs;
+    const auto idleLimit = std::max(m_settings.sendTimeout, m_settings.receiveTimeout);
+    const long stallSeconds =
+        idleLimit.count() > 0
+            ? static_cast<long>(std::chrono::ceil<std::chrono::seconds>(idleLimit).count())
+            : kDefaultStallSeconds;
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_URL, m_endpoint.url.c_str()));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, settings::kHttpAgent));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallSpeedLimit));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer));
+    if (!m_settings.proxyServer.empty()) {
+        SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXY, m_settings.proxyServer.c_str()));
+        SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOPROXY, m_settings.proxyBypass.c_str()));
+    }
+    m_handle = std::move(handle);
+}
+
+void HttpTransport::Disconnect() {
+    m_handle.reset();
+}
+
+void HttpTransport::Perform(Exchange& exchange, std::string_view soapAction) {
+    CURL* curl = m_handle.get();
+    HeaderList headers(nullptr, &curl_slist_free_all);
+    // SOAPAction goes before Content-Type; an empty action is sent as "".
+    // Blank "Accept:" and "Expect:" stop libcurl adding its own.
+    for (const std::string& line :
+         {"SOAPAction: \"" + std::string(soapAction) + "\"", std::string("Content-Type: text/xml"),
+          std::string("Accept:"), std::string("Expect:")}) {
+        curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+        if (extended == nullptr) {
+            throw TransportError("libcurl could not build the request head");
+        }
+        headers.release();
+        headers.reset(extended);
+    }
+    const bool inPieces = exchange.request.size() > kMaxSinglePostSize;
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                static_cast<curl_off_t>(exchange.request.size())));
+    SetOrThrow(
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, inPieces ? nullptr : exchange.request.data()));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Exchange::Read));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_READDATA, &exchange));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Exchange::Seek));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKDATA, &exchange));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::Write));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Exchange::Header));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
+    if (m_serverCredentials) {
+        SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPAUTH, m_serverAuthMethods));
+        SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERNAME, m_serverCredentials->userName.c_str()));
+        SetOrThrow(curl_easy_setopt(curl, CURLOPT_PASSWORD, m_serverCredentials->password.c_str()));
+    }
+    if (m_proxyCredentials) {
+        SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXYAUTH, m_proxyAuthMethods));
+        SetOrThrow(
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, m_proxyCredentials->userName.c_str()));
+        SetOrThrow(
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, m_proxyCredentials->password.c_str()));
+    }
+    exchange.sent = 0;
+    exchange.response.clear();
+    m_errorBuffer[0] = '\0';
+    const CURLcode result = curl_easy_perform(curl);
+    // The list dies with this call; never leave libcurl pointing at it.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    if (result != CURLE_OK) {
+        const std::string_view message = m_errorBuffer[0] != '\0'
+                                             ? TrimLineEnd(m_errorBuffer)
+                                             : std::string_view(curl_easy_strerror(result));
+        throw TransportError(std::string(message) + " - URL:" + m_endpoint.url + " - SOAPAction:" +
+                             (soapAction.empty() ? std::string("\"\"") : std::string(soapAction)));
+    }
+}
+
+bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode) {
+    const bool proxy = statusCode == kProxyAuthRequired;
+    if ((statusCode != kUnauthorized && !proxy) || !m_prompt) {
+        return false;
+    }
+    long offered = 0;
+    curl_easy_getinfo(m_handle.get(), proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL,
+                      &offered);
+    std::optional<Credentials> credentials = m_prompt(
+        AuthChallenge{m_endpoint.url, proxy ? exchange.proxyRealm : exchange.serverRealm, proxy});
+    if (!credentials) {
+        throw AbortError();
+    }
+    // Answer with the methods the server offered, so libcurl sends the
+    // credentials at once instead of probing first.
+    const long methods = offered != 0 ? offered : static_cast<long>(CURLAUTH_ANY);
+    if (proxy) {
+        m_proxyCredentials = std::move(credentials);
+        m_proxyAuthMethods = methods;
+    } else {
+        m_serverCredentials = std::move(credentials);
+        m_serverAuthMethods = methods;
+    }
+    return true;
+}
+
+void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const {
+    if (statusCode >= kFirstStatusError && statusCode != kServerErrorWithFault) {
+        throw TransportError(exchange.reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
+                                 m_endpoint.url + "'",
+                             static_cast<int>(statusCode));
+    }
+}
+
+void HttpTransport::CheckContentType() {
+    const char* contentType = nullptr;
+    curl_easy_getinfo(m_handle.get(), CURLINFO_CONTENT_TYPE, &contentType);
+    m_lastContentType = contentType != nullptr ? contentType : "";
+    if (m_lastContentType.size() > kMaxContentTypeLength) {
+        m_lastContentType.resize(kMaxContentTypeLength);
+    }
+    const std::string lower = ToLower(m_lastContentType);
+    if (lower == "text/plain" || lower == "text/html") {
+        throw TransportError("Received content of invalid Content-Type setting: " +
+                             m_lastContentType + " - SOAP expects \"text/xml\"");
+    }
+}
+
+std::string HttpTransport::Execute(std::string_view request, std::string_view soapAction) {
+    try {
+        Connect();
+        Exchange exchange;
+        exchange.request = request;
+        long statusCode = 0;
+        do {
+            Perform(exchange, soapAction);
+            curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &statusCode);
+        } while (AskForCredentials(exchange, statusCode));
+        CheckStatus(exchange, statusCode);
+        CheckContentType();
+        return std::move(exchange.response);
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+} // namespace quotes
