@@ -1,0 +1,261 @@
+#include "tools/quote-server/QuoteServer.h"
+
+#include <stdexcept>
+
+#include <httplib.h>
+
+#include "tools/quote-server/SoapCallReader.h"
+
+namespace quoteserver {
+
+namespace {
+
+// Each accepted connection becomes one task, so counting tasks counts
+// accepted TCP connections.
+class CountingTaskQueue : public httplib::TaskQueue {
+public:
+    CountingTaskQueue(std::atomic<std::size_t>& count, std::size_t threads)
+        : m_count(count)
+        , m_pool(threads) {}
+    void enqueue(std::function<void()> task) override {
+        ++m_count;
+        m_pool.enqueue(std::move(task));
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    std::atomic<std::size_t>& m_count;
+    httplib::ThreadPool m_pool;
+};
+
+constexpr std::size_t kWorkerThreads = 8;
+// Keep-alive connections serve many calls, as a client keeps one open.
+constexpr std::size_t kKeepAliveMaxCount = 100000;
+constexpr const char* kDefaultContentType = "text/xml; charset=utf-8";
+constexpr const char* kServicePattern = R"((https?://[^/]+)?/wsMetaInfo/mnPrices\.asmx)";
+constexpr int kStatusOk = 200;
+constexpr int kStatusNotFound = 404;
+constexpr int kStatusUnavailable = 503;
+constexpr int kStatusUnauthorized = 401;
+constexpr int kStatusProxyAuthRequired = 407;
+constexpr int kStatusServerError = 500;
+
+std::string Base64(std::string_view text) {
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    unsigned bits = 0;
+    int bitCount = 0;
+    for (unsigned char c : text) {
+        bits = (bits << 8) | c;
+        bitCount += 8;
+        while (bitCount >= 6) {
+            bitCount -= 6;
+            encoded += kAlphabet[(bits >> bitCount) & 0x3FU];
+        }
+    }
+    if (bitCount > 0) {
+        encoded += kAlphabet[(bits << (6 - bitCount)) & 0x3FU];
+    }
+    while (encoded.size() % 4 != 0) {
+        encoded += '=';
+    }
+    return encoded;
+}
+
+bool Authorized(const httplib::Request& request, const char* header, const std::string& expected) {
+    return expected.empty() || request.get_header_value(header) == "Basic " + Base64(expected);
+}
+
+} // namespace
+
+QuoteServer::QuoteServer(std::uint64_t seed, std::string serviceNamespace)
+    : m_feed(seed)
+    , m_writer(std::move(serviceNamespace)) {}
+
+QuoteServer::~QuoteServer() {
+    Stop();
+}
+
+int QuoteServer::Start(const std::string& host, int port) {
+    Stop();
+    auto server = std::make_unique<httplib::Server>();
+    server->new_task_queue = [this] {
+        return new CountingTaskQueue(m_connections, kWorkerThreads);
+    };
+    server->set_keep_alive_max_count(kKeepAliveMaxCount);
+    server->Post(kServicePattern,
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     HandlePost(request, response);
+                 });
+    server->Get(
+        kServicePattern, [this](const httplib::Request& request, httplib::Response& response) {
+            if (!request.has_param("wsdl")) {
+                response.status = kStatusNotFound;
+                return;
+            }
+            response.set_content(m_writer.ServiceDescription(endpointUrl()), kDefaultContentType);
+        });
+    const int bound =
+        port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    if (bound < 0) {
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopRequested = false;
+        m_host = host;
+        m_port = bound;
+    }
+    m_server = std::move(server);
+    m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
+    return bound;
+}
+
+void QuoteServer::Stop() {
+    if (!m_server) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopRequested = true;
+    }
+    m_stopping.notify_all();
+    m_server->stop();
+    m_thread.join();
+    m_server.reset();
+}
+
+std::string QuoteServer::endpointUrl() const {
+    std::lock_guard lock(m_mutex);
+    return "http://" + m_host + ":" + std::to_string(m_port) + kServicePath;
+}
+
+void QuoteServer::SetFaults(const ServerFaults& faults) {
+    std::lock_guard lock(m_mutex);
+    m_faults = faults;
+}
+
+void QuoteServer::SetLogStream(std::ostream* log) {
+    std::lock_guard lock(m_mutex);
+    m_log = log;
+}
+
+std::vector<LoggedRequest> QuoteServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+bool QuoteServer::Delay(std::chrono::milliseconds delay) {
+    std::unique_lock lock(m_mutex);
+    return !m_stopping.wait_for(lock, delay, [this] { return m_stopRequested; });
+}
+
+void QuoteServer::HandlePost(const httplib::Request& request, httplib::Response& response) {
+    ServerFaults faults;
+    {
+        std::lock_guard lock(m_mutex);
+        faults = m_faults;
+    }
+    LoggedRequest logged;
+    logged.method = request.method;
+    logged.target = request.target;
+    logged.soapAction = request.get_header_value("SOAPAction");
+    logged.contentType = request.get_header_value("Content-Type");
+    logged.userAgent = request.get_header_value("User-Agent");
+    logged.authorization = request.get_header_value("Authorization");
+    logged.hasExpect = request.has_header("Expect");
+    logged.hasContentLength = request.has_header("Content-Length");
+    logged.body = request.body;
+    logged.remotePort = request.remote_port;
+    if (faults.delay.count() > 0 && !Delay(faults.delay)) {
+        response.status = kStatusUnavailable;
+    } else {
+        Answer(request, response, logged, faults);
+    }
+    logged.status = response.status;
+    Log(logged);
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back(std::move(logged));
+}
+
+void QuoteServer::Answer(const httplib::Request& request, httplib::Response& response,
+                         LoggedRequest& logged, const ServerFaults& faults) {
+    response.status = kStatusOk;
+    if (!Authorized(request, "Proxy-Authorization", faults.proxyAuth)) {
+        response.status = kStatusProxyAuthRequired;
+        response.set_header("Proxy-Authenticate", "Basic realm=\"quote proxy\"");
+        return;
+    }
+    if (!Authorized(request, "Authorization", faults.basicAuth)) {
+        response.status = kStatusUnauthorized;
+        response.set_header("WWW-Authenticate", "Basic realm=\"quote server\"");
+        return;
+    }
+    if (faults.statusCode != 0) {
+        response.status = faults.statusCode;
+        response.set_content("<html><body>Quote server fault switch</body></html>", "text/html");
+        return;
+    }
+    const std::string contentType =
+        faults.contentType.empty() ? kDefaultContentType : faults.contentType;
+    std::string body;
+    try {
+        const SoapCall call = ReadSoapCall(request.body);
+        logged.operation = call.operation;
+        std::vector<quotes::mnQuote> snapshot;
+        {
+            std::lock_guard lock(m_mutex);
+            snapshot = m_feed.NextSnapshot(call.classId);
+        }
+        if (!faults.soapFault.empty()) {
+            response.status = kStatusServerError;
+            body = m_writer.Fault("Server", faults.soapFault);
+        } else if (call.operation == "MnGetQuotes") {
+            if (faults.emptyArray) {
+                snapshot.clear();
+            }
+            body = m_writer.GetQuotesResponse(snapshot, faults.encoding);
+        } else {
+            std::optional<quotes::mnQuote> found;
+            for (const quotes::mnQuote& quote : snapshot) {
+                if (quote.MnInstrumentid == call.instrumentId) {
+                    found = quote;
+                }
+            }
+            body = m_writer.GetQuotesByInstrumentResponse(found, faults.encoding);
+        }
+    } catch (const BadCallError& error) {
+        response.status = kStatusServerError;
+        body = m_writer.Fault("Client", error.what());
+    }
+    if (!faults.dropConnection) {
+        response.set_content(body, contentType);
+        return;
+    }
+    // Announce the whole body, deliver half, then give up: the client sees
+    // the connection close under it.
+    const std::size_t half = body.size() / 2;
+    response.set_content_provider(
+        body.size(), contentType,
+        [body = std::move(body), half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset < half) {
+                sink.write(body.data() + offset, half - offset);
+                return true;
+            }
+            return false;
+        });
+}
+
+void QuoteServer::Log(const LoggedRequest& logged) {
+    std::lock_guard lock(m_mutex);
+    if (m_log == nullptr) {
+        return;
+    }
+    *m_log << logged.method << ' ' << logged.target << " port " << logged.remotePort
+           << " SOAPAction " << logged.soapAction << ' '
+           << (logged.operation.empty() ? "-" : logged.operation) << " -> " << logged.status << '\n'
+           << std::flush;
+}
+
+} // namespace quoteserver

@@ -1,0 +1,141 @@
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+#include <string_view>
+
+#include "BuildSettings.h"
+#include "tools/quote-server/QuoteServer.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: quote-server [options]
+
+Serves the quote service (SOAP 1.1, POST /wsMetaInfo/mnPrices.asmx, and its
+WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
+port on the first line of standard output, then runs until SIGINT or SIGTERM.
+
+Options:
+  --host ADDRESS          listen address (default 127.0.0.1)
+  --port N                port; 0 picks a free one (default 0)
+  --seed N                seed of the price random walk (default 1)
+  --namespace URI         service namespace (default: the build's setting)
+  --log FILE              request log, one line per request (default: stderr)
+  --multi-ref             answer in multi-reference encoding (href/id)
+  --nil-items             send every third item as xsi:nil
+  --empty                 answer MnGetQuotes with an empty array
+  --soap-fault TEXT       answer every call with a SOAP Server fault (500)
+  --status CODE           answer every POST with this HTTP status
+  --content-type TYPE     Content-Type of SOAP answers
+  --delay MS              wait this many milliseconds before answering
+  --drop                  send half of each answer, then close the connection
+  --basic-auth USER:PASS  require HTTP Basic credentials (401 until given)
+  --proxy-auth USER:PASS  act as a proxy that requires credentials (407)
+  --help                  show this text
+)";
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::uint64_t seed = 1;
+    std::string serviceNamespace = settings::kServiceNamespace;
+    std::string logFile;
+    quoteserver::ServerFaults faults;
+};
+
+// Throws std::invalid_argument (or std::stoi's errors) for an unusable command line.
+void ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                throw std::invalid_argument(std::string(flag) + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (flag == "--host") {
+            options.host = value();
+        } else if (flag == "--port") {
+            options.port = std::stoi(value());
+        } else if (flag == "--seed") {
+            options.seed = std::stoull(value());
+        } else if (flag == "--namespace") {
+            options.serviceNamespace = value();
+        } else if (flag == "--log") {
+            options.logFile = value();
+        } else if (flag == "--multi-ref") {
+            options.faults.encoding.multiReference = true;
+        } else if (flag == "--nil-items") {
+            options.faults.encoding.nilItems = true;
+        } else if (flag == "--empty") {
+            options.faults.emptyArray = true;
+        } else if (flag == "--soap-fault") {
+            options.faults.soapFault = value();
+        } else if (flag == "--status") {
+            options.faults.statusCode = std::stoi(value());
+        } else if (flag == "--content-type") {
+            options.faults.contentType = value();
+        } else if (flag == "--delay") {
+            options.faults.delay = std::chrono::milliseconds(std::stoll(value()));
+        } else if (flag == "--drop") {
+            options.faults.dropConnection = true;
+        } else if (flag == "--basic-auth") {
+            options.faults.basicAuth = value();
+        } else if (flag == "--proxy-auth") {
+            options.faults.proxyAuth = value();
+        } else {
+            throw std::invalid_argument("unknown option " + std::string(flag));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") {
+            std::cout << kUsage;
+            return EXIT_SUCCESS;
+        }
+    }
+    Options options;
+    try {
+        ParseOptions(argc, argv, options);
+    } catch (const std::exception& error) {
+        std::cerr << "quote-server: " << error.what() << "\n\n" << kUsage;
+        return EXIT_FAILURE;
+    }
+    std::ofstream logFile;
+    if (!options.logFile.empty()) {
+        logFile.open(options.logFile, std::ios::app);
+        if (!logFile) {
+            std::cerr << "quote-server: cannot open " << options.logFile << '\n';
+            return EXIT_FAILURE;
+        }
+    }
+    // Block the stop signals before any thread starts, so that only sigwait
+    // below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    quoteserver::QuoteServer server(options.seed, options.serviceNamespace);
+    server.SetFaults(options.faults);
+    server.SetLogStream(options.logFile.empty() ? &std::cerr : &logFile);
+    try {
+        std::cout << server.Start(options.host, options.port) << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "quote-server: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+    std::cerr << "quote-server: serving " << server.endpointUrl() << std::endl;
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.Stop();
+    return EXIT_SUCCESS;
+}
