@@ -1,0 +1,185 @@
+#include "quotes/SoapRequest.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+
+namespace quotes {
+
+namespace {
+
+constexpr std::string_view kDocumentStart =
+    "<?xml version=\"1.0\"?>\n"
+    "<SOAP-ENV:Envelope"
+    " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+    " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+    " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+    "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+constexpr std::string_view kDocumentEnd = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+// A fresh document has no NS prefix in use yet, so the first one generated is NS1.
+constexpr std::string_view kOperationPrefix = "NS1";
+constexpr std::string_view kClassIdParameter = "_MnClassID";
+constexpr std::string_view kInstrumentIdParameter = "InstrumentId";
+constexpr std::string_view kIntType = "xsd:int";
+constexpr std::string_view kStringType = "xsd:string";
+constexpr std::size_t kOverhead = 512;
+
+// Enough for "-2147483648".
+constexpr std::size_t kInt32TextLength = 12;
+
+enum class Context { Text, Attribute };
+
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+bool IsXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= kLastCodePoint);
+}
+
+// Length of the UTF-8 sequence at `at` when it is well-formed (shortest form,
+// no surrogates) and encodes an XML character; 0 otherwise.
+std::size_t XmlCharLength(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t smallest = 0;
+    if (lead < 0x80) {
+        return IsXmlChar(lead) ? 1 : 0;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    return code >= smallest && IsXmlChar(code) ? length : 0;
+}
+
+void AppendEscaped(std::string& out, std::string_view text, Context context) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = XmlCharLength(text, at);
+        if (length == 0) {
+            throw std::invalid_argument("Text cannot be written as XML: invalid UTF-8 or a "
+                                        "character XML does not allow");
+        }
+        const char c = text[at];
+        const bool attribute = context == Context::Attribute;
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '\r') {
+            // A literal CR would be turned into a line feed by the reader.
+            out += "&#13;";
+        } else if (attribute && c == '"') {
+            out += "&quot;";
+        } else if (attribute && c == '\t') {
+            out += "&#9;";
+        } else if (attribute && c == '\n') {
+            out += "&#10;";
+        } else {
+            out.append(text.substr(at, length));
+        }
+        at += length;
+    }
+}
+
+void AppendOperationStart(std::string& out, std::string_view serviceNamespace,
+                          std::string_view operationName) {
+    out += kDocumentStart;
+    out += '<';
+    out += kOperationPrefix;
+    out += ':';
+    out += operationName;
+    out += " xmlns:";
+    out += kOperationPrefix;
+    out += "=\"";
+    AppendEscaped(out, serviceNamespace, Context::Attribute);
+    out += "\">";
+}
+
+void AppendOperationEnd(std::string& out, std::string_view operationName) {
+    out += "</";
+    out += kOperationPrefix;
+    out += ':';
+    out += operationName;
+    out += '>';
+    out += kDocumentEnd;
+}
+
+void AppendParameterStart(std::string& out, std::string_view name, std::string_view type) {
+    out += '<';
+    out += name;
+    out += " xsi:type=\"";
+    out += type;
+    out += "\">";
+}
+
+void AppendParameterEnd(std::string& out, std::string_view name) {
+    out += "</";
+    out += name;
+    out += '>';
+}
+
+void AppendIntParameter(std::string& out, std::string_view name, std::int32_t value) {
+    char digits[kInt32TextLength];
+    // The buffer fits every int32, so to_chars cannot fail.
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    AppendParameterStart(out, name, kIntType);
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    AppendParameterEnd(out, name);
+}
+
+} // namespace
+
+std::string SoapActionFor(std::string_view serviceNamespace, std::string_view operationName) {
+    std::string action(serviceNamespace);
+    action += operationName;
+    return action;
+}
+
+std::string EncodeMnGetQuotesRequest(std::string_view serviceNamespace, std::int32_t mnClassId) {
+    std::string out;
+    out.reserve(kOverhead + serviceNamespace.size());
+    AppendOperationStart(out, serviceNamespace, kMnGetQuotesOperation);
+    AppendIntParameter(out, kClassIdParameter, mnClassId);
+    AppendOperationEnd(out, kMnGetQuotesOperation);
+    return out;
+}
+
+std::string EncodeMnGetQuotesByInstrumentRequest(std::string_view serviceNamespace,
+                                                 std::int32_t mnClassId,
+                                                 std::string_view instrumentId) {
+    std::string out;
+    out.reserve(kOverhead + serviceNamespace.size() + instrumentId.size());
+    AppendOperationStart(out, serviceNamespace, kMnGetQuotesByInstrumentOperation);
+    AppendIntParameter(out, kClassIdParameter, mnClassId);
+    AppendParameterStart(out, kInstrumentIdParameter, kStringType);
+    AppendEscaped(out, instrumentId, Context::Text);
+    AppendParameterEnd(out, kInstrumentIdParameter);
+    AppendOperationEnd(out, kMnGetQuotesByInstrumentOperation);
+    return out;
+}
+
+} // namespace quotes

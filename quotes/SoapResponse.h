@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "quotes/mnQuote.h"
+
+namespace quotes {
+
+// Response decoding of the two operations. The body is parsed without network
+// or file access and without entities (see XmlDocument). decimalSeparator is
+// the locale's: a price's first "." is replaced by it before it is read.
+//
+// Throws MalformedResponseError (not XML, not a SOAP 1.1 envelope, no result
+// element), SoapFault (the body holds a Fault, whatever the HTTP status) or
+// rates::ConversionError (a price that is not a number). A failure delivers
+// nothing: records decoded before it are discarded.
+
+// An empty array when the body has no element child or the array no items;
+// nil items are null slots; items referring to one record share it.
+ArrayOfMnQuote DecodeMnGetQuotesResponse(std::string_view body, char decimalSeparator);
+
+// Null when the response element holds no return element or a nil one.
+QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char decimalSeparator);
+
+} // namespace quotes
