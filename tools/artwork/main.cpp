@@ -1,0 +1,110 @@
+// Draws the window's artwork into a resources folder:
+//   artwork-generator <resources dir> [--preview <dir>]
+// With --preview it also writes how the compact and the expanded window will
+// look, for judging the pictures; those files are not resources.
+
+#include <cstdio>
+#include <exception>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include "tools/artwork/ArtworkGeometry.h"
+#include "tools/artwork/BmpWriter.h"
+#include "tools/artwork/ButtonPainter.h"
+#include "tools/artwork/IconWriter.h"
+#include "tools/artwork/JpegWriter.h"
+#include "tools/artwork/LogoMark.h"
+#include "tools/artwork/PreviewPainter.h"
+#include "tools/artwork/ShapeMask.h"
+#include "tools/artwork/SplashPainter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kJpegQuality = 90;
+constexpr int kIconSize = 32;
+
+void writeResources(const QDir& dir, const QImage& splash) {
+    using namespace artwork;
+    using ButtonPainter::State;
+    JpegWriter::write(splash, dir.filePath(u"splash.jpg"_s), kJpegQuality);
+
+    struct Button {
+        QString file;
+        QString label;
+        State state;
+    };
+    const Button buttons[] = {
+        {u"swap_up"_s, u"Swap"_s, State::Idle},
+        {u"swap_over"_s, u"Swap"_s, State::Over},
+        {u"swap_down"_s, u"Swap"_s, State::Pressed},
+        {u"convert_up"_s, u"Convert"_s, State::Idle},
+        {u"convert_over"_s, u"Convert"_s, State::Over},
+        {u"convert_down"_s, u"Convert"_s, State::Pressed},
+    };
+    for (const Button& button : buttons) {
+        BmpWriter::writeTrueColour(ButtonPainter::pill(button.label, button.state),
+                                   dir.filePath(button.file + u".bmp"_s));
+    }
+    BmpWriter::writeTrueColour(ButtonPainter::closer(false), dir.filePath(u"closer.bmp"_s));
+    BmpWriter::writeTrueColour(ButtonPainter::closer(true), dir.filePath(u"closer_over.bmp"_s));
+    BmpWriter::writeTrueColour(ButtonPainter::arrow(true), dir.filePath(u"arrow_right.bmp"_s));
+    BmpWriter::writeTrueColour(ButtonPainter::arrow(false), dir.filePath(u"arrow_left.bmp"_s));
+
+    BmpWriter::writeMask(ShapeMask(geometry::compactShape(), geometry::kCompactMaskSize),
+                         dir.filePath(u"mask.bmp"_s));
+    BmpWriter::writeMask(ShapeMask(geometry::ratesShape(), geometry::kRatesMaskSize),
+                         dir.filePath(u"mask_with_rates.bmp"_s));
+
+    const QImage icon = LogoMark::icon(kIconSize);
+    IconWriter::write(icon, dir.filePath(u"mainicon.ico"_s));
+    if (!icon.save(dir.filePath(u"mainicon.png"_s))) {
+        throw std::runtime_error("cannot write mainicon.png");
+    }
+}
+
+void writePreviews(const QDir& dir, const QImage& splash) {
+    using namespace artwork;
+    const ShapeMask compact(geometry::compactShape(), geometry::kSplashSize);
+    const ShapeMask rates(geometry::ratesShape(), geometry::kSplashSize);
+    if (!PreviewPainter::paint(splash, compact, false)
+             .save(dir.filePath(u"preview-compact.png"_s)) ||
+        !PreviewPainter::paint(splash, rates, true).save(dir.filePath(u"preview-rates.png"_s))) {
+        throw std::runtime_error("cannot write the previews");
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Painting needs the font database but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const bool withPreview = args.size() == 4 && args.at(2) == u"--preview"_s;
+    if (args.size() != 2 && !withPreview) {
+        std::fprintf(stderr, "usage: artwork-generator <resources dir> [--preview <dir>]\n");
+        return 2;
+    }
+    try {
+        const QDir resources(args.at(1));
+        if (!resources.exists()) {
+            throw std::runtime_error("no such folder: " + args.at(1).toStdString());
+        }
+        const QImage splash = artwork::SplashPainter::paint();
+        writeResources(resources, splash);
+        if (withPreview) {
+            QDir().mkpath(args.at(3));
+            writePreviews(QDir(args.at(3)), splash);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "artwork-generator: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
