@@ -1,0 +1,16 @@
+#include "tests/rates/SeparatorText.h"
+
+#include <algorithm>
+
+namespace rates_test {
+
+std::string UnderSeparator(std::string text, char decimalSeparator) {
+    if (decimalSeparator == ',') {
+        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+            return c == '.' ? ',' : c == ',' ? '.' : c;
+        });
+    }
+    return text;
+}
+
+} // namespace rates_test
