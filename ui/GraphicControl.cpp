@@ -1,0 +1,43 @@
+#include "ui/GraphicControl.h"
+
+#include <QWidget>
+
+GraphicControl::GraphicControl(QWidget* surface)
+    : QObject(surface)
+    , m_surface(surface) {}
+
+void GraphicControl::setGeometry(const QRect& geometry) {
+    if (geometry == m_geometry)
+        return;
+    invalidate();
+    m_geometry = geometry;
+    invalidate();
+}
+
+void GraphicControl::move(QPoint topLeft) {
+    setGeometry(QRect(topLeft, m_geometry.size()));
+}
+
+void GraphicControl::resize(QSize size) {
+    setGeometry(QRect(m_geometry.topLeft(), size));
+}
+
+void GraphicControl::setVisible(bool visible) {
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    invalidate();
+}
+
+void GraphicControl::setCursor(Qt::CursorShape cursor) {
+    m_cursor = cursor;
+}
+
+void GraphicControl::setToolTip(const QString& toolTip) {
+    m_toolTip = toolTip;
+}
+
+void GraphicControl::invalidate() {
+    if (!m_geometry.isEmpty())
+        m_surface->update(m_geometry);
+}

@@ -1,0 +1,98 @@
+#include "ui/GraphicControlHost.h"
+
+#include <ranges>
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWidget>
+
+GraphicControlHost::GraphicControlHost(QWidget* surface)
+    : m_surface(surface) {}
+
+void GraphicControlHost::add(GraphicControl* control) {
+    m_controls.push_back(control);
+}
+
+GraphicControl* GraphicControlHost::controlAt(QPoint pos) const {
+    for (GraphicControl* control : std::views::reverse(m_controls)) {
+        if (control->isVisible() && control->geometry().contains(pos))
+            return control;
+    }
+    return nullptr;
+}
+
+void GraphicControlHost::paint(QPainter& painter, const QRect& dirty) const {
+    for (const GraphicControl* control : m_controls) {
+        if (control->isVisible() && control->geometry().intersects(dirty))
+            control->paint(painter);
+    }
+}
+
+void GraphicControlHost::mousePress(const QMouseEvent& event) {
+    const QPoint pos = event.position().toPoint();
+    GraphicControl* control = target(pos);
+    if (!control)
+        return;
+    if (event.button() == Qt::LeftButton) {
+        m_capture = control;
+        m_clickPending = true;
+    }
+    Q_EMIT control->mouseDown(event.button(), event.modifiers(), pos - control->pos());
+}
+
+void GraphicControlHost::mouseDoubleClick(const QMouseEvent& event) {
+    // The press of the second click has already been delivered by
+    // mousePress(); a double click only takes away the click of its release.
+    if (event.button() == Qt::LeftButton)
+        m_clickPending = false;
+}
+
+void GraphicControlHost::mouseMove(const QMouseEvent& event) {
+    const QPoint pos = event.position().toPoint();
+    if (GraphicControl* control = target(pos))
+        Q_EMIT control->mouseMove(event.modifiers(), pos - control->pos());
+    updateCursor(pos);
+}
+
+void GraphicControlHost::mouseRelease(const QMouseEvent& event) {
+    const QPoint pos = event.position().toPoint();
+    const QPointer<GraphicControl> control = target(pos);
+    if (!control)
+        return;
+    if (event.button() == Qt::LeftButton && control == m_capture) {
+        // The capture ends before the handlers run: they may open modal loops.
+        m_capture = nullptr;
+        const bool click = m_clickPending && control->geometry().contains(pos);
+        m_clickPending = false;
+        if (click)
+            Q_EMIT control->clicked();
+        if (!control) // the click handler may have deleted it
+            return;
+    }
+    Q_EMIT control->mouseUp(event.button(), event.modifiers(), pos - control->pos());
+}
+
+bool GraphicControlHost::toolTip(const QHelpEvent& event) {
+    GraphicControl* control = controlAt(event.pos());
+    if (!control || control->toolTip().isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event.globalPos(), control->toolTip(), m_surface, control->geometry());
+    return true;
+}
+
+GraphicControl* GraphicControlHost::target(QPoint pos) const {
+    if (m_capture)
+        return m_capture;
+    return controlAt(pos);
+}
+
+void GraphicControlHost::updateCursor(QPoint pos) {
+    if (m_capture)
+        return;
+    const GraphicControl* control = controlAt(pos);
+    m_surface->setCursor(control ? control->cursor() : Qt::ArrowCursor);
+}

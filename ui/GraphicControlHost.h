@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include <QPointer>
+#include <QRect>
+
+#include "ui/GraphicControl.h"
+
+class QHelpEvent;
+class QMouseEvent;
+class QPainter;
+class QWidget;
+
+// Paints a widget's windowless controls in stacking order and routes the
+// widget's pointer events to them:
+// - an event goes to the topmost shown control whose rectangle holds the
+//   pointer, transparent pixels included;
+// - a left press makes that control hold the pointer until the left button
+//   is released: moves and the release go to it wherever the pointer is,
+//   even after it has been hidden; other buttons hold nothing;
+// - a left press followed by a release inside the control's rectangle
+//   reports a click, before the release; the second press of a double click
+//   brings no click.
+// The widget forwards its paint, mouse and tool-tip events here.
+class GraphicControlHost {
+public:
+    explicit GraphicControlHost(QWidget* surface);
+
+    // Puts the control on top of those added before.
+    void add(GraphicControl* control);
+    const std::vector<GraphicControl*>& controls() const { return m_controls; }
+
+    GraphicControl* controlAt(QPoint pos) const;
+    GraphicControl* capture() const { return m_capture; }
+
+    void paint(QPainter& painter, const QRect& dirty) const;
+
+    void mousePress(const QMouseEvent& event);
+    void mouseDoubleClick(const QMouseEvent& event);
+    void mouseMove(const QMouseEvent& event);
+    void mouseRelease(const QMouseEvent& event);
+    // Shows the hint of the control under the pointer; false when it has none.
+    bool toolTip(const QHelpEvent& event);
+
+private:
+    GraphicControl* target(QPoint pos) const;
+    void updateCursor(QPoint pos);
+
+    QWidget* m_surface;
+    std::vector<GraphicControl*> m_controls;
+    QPointer<GraphicControl> m_capture;
+    bool m_clickPending = false;
+};

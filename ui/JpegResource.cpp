@@ -1,0 +1,95 @@
+#include "ui/JpegResource.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+#include <jpeglib.h>
+
+#include <QFile>
+
+#include "ui/ResourceErrors.h"
+
+namespace {
+
+// libjpeg reports a fatal error through error_exit, which must not return:
+// it jumps back to the setjmp of the decoding step that is running. Those
+// steps hold only trivially destructible objects, so the jump skips no
+// destructor; the caller turns the message code into a JpegError.
+struct ErrorManager : jpeg_error_mgr {
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr info) {
+    std::longjmp(static_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings (corrupt but readable data) are neither errors nor printed.
+void IgnoreMessage(j_common_ptr) {}
+
+// Reads the header and starts a full-size RGB decode. Returns 0 or libjpeg's
+// message code.
+int StartDecoding(jpeg_decompress_struct* info, const unsigned char* data, unsigned long size) {
+    auto* errors = static_cast<ErrorManager*>(info->err);
+    if (setjmp(errors->jump) != 0)
+        return errors->msg_code;
+    jpeg_create_decompress(info);
+    jpeg_mem_src(info, data, size);
+    jpeg_read_header(info, TRUE);
+    info->out_color_space = JCS_RGB;
+    jpeg_start_decompress(info);
+    return 0;
+}
+
+int ReadPixels(jpeg_decompress_struct* info, QImage* image) {
+    auto* errors = static_cast<ErrorManager*>(info->err);
+    if (setjmp(errors->jump) != 0)
+        return errors->msg_code;
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW row = image->scanLine(static_cast<int>(info->output_scanline));
+        jpeg_read_scanlines(info, &row, 1);
+    }
+    jpeg_finish_decompress(info);
+    return 0;
+}
+
+// Owns the decoder state for the whole decode, whichever step fails.
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+
+    Decompressor() {
+        info.err = jpeg_std_error(&errors);
+        errors.error_exit = JumpOnError;
+        errors.output_message = IgnoreMessage;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+} // namespace
+
+QImage LoadJpegResource(const QString& name) {
+    QByteArray data;
+    {
+        QFile resource(QStringLiteral(":/") + name);
+        if (!resource.open(QIODevice::ReadOnly))
+            throw ResourceNotFoundError(name.toStdString());
+        data = resource.readAll();
+    }
+
+    Decompressor decoder;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    if (const int code =
+            StartDecoding(&decoder.info, bytes, static_cast<unsigned long>(data.size())))
+        throw JpegError(code);
+
+    QImage image(static_cast<int>(decoder.info.output_width),
+                 static_cast<int>(decoder.info.output_height), QImage::Format_RGB888);
+    if (image.isNull())
+        throw std::bad_alloc();
+    if (const int code = ReadPixels(&decoder.info, &image))
+        throw JpegError(code);
+    return image;
+}

@@ -1,0 +1,56 @@
+#include "ui/LabelControl.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QWidget>
+
+LabelControl::LabelControl(QWidget* surface)
+    : GraphicControl(surface) {}
+
+void LabelControl::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    adjustSize();
+    invalidate();
+}
+
+void LabelControl::setFont(const QFont& font) {
+    m_font = font;
+    adjustSize();
+    invalidate();
+}
+
+void LabelControl::setColor(const QColor& color) {
+    m_color = color;
+    invalidate();
+}
+
+void LabelControl::setTransparent(bool transparent) {
+    m_transparent = transparent;
+    invalidate();
+}
+
+void LabelControl::setAutoSize(bool autoSize) {
+    m_autoSize = autoSize;
+    adjustSize();
+}
+
+void LabelControl::paint(QPainter& painter) const {
+    const QRect area = geometry();
+    painter.save();
+    painter.setClipRect(area);
+    if (!m_transparent)
+        painter.fillRect(area, surface()->palette().color(surface()->backgroundRole()));
+    painter.setFont(m_font);
+    painter.setPen(m_color);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_text);
+    painter.restore();
+}
+
+void LabelControl::adjustSize() {
+    if (!m_autoSize)
+        return;
+    const QFontMetrics metrics(m_font);
+    resize(QSize(metrics.horizontalAdvance(m_text), metrics.height()));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+#include "ui/GraphicControl.h"
+
+// One line of left-aligned text. With auto-size on, the control takes the
+// size of its text and grows to the right from its left edge; otherwise it
+// keeps its size and cuts the text at its edges. A transparent label draws
+// only its text; an opaque one first fills its rectangle with the surface's
+// background colour.
+class LabelControl : public GraphicControl {
+    Q_OBJECT
+
+public:
+    explicit LabelControl(QWidget* surface);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    QFont font() const { return m_font; }
+    void setFont(const QFont& font);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+
+    bool isTransparent() const { return m_transparent; }
+    void setTransparent(bool transparent);
+
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool autoSize);
+
+    void paint(QPainter& painter) const override;
+
+private:
+    void adjustSize();
+
+    QString m_text;
+    QFont m_font;
+    QColor m_color = Qt::black;
+    bool m_transparent = false;
+    bool m_autoSize = false;
+};

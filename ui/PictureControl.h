@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+
+#include "ui/GraphicControl.h"
+
+// A picture drawn at the control's top-left corner and cut at its edges.
+// A transparent picture leaves out every pixel that has the colour of its
+// own bottom-left pixel (the key colour). With auto-size on, the control
+// takes the size of each picture it is given.
+class PictureControl : public GraphicControl {
+    Q_OBJECT
+
+public:
+    explicit PictureControl(QWidget* surface);
+
+    const QImage& picture() const { return m_picture; }
+    void setPicture(const QImage& picture);
+
+    bool isTransparent() const { return m_transparent; }
+    void setTransparent(bool transparent);
+
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool autoSize);
+
+    // The colour left out of a transparent picture; invalid without a picture.
+    QColor keyColor() const;
+
+    void paint(QPainter& painter) const override;
+
+private:
+    void prepare();
+
+    QImage m_picture;
+    QPixmap m_drawn;
+    bool m_transparent = false;
+    bool m_autoSize = false;
+};
