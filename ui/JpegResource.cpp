@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "ui/ResourceErrors.h"
 
@@ -71,10 +72,11 @@ struct Decompressor {
 } // namespace
 
 QImage LoadJpegResource(const QString& name) {
+    const QString path = QStringLiteral(":/") + name;
     QByteArray data;
     {
-        QFile resource(QStringLiteral(":/") + name);
-        if (!resource.open(QIODevice::ReadOnly))
+        QFile resource(path);
+        if (!QFileInfo(path).isFile() || !resource.open(QIODevice::ReadOnly))
             throw ResourceNotFoundError(name.toStdString());
         data = resource.readAll();
     }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "rates/CurrencyCodes.h"
 #include "ui/DesignFonts.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
@@ -73,11 +74,6 @@ constexpr BoardHeader kBoardHeaders[] = {
     {u"labBid1", {284, 300, 33, 13}, u"BID"},       {u"labAsk1", {338, 300, 33, 13}, u"ASK"},
     {u"labChange1", {384, 300, 48, 13}, u"Change"}, {u"labBid2", {540, 296, 33, 13}, u"BID"},
     {u"labAsk2", {600, 296, 25, 13}, u"ASK"},       {u"labChange2", {639, 296, 48, 13}, u"Change"},
-};
-
-constexpr const char16_t* kCurrencyCodes[] = {
-    u"AUD", u"CAD", u"CHF", u"EUR", u"GBP", u"HKD", u"JPY", u"MXN", u"NOK",
-    u"NZD", u"PLN", u"SEK", u"SGD", u"TRY", u"USD", u"XAG", u"XAU", u"ZAR",
 };
 
 // Edit boxes and drop-down lists are drawn flat, in the system colours.
@@ -305,8 +301,8 @@ void TmainFormCurrencyConverter::CreateWindowedControls() {
         // A styled delegate honours the fixed item height given per item.
         combo->setItemDelegate(new QStyledItemDelegate(combo));
         combo->setMaxVisibleItems(kComboVisibleItems);
-        for (const char16_t* code : kCurrencyCodes)
-            combo->addItem(Text(code));
+        for (const std::string_view code : rates::kCurrencyCodes)
+            combo->addItem(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())));
         for (int i = 0; i < combo->count(); ++i)
             combo->setItemData(i, QSize(0, kComboItemHeight), Qt::SizeHintRole);
         combo->setCurrentIndex(-1);
