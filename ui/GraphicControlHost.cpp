@@ -43,10 +43,10 @@ void GraphicControlHost::mousePress(const QMouseEvent& event) {
 }
 
 void GraphicControlHost::mouseDoubleClick(const QMouseEvent& event) {
-    // The press of the second click has already been delivered by
-    // mousePress(); a double click only takes away the click of its release.
-    if (event.button() == Qt::LeftButton)
-        m_clickPending = false;
+    // Widgets get the second press of a double click as this event instead of
+    // a press: it is a press that brings no click on its release.
+    mousePress(event);
+    m_clickPending = false;
 }
 
 void GraphicControlHost::mouseMove(const QMouseEvent& event) {

@@ -1,0 +1,337 @@
+#include <QHelpEvent>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include "ui/GraphicControlHost.h"
+#include "ui/LabelControl.h"
+#include "ui/PictureControl.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A plain widget that hands its events to a GraphicControlHost, as the form does.
+class Surface : public QWidget {
+public:
+    Surface()
+        : m_host(this) {
+        setFixedSize(200, 200);
+        setMouseTracking(true);
+        setBackgroundRole(QPalette::Button);
+        setAutoFillBackground(true);
+    }
+    GraphicControlHost& host() { return m_host; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        m_host.paint(painter, event->rect());
+    }
+    void mousePressEvent(QMouseEvent* event) override { m_host.mousePress(*event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { m_host.mouseDoubleClick(*event); }
+    void mouseMoveEvent(QMouseEvent* event) override { m_host.mouseMove(*event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { m_host.mouseRelease(*event); }
+
+private:
+    GraphicControlHost m_host;
+};
+
+QImage Filled(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QString ButtonName(Qt::MouseButton button) {
+    return button == Qt::LeftButton ? u"L"_s : button == Qt::RightButton ? u"R"_s : u"M"_s;
+}
+
+} // namespace
+
+// Layout of every test: "back" 0,0 150x150 opaque; "pic" 50,50 40x40 keyed
+// (a red picture whose bottom-left pixel is magenta); "lab" 100,100 60x20 on
+// top; everything logs its pointer signals into m_log.
+class GraphicControlTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void topmostShownControlGetsEvents_data();
+    void topmostShownControlGetsEvents();
+    void leftPressHoldsPointerUntilRelease();
+    void hiddenControlHoldingPointerGetsRelease();
+    void otherButtonsHoldNothing_data();
+    void otherButtonsHoldNothing();
+    void clickComesBeforeReleaseInside_data();
+    void clickComesBeforeReleaseInside();
+    void doubleClickSecondPressBringsNoClick();
+    void transparentPictureSkipsKeyColour();
+    void hiddenControlIsNotPainted();
+    void autoSizeLabelFollowsText();
+    void fixedSizeLabelCutsText();
+    void opaqueLabelFillsWithSurfaceColour();
+    void cursorFollowsControlUnderPointer();
+    void hintOfControlUnderPointer();
+
+private:
+    void track(GraphicControl* control);
+    QImage render();
+
+    Surface* m_surface = nullptr;
+    PictureControl* m_back = nullptr;
+    PictureControl* m_pic = nullptr;
+    LabelControl* m_lab = nullptr;
+    QStringList m_log;
+};
+
+void GraphicControlTest::init() {
+    m_log.clear();
+    m_surface = new Surface;
+    m_back = new PictureControl(m_surface);
+    m_back->setObjectName(u"back"_s);
+    m_back->setAutoSize(true);
+    m_back->setPicture(Filled({150, 150}, Qt::blue));
+
+    QImage keyed = Filled({40, 40}, Qt::red);
+    keyed.setPixelColor(0, 39, Qt::magenta);
+    keyed.setPixelColor(10, 10, Qt::magenta);
+    m_pic = new PictureControl(m_surface);
+    m_pic->setObjectName(u"pic"_s);
+    m_pic->move({50, 50});
+    m_pic->setAutoSize(true);
+    m_pic->setTransparent(true);
+    m_pic->setPicture(keyed);
+
+    m_lab = new LabelControl(m_surface);
+    m_lab->setObjectName(u"lab"_s);
+    m_lab->setGeometry({100, 100, 60, 20});
+    m_lab->setTransparent(true);
+    m_lab->setText(u"x"_s);
+
+    for (GraphicControl* control :
+         {static_cast<GraphicControl*>(m_back), static_cast<GraphicControl*>(m_pic),
+          static_cast<GraphicControl*>(m_lab)}) {
+        m_surface->host().add(control);
+        track(control);
+    }
+    m_surface->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_surface));
+}
+
+void GraphicControlTest::cleanup() {
+    delete m_surface;
+    m_surface = nullptr;
+}
+
+void GraphicControlTest::track(GraphicControl* control) {
+    const QString name = control->objectName();
+    connect(
+        control, &GraphicControl::mouseDown, this,
+        [this, name](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+            m_log << u"%1 down %2 %3,%4"_s.arg(name, ButtonName(button)).arg(pos.x()).arg(pos.y());
+        });
+    connect(control, &GraphicControl::mouseMove, this,
+            [this, name](Qt::KeyboardModifiers, QPoint pos) {
+                m_log << u"%1 move %2,%3"_s.arg(name).arg(pos.x()).arg(pos.y());
+            });
+    connect(control, &GraphicControl::mouseUp, this,
+            [this, name](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos) {
+                m_log << u"%1 up %2 %3,%4%5"_s.arg(name, ButtonName(button))
+                             .arg(pos.x())
+                             .arg(pos.y())
+                             .arg(modifiers & Qt::ShiftModifier ? u" shift"_s : QString());
+            });
+    connect(control, &GraphicControl::clicked, this, [this, name] { m_log << name + u" click"_s; });
+}
+
+QImage GraphicControlTest::render() {
+    QImage image(m_surface->size(), QImage::Format_RGB32);
+    m_surface->render(&image);
+    return image;
+}
+
+void GraphicControlTest::topmostShownControlGetsEvents_data() {
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<bool>("picShown");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("background only") << QPoint(10, 10) << true << u"back down L 10,10"_s;
+    QTest::newRow("picture above background") << QPoint(60, 60) << true << u"pic down L 10,10"_s;
+    QTest::newRow("transparent pixel still hits the picture")
+        << QPoint(60, 60) << true << u"pic down L 10,10"_s;
+    QTest::newRow("picture's last pixel") << QPoint(89, 89) << true << u"pic down L 39,39"_s;
+    QTest::newRow("just outside the picture") << QPoint(90, 90) << true << u"back down L 90,90"_s;
+    QTest::newRow("hidden picture lets the pointer through")
+        << QPoint(60, 60) << false << u"back down L 60,60"_s;
+    QTest::newRow("label on top takes events") << QPoint(120, 105) << true << u"lab down L 20,5"_s;
+    QTest::newRow("nothing under the pointer") << QPoint(180, 180) << true << QString();
+}
+
+void GraphicControlTest::topmostShownControlGetsEvents() {
+    QFETCH(QPoint, pos);
+    QFETCH(bool, picShown);
+    QFETCH(QString, expected);
+    m_pic->setVisible(picShown);
+    QTest::mousePress(m_surface, Qt::LeftButton, {}, pos);
+    QCOMPARE(m_log, expected.isEmpty() ? QStringList() : QStringList{expected});
+    QCOMPARE(m_surface->host().controlAt(pos) ? m_log.size() : 0, m_log.size());
+}
+
+void GraphicControlTest::leftPressHoldsPointerUntilRelease() {
+    QTest::mousePress(m_surface, Qt::LeftButton, {}, {55, 55});
+    QTest::mouseMove(m_surface, {10, 20});
+    QTest::mouseRelease(m_surface, Qt::LeftButton, Qt::ShiftModifier, {180, 190});
+    QCOMPARE(m_log, (QStringList{u"pic down L 5,5"_s, u"pic move -40,-30"_s,
+                                 u"pic up L 130,140 shift"_s}));
+    QVERIFY(!m_surface->host().capture());
+
+    // Afterwards the pointer goes by position again.
+    m_log.clear();
+    QTest::mouseMove(m_surface, {10, 20});
+    QCOMPARE(m_log, QStringList{u"back move 10,20"_s});
+}
+
+void GraphicControlTest::hiddenControlHoldingPointerGetsRelease() {
+    connect(m_pic, &GraphicControl::mouseDown, m_pic, [this] { m_pic->hide(); });
+    QTest::mousePress(m_surface, Qt::LeftButton, {}, {60, 60});
+    QTest::mouseRelease(m_surface, Qt::LeftButton, {}, {60, 60});
+    // The release is inside the hidden picture's rectangle, so it clicks too.
+    QCOMPARE(m_log, (QStringList{u"pic down L 10,10"_s, u"pic click"_s, u"pic up L 10,10"_s}));
+}
+
+void GraphicControlTest::otherButtonsHoldNothing_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void GraphicControlTest::otherButtonsHoldNothing() {
+    QFETCH(Qt::MouseButton, button);
+    const QString b = ButtonName(button);
+    QTest::mousePress(m_surface, button, {}, {60, 60});
+    QVERIFY(!m_surface->host().capture());
+    QTest::mouseRelease(m_surface, button, {}, {20, 30});
+    QCOMPARE(m_log, (QStringList{u"pic down %1 10,10"_s.arg(b), u"back up %1 20,30"_s.arg(b)}));
+}
+
+void GraphicControlTest::clickComesBeforeReleaseInside_data() {
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("inside") << QPoint(70, 80)
+                            << QStringList{u"pic down L 10,10"_s, u"pic click"_s,
+                                           u"pic up L 20,30"_s};
+    QTest::newRow("last pixel inside")
+        << QPoint(89, 89)
+        << QStringList{u"pic down L 10,10"_s, u"pic click"_s, u"pic up L 39,39"_s};
+    QTest::newRow("just outside") << QPoint(90, 60)
+                                  << QStringList{u"pic down L 10,10"_s, u"pic up L 40,10"_s};
+    QTest::newRow("above the label")
+        << QPoint(120, 105) << QStringList{u"pic down L 10,10"_s, u"pic up L 70,55"_s};
+}
+
+void GraphicControlTest::clickComesBeforeReleaseInside() {
+    QFETCH(QPoint, release);
+    QFETCH(QStringList, expected);
+    QTest::mousePress(m_surface, Qt::LeftButton, {}, {60, 60});
+    QTest::mouseRelease(m_surface, Qt::LeftButton, {}, release);
+    QCOMPARE(m_log, expected);
+}
+
+void GraphicControlTest::doubleClickSecondPressBringsNoClick() {
+    // The sequence a widget receives from the window system.
+    QTest::mouseClick(m_surface, Qt::LeftButton, {}, {60, 60});
+    QTest::mouseDClick(m_surface, Qt::LeftButton, {}, {60, 60});
+    QTest::mouseRelease(m_surface, Qt::LeftButton, {}, {60, 60});
+    QCOMPARE(m_log, (QStringList{u"pic down L 10,10"_s, u"pic click"_s, u"pic up L 10,10"_s,
+                                 u"pic down L 10,10"_s, u"pic up L 10,10"_s}));
+}
+
+void GraphicControlTest::transparentPictureSkipsKeyColour() {
+    QCOMPARE(m_pic->keyColor(), QColor(Qt::magenta));
+    const QImage image = render();
+    QCOMPARE(image.pixelColor(60, 60), QColor(Qt::blue)); // key-coloured pixel
+    QCOMPARE(image.pixelColor(50, 89), QColor(Qt::blue)); // the bottom-left pixel itself
+    QCOMPARE(image.pixelColor(61, 60), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(89, 50), QColor(Qt::red));
+
+    m_pic->setTransparent(false);
+    QCOMPARE(render().pixelColor(60, 60), QColor(Qt::magenta));
+}
+
+void GraphicControlTest::hiddenControlIsNotPainted() {
+    m_pic->hide();
+    const QImage image = render();
+    QCOMPARE(image.pixelColor(70, 70), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(170, 170), m_surface->palette().color(QPalette::Button));
+}
+
+void GraphicControlTest::autoSizeLabelFollowsText() {
+    QFont font;
+    font.setPixelSize(15);
+    m_lab->setFont(font);
+    m_lab->setAutoSize(true);
+    m_lab->setText(u"1 CHF = 0.604 EUR"_s);
+    const QFontMetrics metrics(font);
+    QCOMPARE(m_lab->geometry(),
+             QRect(100, 100, metrics.horizontalAdvance(u"1 CHF = 0.604 EUR"_s), metrics.height()));
+    m_lab->setText(u"1"_s);
+    QCOMPARE(m_lab->geometry(),
+             QRect(100, 100, metrics.horizontalAdvance(u"1"_s), metrics.height()));
+}
+
+void GraphicControlTest::fixedSizeLabelCutsText() {
+    QFont font;
+    font.setPixelSize(16);
+    m_lab->setFont(font);
+    m_lab->setColor(Qt::white);
+    m_lab->setGeometry({100, 100, 20, 13});
+    m_lab->setText(u"WWWWWWWWWW"_s);
+    QCOMPARE(m_lab->geometry(), QRect(100, 100, 20, 13));
+
+    const QImage image = render();
+    const QColor ground = m_surface->palette().color(QPalette::Button);
+    bool inked = false;
+    for (int y = 95; y < 130; ++y) {
+        for (int x = 95; x < 200; ++x) {
+            const bool inCell = QRect(100, 100, 20, 13).contains(x, y);
+            if (inCell)
+                inked = inked || image.pixelColor(x, y) != QColor(Qt::blue);
+            else if (x >= 150 || y >= 150)
+                QCOMPARE(image.pixelColor(x, y), ground);
+            else
+                QCOMPARE(image.pixelColor(x, y), QColor(Qt::blue));
+        }
+    }
+    QVERIFY(inked);
+}
+
+void GraphicControlTest::opaqueLabelFillsWithSurfaceColour() {
+    m_lab->setText(QString());
+    m_lab->setGeometry({100, 100, 30, 20});
+    QCOMPARE(render().pixelColor(110, 110), QColor(Qt::blue));
+    m_lab->setTransparent(false);
+    QCOMPARE(render().pixelColor(110, 110), m_surface->palette().color(QPalette::Button));
+}
+
+void GraphicControlTest::cursorFollowsControlUnderPointer() {
+    m_pic->setCursor(Qt::PointingHandCursor);
+    QTest::mouseMove(m_surface, {60, 60});
+    QCOMPARE(m_log, QStringList{u"pic move 10,10"_s});
+    QCOMPARE(m_surface->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(m_surface, {10, 10});
+    QCOMPARE(m_surface->cursor().shape(), Qt::ArrowCursor);
+}
+
+void GraphicControlTest::hintOfControlUnderPointer() {
+    m_pic->setToolTip(u"Quit"_s);
+    const QPoint onPic(60, 60);
+    QHelpEvent onPicture(QEvent::ToolTip, onPic, m_surface->mapToGlobal(onPic));
+    QVERIFY(m_surface->host().toolTip(onPicture));
+    const QPoint onBack(10, 10);
+    QHelpEvent onBackground(QEvent::ToolTip, onBack, m_surface->mapToGlobal(onBack));
+    QVERIFY(!m_surface->host().toolTip(onBackground));
+}
+
+QTEST_MAIN(GraphicControlTest)
+#include "GraphicControlTest.moc"
