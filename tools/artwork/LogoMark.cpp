@@ -10,12 +10,11 @@ namespace artwork::LogoMark {
 
 namespace {
 
-constexpr qreal kRingInner = 0.72;
-constexpr qreal kCore = 0.44;
-constexpr qreal kCutWidth = 0.16;
-constexpr qreal kCutAngle = -40;
-constexpr qreal kPointRadius = 0.15;
-constexpr qreal kPointAngle = 40;
+constexpr qreal kRingInner = 0.7;
+constexpr qreal kCore = 0.42;
+constexpr qreal kGapDegrees = 56;
+constexpr qreal kPointRadius = 0.17;
+constexpr qreal kPointAngle = 45;
 
 QPainterPath disc(QPointF centre, qreal radius) {
     QPainterPath path;
@@ -25,23 +24,24 @@ QPainterPath disc(QPointF centre, qreal radius) {
 
 } // namespace
 
-void paint(QPainter& painter, QPointF centre, qreal radius, const QColor& ground) {
+void paint(QPainter& painter, QPointF centre, qreal radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
     const QPainterPath ring = disc(centre, radius).subtracted(disc(centre, radius * kRingInner));
-    QPainterPath cut;
-    cut.addRect(QRectF(-radius * 1.2, -radius * kCutWidth / 2, radius * 2.4, radius * kCutWidth));
-    cut = QTransform().translate(centre.x(), centre.y()).rotate(kCutAngle).map(cut);
-    const QPainterPath white = ring.united(disc(centre, radius * kCore)).subtracted(cut);
-    painter.fillPath(white, palette::kWhite);
+    // The ring opens towards the upper right, where the gold point rises out.
+    QPainterPath gap;
+    gap.moveTo(centre);
+    gap.arcTo(QRectF(centre.x() - 2 * radius, centre.y() - 2 * radius, 4 * radius, 4 * radius),
+              kPointAngle - kGapDegrees / 2, kGapDegrees);
+    gap.closeSubpath();
+    painter.fillPath(ring.subtracted(gap).united(disc(centre, radius * kCore)), palette::kWhite);
 
     const QPointF point = QTransform()
                               .translate(centre.x(), centre.y())
                               .rotate(-kPointAngle)
                               .map(QPointF(radius * (1 + kRingInner) / 2, 0));
-    painter.fillPath(disc(point, radius * kPointRadius * 1.45), ground);
     painter.fillPath(disc(point, radius * kPointRadius), palette::kGold);
     painter.restore();
 }
@@ -55,7 +55,7 @@ QImage icon(int size) {
     const QPointF centre(size / 2.0, size / 2.0);
     const qreal radius = size / 2.0 - 0.5;
     painter.fillPath(disc(centre, radius), palette::kNavy);
-    paint(painter, centre, radius * kMarkScale, palette::kNavy);
+    paint(painter, centre, radius * kMarkScale);
     return image;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QPointF>
 
@@ -8,9 +7,9 @@ class QPainter;
 
 namespace artwork::LogoMark {
 
-// The maker's ring mark: a white ring around a white core, cut by a rising
-// diagonal in the ground colour, with a gold point on the ring.
-void paint(QPainter& painter, QPointF centre, qreal radius, const QColor& ground);
+// The maker's ring mark: a white ring around a white core; the ring opens to
+// the upper right, where a gold point sits in the opening.
+void paint(QPainter& painter, QPointF centre, qreal radius);
 
 // The program icon: the mark on a navy disc, transparent around it.
 QImage icon(int size);

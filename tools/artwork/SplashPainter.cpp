@@ -37,8 +37,6 @@ constexpr qreal kBoardLeftBlockRight = 436;
 constexpr qreal kBoardRightBlockLeft = 469;
 constexpr qreal kBoardRightBlockRight = 691;
 constexpr qreal kBoardDividerX = 452.5;
-constexpr qreal kBoardTop = 297;
-constexpr qreal kBoardBottom = 493;
 constexpr qreal kFooterRuleY = 503.5;
 constexpr int kRowHeight = 13;
 
@@ -97,15 +95,13 @@ void paintPanel(QPainter& painter) {
     painter.setFont(Fonts::sans(10, QFont::Bold));
     painter.drawText(QPointF(699, 269.5), u"LIVE"_s);
 
-    QFont dollar = Fonts::sans(240, QFont::Bold);
+    QFont dollar = Fonts::sans(210, QFont::Bold);
     painter.setFont(dollar);
     painter.setPen(withAlpha(kWhite, 12));
-    painter.drawText(QRectF(kBoardDividerX - 120, 300, 240, 200), Qt::AlignCenter, u"$"_s);
+    painter.drawText(QRectF(kBoardDividerX - 120, 312, 240, 186), Qt::AlignCenter, u"$"_s);
 
     paintRowStripes(painter, leftBlockRowTops(), kBoardLeftBlockLeft, kBoardLeftBlockRight);
     paintRowStripes(painter, rightBlockRowTops(), kBoardRightBlockLeft, kBoardRightBlockRight);
-    painter.fillRect(QRectF(kBoardDividerX, kBoardTop, 1, kBoardBottom - kBoardTop),
-                     withAlpha(kMist, 40));
 
     painter.fillRect(QRectF(kBoardLeftBlockLeft + 8, kFooterRuleY,
                             kBoardRightBlockRight - kBoardLeftBlockLeft + 22, 1),
@@ -123,7 +119,8 @@ void paintPanel(QPainter& painter) {
 
 constexpr QPointF kGlowCentre{210, 170};
 constexpr qreal kGlowRadius = 250;
-constexpr QRectF kChartArea{20, 92, 472, 204};
+// The chart stays left of the column of drop-down lists and buttons.
+constexpr QRectF kChartArea{20, 92, 388, 204};
 constexpr int kGridStep = 24;
 
 void paintGrid(QPainter& painter) {
@@ -176,11 +173,10 @@ void paintSymbols(QPainter& painter) {
         int size;
         QPointF baseline;
     };
-    const std::array<Symbol, 4> symbols{{
+    const std::array<Symbol, 3> symbols{{
         {u"\u20AC"_s, 128, {18, 214}},
-        {u"\u00A3"_s, 96, {206, 140}},
-        {u"$"_s, 118, {316, 268}},
-        {u"\u00A5"_s, 92, {430, 196}},
+        {u"\u00A3"_s, 100, {196, 150}},
+        {u"$"_s, 112, {326, 264}},
     }};
     painter.setPen(withAlpha(kWhite, 14));
     for (const Symbol& symbol : symbols) {
@@ -195,7 +191,7 @@ void paintLogo(QPainter& painter) {
     tab.setColorAt(1, QColor(0x00, 0x28, 0x52));
     painter.fillPath(logoTabPath(), tab);
 
-    LogoMark::paint(painter, QPointF(50, 48.5), 25, kNavyDeep);
+    LogoMark::paint(painter, QPointF(50, 48.5), 25);
     painter.setPen(kWhite);
     painter.setFont(Fonts::sans(34, QFont::Bold));
     painter.drawText(QPointF(86, 58), u"Zorvel"_s);
@@ -228,6 +224,26 @@ void paintSlogan(QPainter& painter) {
     painter.drawText(QPointF(230, 286), u"Live rates. Clear decisions."_s);
 }
 
+// Grid and chart fade out towards both ends so neither ends in a hard edge.
+void paintChartLayer(QPainter& painter) {
+    QImage layer(kSplashSize, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter chart(&layer);
+        chart.setRenderHint(QPainter::Antialiasing);
+        paintGrid(chart);
+        paintChart(chart);
+        chart.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QLinearGradient fade(kChartArea.left(), 0, kChartArea.right(), 0);
+        fade.setColorAt(0, withAlpha(kWhite, 0));
+        fade.setColorAt(0.12, kWhite);
+        fade.setColorAt(0.7, kWhite);
+        fade.setColorAt(1, withAlpha(kWhite, 0));
+        chart.fillRect(layer.rect(), fade);
+    }
+    painter.drawImage(0, 0, layer);
+}
+
 void paintCard(QPainter& painter) {
     const QPainterPath card = cardPath();
     painter.fillPath(card, kNavy);
@@ -237,8 +253,7 @@ void paintCard(QPainter& painter) {
     glow.setColorAt(0, withAlpha(kNavyLight, 120));
     glow.setColorAt(1, withAlpha(kNavyLight, 0));
     painter.fillRect(kCardRect, glow);
-    paintGrid(painter);
-    paintChart(painter);
+    paintChartLayer(painter);
     paintSymbols(painter);
     paintLogo(painter);
     paintTitle(painter);
@@ -248,7 +263,8 @@ void paintCard(QPainter& painter) {
 
 // --- bull tile --------------------------------------------------------------
 
-constexpr QRectF kBullBox{62, 240, 118, 84};
+constexpr QRectF kBullBox{62, 238, 118, 84};
+constexpr qreal kGroundFlattening = 0.08;
 
 void paintBadge(QPainter& painter) {
     const QPainterPath badge = badgePath();
@@ -263,7 +279,20 @@ void paintBadge(QPainter& painter) {
     painter.setPen(QPen(withAlpha(kWhite, 110), 1.2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(QPainterPath(badge).translated(0, 1.5));
-    painter.fillPath(BullFigure::silhouette(kBullBox), kInk);
+    const QPainterPath bull = BullFigure::silhouette(kBullBox);
+    const QRectF stance = bull.boundingRect();
+    QRadialGradient ground(stance.center().x(), stance.bottom(), stance.width() / 2);
+    ground.setColorAt(0, withAlpha(kGoldDark, 170));
+    ground.setColorAt(1, withAlpha(kGoldDark, 0));
+    painter.save();
+    painter.translate(0, stance.bottom());
+    painter.scale(1, kGroundFlattening);
+    painter.translate(0, -stance.bottom());
+    painter.fillRect(
+        QRectF(stance.left(), stance.bottom() - stance.width() / 2, stance.width(), stance.width()),
+        ground);
+    painter.restore();
+    painter.fillPath(bull, kInk);
     painter.restore();
 
     painter.setPen(QPen(kNavyDeep, 1.5));
