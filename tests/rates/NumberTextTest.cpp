@@ -49,7 +49,9 @@ TEST_P(RoundToFourDecimalsTest, RoundsThroughTheStoredFactor) {
     const RoundCase& c = GetParam();
     const double result = RoundToFourDecimals(c.x);
     EXPECT_EQ(result, static_cast<double>(static_cast<Extended>(c.n) * kFactor));
-    EXPECT_EQ(NumberToText(result, '.'), c.text);
+    for (const char separator : kSeparators) {
+        EXPECT_EQ(NumberToText(result, separator), UnderSeparator(c.text, separator));
+    }
     if (c.n == 0) {
         EXPECT_FALSE(std::signbit(result)) << "negative zero";
     }
@@ -165,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
             TextCase{"ZerosAfterSeparator", 0.00123, "0.00123"},
             TextCase{"TinyScientific", 1.25e-300, "1.25E-300"},
             TextCase{"BeyondDoubleRange", 1e500L, "1E500"},
+            TextCase{"LargestExtended", std::numeric_limits<Extended>::max(),
+                     "1.18973149535723E4932"},
+            TextCase{"SmallestExtended", std::numeric_limits<Extended>::denorm_min(),
+                     "3.64519953188247E-4951"},
             TextCase{"NotANumber", std::numeric_limits<Extended>::quiet_NaN(), "NAN"},
             TextCase{"Infinity", std::numeric_limits<Extended>::infinity(), "INF"},
             TextCase{"NegativeInfinity", -std::numeric_limits<Extended>::infinity(), "-INF"}),
