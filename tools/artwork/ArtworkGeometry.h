@@ -29,6 +29,15 @@ inline constexpr QRectF kPanelRect{207, 241, 533, 292};
 inline constexpr qreal kPanelRadius = 18;
 inline constexpr qreal kPanelHeaderBottom = 289;
 
+// The rates board the window lays out on the panel: 28 rows in two blocks
+// of 14, each row 13 pixels high except one step of 12 in the left block.
+inline constexpr int kBoardRows = 28;
+inline constexpr int kBoardRowsPerBlock = 14;
+inline constexpr int kBoardRowHeight = 13;
+
+// Top of a board row, 1 to 28.
+int boardRowTop(int row);
+
 QPainterPath cardPath();
 QPainterPath logoTabPath();
 QPainterPath badgePath();

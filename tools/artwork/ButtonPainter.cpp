@@ -34,11 +34,6 @@ QPainterPath pillPath() {
     return path;
 }
 
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 } // namespace
 
 QImage pill(const QString& label, State state) {

@@ -23,4 +23,7 @@ inline const QColor kWhite{0xFF, 0xFF, 0xFF};
 inline const QColor kKeyIdle{0xFF, 0x01, 0xDE};
 inline const QColor kKeyActive{0xFF, 0x1F, 0xFC};
 
+// The colour with another opacity, for faint decoration.
+QColor withAlpha(QColor colour, int alpha);
+
 } // namespace artwork::palette

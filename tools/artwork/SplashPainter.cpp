@@ -25,43 +25,22 @@ namespace {
 using namespace geometry;
 using namespace palette;
 
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 // --- rates panel ------------------------------------------------------------
 
 constexpr qreal kBoardLeftBlockLeft = 211;
 constexpr qreal kBoardLeftBlockRight = 436;
 constexpr qreal kBoardRightBlockLeft = 469;
 constexpr qreal kBoardRightBlockRight = 691;
-constexpr qreal kBoardDividerX = 452.5;
+constexpr qreal kBoardGapCentreX = 452.5;
 constexpr qreal kFooterRuleY = 503.5;
-constexpr int kRowHeight = 13;
+constexpr int kStripeAlpha = 9;
 
-// Row tops of the two board blocks, as the window lays its labels out.
-std::array<int, 14> leftBlockRowTops() {
-    std::array<int, 14> tops{312, 324};
-    for (int row = 3; row <= 13; ++row) {
-        tops[static_cast<std::size_t>(row - 1)] = 337 + kRowHeight * (row - 3);
-    }
-    tops[13] = 479;
-    return tops;
-}
-
-std::array<int, 14> rightBlockRowTops() {
-    std::array<int, 14> tops{};
-    for (int row = 15; row <= 28; ++row) {
-        tops[static_cast<std::size_t>(row - 15)] = 309 + kRowHeight * (row - 15);
-    }
-    return tops;
-}
-
-void paintRowStripes(QPainter& painter, const std::array<int, 14>& tops, qreal left, qreal right) {
-    const QColor stripe = withAlpha(kWhite, 9);
-    for (std::size_t i = 0; i + 1 < tops.size(); i += 2) {
-        painter.fillRect(QRectF(left, tops[i], right - left, tops[i + 1] - tops[i]), stripe);
+// A faint band behind every other row of a block, as on a printed rate sheet.
+void paintRowStripes(QPainter& painter, int firstRow, qreal left, qreal right) {
+    for (int row = firstRow; row < firstRow + kBoardRowsPerBlock; row += 2) {
+        const int top = boardRowTop(row);
+        painter.fillRect(QRectF(left, top, right - left, boardRowTop(row + 1) - top),
+                         withAlpha(kWhite, kStripeAlpha));
     }
 }
 
@@ -98,10 +77,10 @@ void paintPanel(QPainter& painter) {
     QFont dollar = Fonts::sans(210, QFont::Bold);
     painter.setFont(dollar);
     painter.setPen(withAlpha(kWhite, 12));
-    painter.drawText(QRectF(kBoardDividerX - 120, 312, 240, 186), Qt::AlignCenter, u"$"_s);
+    painter.drawText(QRectF(kBoardGapCentreX - 120, 312, 240, 186), Qt::AlignCenter, u"$"_s);
 
-    paintRowStripes(painter, leftBlockRowTops(), kBoardLeftBlockLeft, kBoardLeftBlockRight);
-    paintRowStripes(painter, rightBlockRowTops(), kBoardRightBlockLeft, kBoardRightBlockRight);
+    paintRowStripes(painter, 1, kBoardLeftBlockLeft, kBoardLeftBlockRight);
+    paintRowStripes(painter, kBoardRowsPerBlock + 1, kBoardRightBlockLeft, kBoardRightBlockRight);
 
     painter.fillRect(QRectF(kBoardLeftBlockLeft + 8, kFooterRuleY,
                             kBoardRightBlockRight - kBoardLeftBlockLeft + 22, 1),
