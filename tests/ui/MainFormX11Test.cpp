@@ -1,0 +1,124 @@
+#include <memory>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include "ui/PictureControl.h"
+#include "ui/WindowShape.h"
+#include "ui/uMainCurrencyConverter.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the X server reports of a window, through xwininfo.
+struct XWindowInfo {
+    QPoint pos;
+    QSize size;
+    QRect shapeExtents;
+};
+
+XWindowInfo QueryX(WId window) {
+    QProcess xwininfo;
+    xwininfo.start(u"xwininfo"_s, {u"-shape"_s, u"-id"_s, QString::number(window)});
+    if (!xwininfo.waitForFinished() || xwininfo.exitCode() != 0)
+        return {};
+    const QString out = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const auto number = [&](const QString& label) {
+        const auto match = QRegularExpression(label + uR"(:\s+(-?\d+))"_s).match(out);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    XWindowInfo info;
+    info.pos = {number(u"Absolute upper-left X"_s), number(u"Absolute upper-left Y"_s)};
+    info.size = {number(u"Width"_s), number(u"Height"_s)};
+    const auto shape =
+        QRegularExpression(uR"(Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))"_s)
+            .match(out);
+    if (shape.hasMatch())
+        info.shapeExtents = QRect(shape.captured(3).toInt(), shape.captured(4).toInt(),
+                                  shape.captured(1).toInt(), shape.captured(2).toInt());
+    return info;
+}
+
+// Real pointer input through the X server's test extension.
+bool XPointer(const QStringList& args) {
+    return QProcess::execute(u"xdotool"_s, args) == 0;
+}
+
+QColor ScreenPixel(QPoint global) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, global.x(), global.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
+}
+
+bool IsNavy(const QColor& color) {
+    return color.blue() > color.red() + 30 && color.value() < 160;
+}
+
+} // namespace
+
+class MainFormX11Test : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void showsAtDesignPositionWithCompactShape();
+    void pressOnRightArrowShowsBoardPanel();
+
+private:
+    std::unique_ptr<TmainFormCurrencyConverter> m_form;
+};
+
+void MainFormX11Test::initTestCase() {
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+}
+
+void MainFormX11Test::init() {
+    m_form = std::make_unique<TmainFormCurrencyConverter>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void MainFormX11Test::cleanup() {
+    m_form.reset();
+}
+
+void MainFormX11Test::showsAtDesignPositionWithCompactShape() {
+    const QRect compact =
+        WindowShape::RegionFromMask(QImage(u":/pictures/mask.bmp"_s)).boundingRect();
+    XWindowInfo info;
+    QTRY_VERIFY((info = QueryX(m_form->winId())).shapeExtents == compact);
+    QCOMPARE(info.pos, QPoint(62, 33));
+    QCOMPARE(info.size, QSize(1226, 969));
+}
+
+void MainFormX11Test::pressOnRightArrowShowsBoardPanel() {
+    const QRect rates =
+        WindowShape::RegionFromMask(QImage(u":/pictures/mask_with_rates.bmp"_s)).boundingRect();
+    const QPoint origin(62, 33);
+    const QPoint boardPanel = origin + QPoint(600, 500); // below the board's rows
+    const QPoint arrow = origin + QPoint(510, 294);
+    QTRY_VERIFY(!QueryX(m_form->winId()).shapeExtents.isEmpty());
+    QVERIFY(!IsNavy(ScreenPixel(boardPanel)));
+
+    QVERIFY(XPointer({u"mousemove"_s, QString::number(arrow.x()), QString::number(arrow.y()),
+                      u"mousedown"_s, u"1"_s}));
+    QTRY_COMPARE(QueryX(m_form->winId()).shapeExtents, rates);
+    QTRY_VERIFY(IsNavy(ScreenPixel(boardPanel)));
+    auto* imaLeft = m_form->findChild<PictureControl*>(u"imaLeft"_s);
+    QVERIFY(!imaLeft->isVisible());
+
+    QVERIFY(XPointer({u"mouseup"_s, u"1"_s}));
+    QTRY_VERIFY(imaLeft->isVisible());
+    QVERIFY(!m_form->findChild<PictureControl*>(u"imaRight"_s)->isVisible());
+    QCOMPARE(QueryX(m_form->winId()).shapeExtents, rates);
+}
+
+QTEST_MAIN(MainFormX11Test)
+#include "MainFormX11Test.moc"
