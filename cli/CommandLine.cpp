@@ -1,0 +1,102 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "rates/CurrencyCodes.h"
+
+namespace cli {
+
+const char* const kUsageText =
+    R"(Usage: currency-converter-cli [--decimal-separator C] COMMAND
+
+Commands:
+  board                    the rates board: pair, bid, ask and change of every
+                           quote, tab-separated (two requests; the change is
+                           taken against the first answer)
+  rate FROM TO             the rate sentence, e.g. "1 EUR = 1.2 USD"
+  convert AMOUNT FROM TO   the converted amount, rounded to four decimals
+
+FROM and TO are among AUD CAD CHF EUR GBP HKD JPY MXN NOK NZD PLN SEK SGD TRY
+USD XAG XAU ZAR. Numbers are read and written with the locale's decimal
+separator unless --decimal-separator gives one.
+
+The quote service is CURRENCY_CONVERTER_ENDPOINT when set, else the default
+endpoint.
+
+Exit status: 0 done, 1 usage error, 2 amount or arithmetic error,
+3 the quote service could not be reached or answered badly.
+)";
+
+namespace {
+
+std::string CurrencyArgument(const std::string& text) {
+    std::string code = text;
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (std::find(rates::kCurrencyCodes.begin(), rates::kCurrencyCodes.end(), code) ==
+        rates::kCurrencyCodes.end()) {
+        throw UsageError("unknown currency '" + text + "'");
+    }
+    return code;
+}
+
+void ExpectArgumentCount(const std::vector<std::string>& rest, std::size_t count,
+                         std::string_view command) {
+    if (rest.size() != count) {
+        throw UsageError(std::string(command) + " takes " + std::to_string(count) + " argument" +
+                         (count == 1 ? "" : "s"));
+    }
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    std::size_t i = 0;
+    // Options come before the command, so that an amount such as "-5" is
+    // never taken for one.
+    while (i < arguments.size() && arguments[i].starts_with("--")) {
+        const std::string& option = arguments[i];
+        if (option == "--help") {
+            return result;
+        }
+        if (option != "--decimal-separator") {
+            throw UsageError("unknown option '" + option + "'");
+        }
+        if (i + 1 >= arguments.size() || arguments[i + 1].size() != 1) {
+            throw UsageError("--decimal-separator takes one character");
+        }
+        result.decimalSeparator = arguments[i + 1][0];
+        i += 2;
+    }
+    if (i >= arguments.size()) {
+        throw UsageError("no command given");
+    }
+    const std::string command = arguments[i];
+    const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        arguments.end());
+    if (command == "board") {
+        ExpectArgumentCount(rest, 0, command);
+        result.command = Command::Board;
+    } else if (command == "rate") {
+        ExpectArgumentCount(rest, 2, command);
+        result.command = Command::Rate;
+        result.from = CurrencyArgument(rest[0]);
+        result.to = CurrencyArgument(rest[1]);
+    } else if (command == "convert") {
+        ExpectArgumentCount(rest, 3, command);
+        result.command = Command::Convert;
+        result.amount = rest[0];
+        result.from = CurrencyArgument(rest[1]);
+        result.to = CurrencyArgument(rest[2]);
+    } else if (command == "help") {
+        result.command = Command::Help;
+    } else {
+        throw UsageError("unknown command '" + command + "'");
+    }
+    return result;
+}
+
+} // namespace cli

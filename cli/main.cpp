@@ -1,0 +1,124 @@
+// currency-converter-cli: the converter's quotes, rates and conversions for
+// scripts and terminal users, on the same core library as the window.
+
+#include <clocale>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "quotes/CreatePriceService.h"
+#include "quotes/CurlGlobal.h"
+#include "rates/Conversion.h"
+#include "rates/NumberErrors.h"
+#include "rates/PairRate.h"
+#include "rates/QuoteBook.h"
+#include "rates/RatesBoard.h"
+
+namespace {
+
+enum ExitCode { kExitOk = 0, kExitUsage = 1, kExitNumber = 2, kExitService = 3 };
+
+// A failed request, kept apart from number errors so that each gets its exit code.
+class RequestFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+char LocaleDecimalSeparator() {
+    std::setlocale(LC_NUMERIC, "");
+    const char* point = std::localeconv()->decimal_point;
+    const char separator = (point != nullptr && point[0] != '\0') ? point[0] : '.';
+    // Nothing else here may depend on the user's numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
+}
+
+std::shared_ptr<quotes::mnPricesSoap> MakeService(char decimalSeparator) {
+    auto proxy = std::make_shared<quotes::PriceServiceProxy>();
+    proxy->SetDecimalSeparatorSource([decimalSeparator] { return decimalSeparator; });
+    return quotes::CreatePriceService(false, std::string(), proxy);
+}
+
+quotes::ArrayOfMnQuote RequestQuotes(quotes::mnPricesSoap& service) {
+    try {
+        return service.MnGetQuotes(rates::QuoteBook::kQuoteClass);
+    } catch (const std::exception& error) {
+        throw RequestFailed(error.what());
+    }
+}
+
+void PrintBoard(const std::shared_ptr<quotes::mnPricesSoap>& service, char separator) {
+    rates::QuoteBook book(service, [](const std::exception&) {});
+    try {
+        book.FillQuoteBook();
+    } catch (const std::exception& error) {
+        throw RequestFailed(error.what());
+    }
+    const quotes::ArrayOfMnQuote& current = *book.CurrentQuotes();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const rates::BoardRow row =
+            rates::BuildBoardRow(current, *book.PreviousQuotes(), i, separator);
+        std::cout << row.pair << '\t' << row.bid << '\t' << row.ask << '\t' << row.change << '\n';
+    }
+}
+
+int Run(const cli::CommandLine& commandLine) {
+    if (commandLine.command == cli::Command::Help) {
+        std::cout << cli::kUsageText;
+        return kExitOk;
+    }
+    const char separator = commandLine.decimalSeparator.value_or(LocaleDecimalSeparator());
+    std::shared_ptr<quotes::mnPricesSoap> service;
+    try {
+        service = MakeService(separator);
+    } catch (const std::exception& error) {
+        throw RequestFailed(error.what());
+    }
+    switch (commandLine.command) {
+    case cli::Command::Board:
+        PrintBoard(service, separator);
+        break;
+    case cli::Command::Rate: {
+        const double rate =
+            rates::GetPairRate(RequestQuotes(*service), commandLine.from + commandLine.to);
+        std::cout << rates::RateSentence(commandLine.from, commandLine.to, rate, separator) << '\n';
+        break;
+    }
+    case cli::Command::Convert: {
+        const double rate =
+            rates::GetPairRate(RequestQuotes(*service), commandLine.from + commandLine.to);
+        std::cout << rates::ConvertedAmountText(commandLine.amount, rate, separator) << '\n';
+        break;
+    }
+    case cli::Command::Help:
+        break;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const quotes::CurlGlobal curl;
+    std::cout.setf(std::ios::unitbuf);
+    try {
+        const cli::CommandLine commandLine =
+            cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        return Run(commandLine);
+    } catch (const cli::UsageError& error) {
+        std::cerr << "currency-converter-cli: " << error.what() << "\n\n" << cli::kUsageText;
+        return kExitUsage;
+    } catch (const RequestFailed& error) {
+        std::cerr << rates::ConnectionMessage() << '\n' << error.what() << '\n';
+        return kExitService;
+    } catch (const rates::ConversionError& error) {
+        std::cerr << error.what() << '\n';
+        return kExitNumber;
+    } catch (const rates::ArithmeticError& error) {
+        std::cerr << error.what() << '\n';
+        return kExitNumber;
+    }
+}

@@ -1,0 +1,70 @@
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cli::Command;
+using cli::ParseCommandLine;
+using cli::UsageError;
+
+struct ParsedCase {
+    std::vector<std::string> arguments;
+    Command command;
+    std::string amount;
+    std::string from;
+    std::string to;
+    std::optional<char> separator;
+};
+
+class ParsesCommandLine : public testing::TestWithParam<ParsedCase> {};
+
+TEST_P(ParsesCommandLine, IntoCommandAndArguments) {
+    const ParsedCase& c = GetParam();
+    const cli::CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.command, c.command);
+    EXPECT_EQ(parsed.amount, c.amount);
+    EXPECT_EQ(parsed.from, c.from);
+    EXPECT_EQ(parsed.to, c.to);
+    EXPECT_EQ(parsed.decimalSeparator, c.separator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ParsesCommandLine,
+    testing::Values(
+        ParsedCase{{"board"}, Command::Board, "", "", "", std::nullopt},
+        ParsedCase{{"rate", "EUR", "USD"}, Command::Rate, "", "EUR", "USD", {}},
+        ParsedCase{{"rate", "eur", "jPy"}, Command::Rate, "", "EUR", "JPY", {}},
+        ParsedCase{{"convert", "12.5", "GBP", "CHF"}, Command::Convert, "12.5", "GBP", "CHF", {}},
+        // An amount is taken as typed, even one that looks like an option.
+        ParsedCase{{"convert", "-5", "EUR", "USD"}, Command::Convert, "-5", "EUR", "USD", {}},
+        ParsedCase{{"--decimal-separator", ",", "convert", "1,5", "EUR", "USD"},
+                   Command::Convert,
+                   "1,5",
+                   "EUR",
+                   "USD",
+                   ','},
+        ParsedCase{{"--help"}, Command::Help, "", "", "", {}},
+        ParsedCase{{"help"}, Command::Help, "", "", "", {}}));
+
+class RejectsCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(RejectsCommandLine, WithUsageError) {
+    EXPECT_THROW(ParseCommandLine(GetParam()), UsageError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, RejectsCommandLine,
+    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"convert"},
+                    std::vector<std::string>{"rate", "EUR"},
+                    std::vector<std::string>{"rate", "EUR", "USD", "JPY"},
+                    std::vector<std::string>{"rate", "EUR", "BTC"},
+                    std::vector<std::string>{"rate", "EURO", "USD"},
+                    std::vector<std::string>{"board", "extra"},
+                    std::vector<std::string>{"exchange"},
+                    std::vector<std::string>{"--decimal-separator"},
+                    std::vector<std::string>{"--decimal-separator", ",,", "board"},
+                    std::vector<std::string>{"--verbose", "board"},
+                    std::vector<std::string>{"board", "--decimal-separator", ","}));
+
+} // namespace
