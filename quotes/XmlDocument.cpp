@@ -21,6 +21,9 @@ using ParserContext = std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt
 
 struct ParseState {
     bool doctypeSeen = false;
+    // The first error names the cause; later ones are often its echoes
+    // ("Premature end of data" after a tag mismatch).
+    std::string firstError;
 };
 
 // Called when a DOCTYPE has been read up to its name and identifiers, before
@@ -29,17 +32,6 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
     auto* parser = static_cast<xmlParserCtxt*>(context);
     static_cast<ParseState*>(parser->_private)->doctypeSeen = true;
     xmlStopParser(parser);
-}
-
-// Errors are read from the context afterwards; nothing goes to stderr.
-void KeepQuiet(void*, xmlError*) {}
-
-void InitialiseLibxml() {
-    static const bool initialised = [] {
-        xmlInitParser();
-        return true;
-    }();
-    static_cast<void>(initialised);
 }
 
 std::string Trimmed(const char* message) {
@@ -51,6 +43,26 @@ std::string Trimmed(const char* message) {
     }
     const auto last = text.find_last_not_of(kBlank);
     return std::string(text.substr(first, last - first + 1));
+}
+
+// Keeps the first error instead of printing it to stderr.
+void KeepFirstError(void*, xmlError* error) {
+    if (error == nullptr || error->level < XML_ERR_ERROR || error->ctxt == nullptr ||
+        error->message == nullptr) {
+        return;
+    }
+    auto* state = static_cast<ParseState*>(static_cast<xmlParserCtxt*>(error->ctxt)->_private);
+    if (state->firstError.empty()) {
+        state->firstError = Trimmed(error->message);
+    }
+}
+
+void InitialiseLibxml() {
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    static_cast<void>(initialised);
 }
 
 std::string_view View(const xmlChar* text) {
@@ -89,7 +101,7 @@ XmlDocument XmlDocument::Parse(std::string_view bytes) {
     parser->_private = &state;
     parser->sax->internalSubset = &RefuseDoctype;
     parser->sax->externalSubset = nullptr;
-    parser->sax->serror = &KeepQuiet;
+    parser->sax->serror = &KeepFirstError;
 
     XmlDocument document(xmlCtxtReadMemory(parser.get(), bytes.data(),
                                            static_cast<int>(bytes.size()), nullptr, nullptr,
@@ -98,10 +110,7 @@ XmlDocument XmlDocument::Parse(std::string_view bytes) {
         throw XmlParseError(kDoctypeRefused);
     }
     if (!document.m_doc) {
-        const xmlError* error = xmlCtxtGetLastError(parser.get());
-        std::string message =
-            error != nullptr && error->message != nullptr ? Trimmed(error->message) : std::string();
-        throw XmlParseError(message.empty() ? kUnknownParseError : message);
+        throw XmlParseError(state.firstError.empty() ? kUnknownParseError : state.firstError);
     }
     return document;
 }

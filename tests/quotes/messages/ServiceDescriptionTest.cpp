@@ -1,0 +1,135 @@
+#include "quotes/ServiceDescription.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "quotes/ServiceErrors.h"
+#include "tests/quotes/messages/FixtureFiles.h"
+
+namespace quotes {
+namespace {
+
+constexpr const char* kEndpoint = "http://127.0.0.1:8080/wsMetaInfo/mnPrices.asmx";
+
+// "@" stands for the fixture folder in locations and expected texts.
+std::string Expand(std::string text) {
+    const std::string folder = test::FixturePath("");
+    for (auto at = text.find('@'); at != std::string::npos;
+         at = text.find('@', at + folder.size())) {
+        text.replace(at, 1, folder);
+    }
+    return text;
+}
+
+TEST(ServiceDescriptionTest, ReadsEndpointActionsAndNamespacesFromTheSoapBinding) {
+    const ServiceDescription description =
+        ReadServiceDescription(test::FixturePath("mnPrices.wsdl"), kServiceName, kPortName);
+    EXPECT_EQ(description.endpoint, kEndpoint);
+    ASSERT_EQ(description.operations.size(), 2U);
+
+    const OperationBinding& quotes = description.operations.at("MnGetQuotes");
+    EXPECT_EQ(quotes.soapAction, "http://quotes.zorvel.example/mnPrices/MnGetQuotes");
+    EXPECT_EQ(quotes.namespaceUri, "urn:quotes-from-body");
+
+    // No soapAction and no body namespace: an empty action, the target namespace.
+    const OperationBinding& byInstrument = description.operations.at("MnGetQuotesByInstrument");
+    EXPECT_EQ(byInstrument.soapAction, "");
+    EXPECT_EQ(byInstrument.namespaceUri, "http://quotes.zorvel.example/mnPrices/");
+}
+
+struct EndpointCase {
+    const char* name;
+    const char* location;
+    const char* service;
+    const char* port;
+    const char* endpoint;
+};
+
+class EndpointTest : public ::testing::TestWithParam<EndpointCase> {};
+
+TEST_P(EndpointTest, FindsThePortsAddress) {
+    const EndpointCase& c = GetParam();
+    EXPECT_EQ(ReadServiceDescription(Expand(c.location), c.service, c.port).endpoint, c.endpoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, EndpointTest,
+    ::testing::Values(EndpointCase{"Path", "@mnPrices.wsdl", "mnPrices", "mnPricesSoap", kEndpoint},
+                      EndpointCase{"FileUrl", "file://@mnPrices.wsdl", "mnPrices", "mnPricesSoap",
+                                   kEndpoint},
+                      EndpointCase{"FileUrlOnLocalhost", "FILE://localhost@mnPrices.wsdl",
+                                   "mnPrices", "mnPricesSoap", kEndpoint},
+                      EndpointCase{"OtherService", "@mnPrices.wsdl", "other", "mnPricesSoap",
+                                   "http://wrong.example/"},
+                      EndpointCase{"PortWithoutKnownBinding", "@mnPrices.wsdl", "mnPrices",
+                                   "noBinding", "http://127.0.0.1:8080/nobinding"}),
+    [](const auto& instance) { return instance.param.name; });
+
+TEST(ServiceDescriptionTest, PortWithoutKnownBindingHasNoOperations) {
+    EXPECT_TRUE(
+        ReadServiceDescription(test::FixturePath("mnPrices.wsdl"), kServiceName, "noBinding")
+            .operations.empty());
+}
+
+struct FailureCase {
+    const char* name;
+    const char* location;
+    const char* service;
+    const char* port;
+    const char* message;
+};
+
+class ServiceDescriptionFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ServiceDescriptionFailureTest, FailsWithItsText) {
+    const FailureCase& c = GetParam();
+    try {
+        ReadServiceDescription(Expand(c.location), c.service, c.port);
+        FAIL() << "no failure";
+    } catch (const ServiceError& error) {
+        EXPECT_EQ(error.what(), Expand(c.message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, ServiceDescriptionFailureTest,
+    ::testing::Values(
+        FailureCase{"UnknownService", "@mnPrices.wsdl", "missing", "mnPricesSoap",
+                    "Unable to retrieve the URL endpoint for Service/Port 'missing'/'mnPricesSoap' "
+                    "from WSDL '@mnPrices.wsdl'"},
+        FailureCase{"UnknownPort", "@mnPrices.wsdl", "mnPrices", "missing",
+                    "Unable to retrieve the URL endpoint for Service/Port 'mnPrices'/'missing' "
+                    "from WSDL '@mnPrices.wsdl'"},
+        FailureCase{"Soap12AddressOnly", "@mnPrices.wsdl", "mnPrices", "mnPricesSoap12",
+                    "Unable to retrieve the URL endpoint for Service/Port "
+                    "'mnPrices'/'mnPricesSoap12' from WSDL '@mnPrices.wsdl'"},
+        FailureCase{"PortWithoutAddress", "@mnPrices.wsdl", "mnPrices", "noAddress",
+                    "Unable to retrieve the URL endpoint for Service/Port 'mnPrices'/'noAddress' "
+                    "from WSDL '@mnPrices.wsdl'"},
+        FailureCase{"EmptyAddress", "@mnPrices.wsdl", "mnPrices", "emptyAddress",
+                    "Unable to retrieve the URL endpoint for Service/Port "
+                    "'mnPrices'/'emptyAddress' from WSDL '@mnPrices.wsdl'"},
+        FailureCase{"NotWsdl", "@not_a_wsdl.xml", "mnPrices", "mnPricesSoap",
+                    "Unable to retrieve the URL endpoint for Service/Port "
+                    "'mnPrices'/'mnPricesSoap' from WSDL '@not_a_wsdl.xml'"},
+        FailureCase{"HttpLocation", "http://127.0.0.1:9/mnPrices.wsdl", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL 'http://127.0.0.1:9/mnPrices.wsdl' - only local files "
+                    "are read"},
+        FailureCase{"HttpsLocation", "HTTPS://quotes.zorvel.example/mnPrices.wsdl", "mnPrices",
+                    "mnPricesSoap",
+                    "Unable to read WSDL 'HTTPS://quotes.zorvel.example/mnPrices.wsdl' - only "
+                    "local files are read"},
+        FailureCase{"MissingFile", "@absent.wsdl", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL '@absent.wsdl'"},
+        FailureCase{"Folder", "@", "mnPrices", "mnPricesSoap", "Unable to read WSDL '@'"},
+        FailureCase{"NotWellFormed", "@truncated.wsdl", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL '@truncated.wsdl' - Premature end of data in tag "
+                    "service line 3"},
+        FailureCase{"DocumentTypeDeclaration", "@dtd.wsdl", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL '@dtd.wsdl' - Document type declarations are not "
+                    "accepted"}),
+    [](const auto& instance) { return instance.param.name; });
+
+} // namespace
+} // namespace quotes

@@ -1,0 +1,431 @@
+#include "quotes/SoapResponse.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quotes/ServiceErrors.h"
+#include "rates/NumberErrors.h"
+#include "tests/quotes/messages/FixtureFiles.h"
+
+namespace quotes {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Quote {
+    std::string id;
+    double bid = 0.0;
+    double ask = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    double close = 0.0;
+};
+using Slots = std::vector<std::optional<Quote>>;
+
+constexpr const char* kEnvelopeOpen =
+    "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">";
+
+std::string ResponseWithBid(const std::string& text) {
+    return std::string(kEnvelopeOpen) + "<s:Body><r><return><i><MnBid>" + text +
+           "</MnBid></i></return></r></s:Body></s:Envelope>";
+}
+
+// A response from a fixture file, written inline, or made around one bid text.
+struct Source {
+    const char* fixture = nullptr;
+    const char* body = nullptr;
+    const char* bid = nullptr;
+
+    std::string Bytes() const {
+        if (fixture != nullptr) {
+            return test::ReadFixture(fixture);
+        }
+        return bid != nullptr ? ResponseWithBid(bid) : body;
+    }
+};
+
+Source File(const char* name) {
+    return Source{name, nullptr, nullptr};
+}
+Source Inline(const char* body) {
+    return Source{nullptr, body, nullptr};
+}
+Source Bid(const char* text) {
+    return Source{nullptr, nullptr, text};
+}
+
+void ExpectPrice(const char* field, double actual, double expected) {
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << field << " is " << actual;
+    } else {
+        EXPECT_DOUBLE_EQ(actual, expected) << field;
+    }
+}
+
+void ExpectQuote(const QuoteSlot& slot, const std::optional<Quote>& expected, std::size_t index) {
+    SCOPED_TRACE("slot " + std::to_string(index));
+    if (!expected) {
+        EXPECT_EQ(slot, nullptr) << "slot holds " << slot->MnInstrumentid;
+        return;
+    }
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->MnInstrumentid, expected->id);
+    ExpectPrice("MnBid", slot->MnBid, expected->bid);
+    ExpectPrice("MnAsk", slot->MnAsk, expected->ask);
+    ExpectPrice("MnHigh", slot->MnHigh, expected->high);
+    ExpectPrice("MnLow", slot->MnLow, expected->low);
+    ExpectPrice("MnClose", slot->MnClose, expected->close);
+}
+
+// ---- MnGetQuotes: every kind of answer -----------------------------------
+
+struct ArrayCase {
+    const char* name;
+    Source source;
+    char separator;
+    Slots expected;
+};
+
+class ArrayAnswerTest : public ::testing::TestWithParam<ArrayCase> {};
+
+TEST_P(ArrayAnswerTest, DecodesEverySlotInOrder) {
+    const ArrayCase& c = GetParam();
+    const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(c.source.Bytes(), c.separator);
+    ASSERT_EQ(slots.size(), c.expected.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        ExpectQuote(slots[i], c.expected[i], i);
+    }
+}
+
+const Slots kPlainArray = {Quote{"EURUSD", 1.0842, 1.0845, 1.0901, 1.0799, 1.0833},
+                           Quote{"USDJPY", 151.37, 151.4, 152, 150.5, 151},
+                           Quote{"XAUUSD", 2315.5, 2316.25, 2330, 2301.75, 2310}};
+const Slots kSpecialPrices = {Quote{"SPECIAL", kNaN, kInf, -kInf, kInf, 0.0015},
+                              Quote{"LOWER", kNaN, -kInf, 2, -5, 12}};
+const Slots kDotPrices = {Quote{"EURSEK", 11.4321, 0.0015, 12, 0.5, 5}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ArrayAnswerTest,
+    ::testing::Values(
+        ArrayCase{"PlainTypedArray", File("plain_typed_array.xml"), '.', kPlainArray},
+        ArrayCase{"PlainTypedArrayUnderComma", File("plain_typed_array.xml"), ',', kPlainArray},
+        ArrayCase{"DotNetDocument",
+                  File("dotnet_document.xml"),
+                  '.',
+                  {Quote{"GBPUSD", 1.2634, 1.2637, 1.27, 1.26, 1.265},
+                   Quote{"USDCHF", 0.9012, 0.9016, 0.905, 0.899, 0.902}}},
+        ArrayCase{"MultiRefRecordsAfterResponseElement",
+                  File("multiref_siblings.xml"),
+                  '.',
+                  {Quote{"AUDUSD", 0.6512, 0.6515, 0.66, 0.65, 0.652},
+                   Quote{"USDCAD", 1.3601, 1.3605, 1.37, 1.355, 1.36}}},
+        ArrayCase{"MultiRefSharedRecords",
+                  File("multiref_shared.xml"),
+                  '.',
+                  {Quote{"EURCHF", 0.9765, 0.977}, Quote{"EURGBP", 0.8581, 0.8585},
+                   Quote{"EURCHF", 0.9765, 0.977}, Quote{"NZDUSD", 0.601, 0.6013}}},
+        ArrayCase{"NilItemsKeepTheirPositions",
+                  File("nil_items.xml"),
+                  '.',
+                  {Quote{"EURUSD", 1.1, 1.2}, std::nullopt, std::nullopt, std::nullopt,
+                   std::nullopt, std::nullopt, Quote{"USDSEK"}, Quote{"OLDNIL"}}},
+        ArrayCase{"MissingAndUnknownFields",
+                  File("missing_and_unknown_fields.xml"),
+                  '.',
+                  {Quote{"USDHKD", 7.8123}, Quote{}, Quote{"", 0, 0, 0, 0, 3}}},
+        ArrayCase{"FieldsInAnyOrderAndNamespace",
+                  File("fields_any_order.xml"),
+                  '.',
+                  {Quote{"EURJPY", 1.25, 1.5, 2.2, 3.3, 4.4}}},
+        ArrayCase{"NaNAndInfinities", File("special_prices.xml"), '.', kSpecialPrices},
+        ArrayCase{"NaNAndInfinitiesUnderComma", File("special_prices.xml"), ',', kSpecialPrices},
+        ArrayCase{"CommaPriceUnderComma", File("comma_price.xml"), ',', {Quote{"EURNOK", 1.2345}}},
+        ArrayCase{"DotPrices", File("dot_prices.xml"), '.', kDotPrices},
+        ArrayCase{"DotPricesUnderComma", File("dot_prices.xml"), ',', kDotPrices},
+        ArrayCase{"ZeroItems", File("zero_items.xml"), '.', {}},
+        ArrayCase{"BodyWithoutElementChild", File("body_without_element.xml"), '.', {}},
+        ArrayCase{"ReturnChosenAmongOtherChildren",
+                  File("result_foo_and_return.xml"),
+                  '.',
+                  {Quote{"RIGHT"}}},
+        ArrayCase{"ReferencesResolvedNearestLevelFirst",
+                  File("references.xml"),
+                  '.',
+                  {Quote{"RESPONSE-LEVEL"}, Quote{"SELF"}, Quote{"FROM-BODY"},
+                   Quote{"CHFJPY", 0.25, 2}, Quote{"NOHASH"}}},
+        ArrayCase{"DeclaredEncodingAndMixedContent",
+                  File("latin1.xml"),
+                  '.',
+                  {Quote{"EUR\xC2\xA3", 1}, Quote{"a&amp;b<x:tag xmlns:x=\"urn:x\">c</x:tag>"}}},
+        ArrayCase{"EnvelopeWithoutBody",
+                  Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<s:Header/></s:Envelope>"),
+                  '.',
+                  {}},
+        ArrayCase{"CommentIsContentOfTheEnvelope",
+                  Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<!-- x --></s:Envelope>"),
+                  '.',
+                  {}},
+        ArrayCase{"OtherEnvelopeChildrenIgnored",
+                  Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<s:Other/><s:Body><r><a><i><MnInstrumentid>X</MnInstrumentid></i></a>"
+                         "</r></s:Body><s:Trailer/></s:Envelope>"),
+                  '.',
+                  {Quote{"X"}}},
+        ArrayCase{"UnresolvedArrayReferenceKeepsTheElement",
+                  Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<s:Body><r><a href=\"#nowhere\"><i><MnBid>3</MnBid></i></a></r>"
+                         "</s:Body></s:Envelope>"),
+                  '.',
+                  {Quote{"", 3}}}),
+    [](const auto& instance) { return instance.param.name; });
+
+TEST(MultiReferenceTest, ItemsReferringToOneIdShareOneRecord) {
+    const ArrayOfMnQuote slots =
+        DecodeMnGetQuotesResponse(test::ReadFixture("multiref_shared.xml"), '.');
+    ASSERT_EQ(slots.size(), 4U);
+    EXPECT_EQ(slots[0].get(), slots[2].get());
+    EXPECT_NE(slots[0].get(), slots[1].get());
+    EXPECT_NE(slots[1].get(), slots[3].get());
+}
+
+TEST(MultiReferenceTest, RecordsAreNotSharedBetweenResponses) {
+    const std::string body = test::ReadFixture("multiref_shared.xml");
+    const ArrayOfMnQuote first = DecodeMnGetQuotesResponse(body, '.');
+    const ArrayOfMnQuote second = DecodeMnGetQuotesResponse(body, '.');
+    EXPECT_NE(first[0].get(), second[0].get());
+}
+
+// ---- Prices as text ------------------------------------------------------
+
+struct PriceCase {
+    const char* name;
+    const char* text;
+    char separator;
+    double expected;
+};
+
+class PriceTextTest : public ::testing::TestWithParam<PriceCase> {};
+
+TEST_P(PriceTextTest, ReadsTheBid) {
+    const ArrayOfMnQuote slots =
+        DecodeMnGetQuotesResponse(ResponseWithBid(GetParam().text), GetParam().separator);
+    ASSERT_EQ(slots.size(), 1U);
+    ASSERT_NE(slots[0], nullptr);
+    ExpectPrice("MnBid", slots[0]->MnBid, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PriceTextTest,
+                         ::testing::Values(PriceCase{"ExponentUnderDot", "1.5E-3", '.', 0.0015},
+                                           PriceCase{"ExponentUnderComma", "1.5E-3", ',', 0.0015},
+                                           PriceCase{"CommaUnderComma", "1,2345", ',', 1.2345},
+                                           PriceCase{"NaNAnyCase", "nAn", '.', kNaN},
+                                           PriceCase{"InfAnyCase", "iNf", ',', kInf},
+                                           PriceCase{"MinusInf", "-INF", '.', -kInf},
+                                           PriceCase{"SpacesAround", "  7 ", '.', 7},
+                                           PriceCase{"Negative", "-0.5", ',', -0.5},
+                                           PriceCase{"LowerExponent", "1e3", '.', 1000},
+                                           PriceCase{"EntityEncoded", "&#49;.&#53;", '.', 1.5}),
+                         [](const auto& instance) { return instance.param.name; });
+
+// ---- Failures ------------------------------------------------------------
+
+enum class Failure { Malformed, Conversion };
+
+struct FailureCase {
+    const char* name;
+    Source source;
+    char separator;
+    Failure kind;
+    std::string message;
+};
+
+class FailingAnswerTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailingAnswerTest, FailsWithTheSystemsText) {
+    const FailureCase& c = GetParam();
+    const std::string body = c.source.Bytes();
+    try {
+        const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, c.separator);
+        FAIL() << "decoded " << slots.size() << " slots";
+    } catch (const MalformedResponseError& error) {
+        EXPECT_EQ(c.kind, Failure::Malformed);
+        EXPECT_EQ(error.what(), c.message);
+    } catch (const rates::ConversionError& error) {
+        EXPECT_EQ(c.kind, Failure::Conversion);
+        EXPECT_EQ(error.what(), c.message);
+    }
+}
+
+constexpr const char* kResultExpected = "SOAP Response Packet: result element expected, received ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FailingAnswerTest,
+    ::testing::Values(
+        FailureCase{"EmptyBody", Inline(""), '.', Failure::Malformed, "Invalid SOAP Response"},
+        FailureCase{"BlankBody", Inline(" \r\n\t"), '.', Failure::Malformed,
+                    "Invalid SOAP Response"},
+        FailureCase{"NotWellFormed", Inline("<a><b></a>"), '.', Failure::Malformed,
+                    "Opening and ending tag mismatch: b line 1 and a"},
+        FailureCase{"TextOnly", Inline("OK"), '.', Failure::Malformed,
+                    "Start tag expected, '<' not found"},
+        FailureCase{"Soap12Envelope",
+                    Inline("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\">"
+                           "<e:Body/></e:Envelope>"),
+                    '.', Failure::Malformed,
+                    "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
+                    "expected, http://www.w3.org/2003/05/soap-envelope:Envelope found"},
+        FailureCase{"OtherDocument", Inline("<html><body>Gateway</body></html>"), '.',
+                    Failure::Malformed,
+                    "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
+                    "expected, :html found"},
+        FailureCase{"EnvelopeNameInOtherCase",
+                    Inline("<s:envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
+                    '.', Failure::Malformed,
+                    "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
+                    "expected, http://schemas.xmlsoap.org/soap/envelope/:envelope found"},
+        FailureCase{"EmptyEnvelope",
+                    Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
+                    '.', Failure::Malformed, "Invalid SOAP request"},
+        FailureCase{"BlankEnvelope",
+                    Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n  "
+                           "\n</s:Envelope>"),
+                    '.', Failure::Malformed, "Invalid SOAP request"},
+        FailureCase{"TwoBodies",
+                    Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                           "<s:Body/><x:Body xmlns:x=\"urn:x\"/></s:Envelope>"),
+                    '.', Failure::Malformed, "Invalid SOAP response"},
+        FailureCase{"TwoHeadersAfterAFault",
+                    Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                           "<s:Header/><s:Body><s:Fault><faultstring>f</faultstring></s:Fault>"
+                           "</s:Body><s:Header/></s:Envelope>"),
+                    '.', Failure::Malformed, "Invalid SOAP response"},
+        FailureCase{"FooAndBar", File("result_foo_and_bar.xml"), '.', Failure::Malformed,
+                    std::string(kResultExpected) +
+                        "\"<NS1:MnGetQuotesResponse "
+                        "xmlns:NS1=\"http://quotes.zorvel.example/mnPrices/\"><Foo/><Bar>1</Bar>"
+                        "</NS1:MnGetQuotesResponse>\""},
+        FailureCase{"ResponseElementWithoutChildren",
+                    Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                           "<s:Body><m:R xmlns:m=\"urn:m\">text</m:R></s:Body></s:Envelope>"),
+                    '.', Failure::Malformed,
+                    std::string(kResultExpected) + "\"<m:R xmlns:m=\"urn:m\">text</m:R>\""},
+        FailureCase{"FaultInOtherCaseIsAResponseElement",
+                    Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                           "<s:Body><fault><faultcode>c</faultcode><faultstring>s</faultstring>"
+                           "</fault></s:Body></s:Envelope>"),
+                    '.', Failure::Malformed,
+                    std::string(kResultExpected) +
+                        "\"<fault><faultcode>c</faultcode><faultstring>s</faultstring></fault>\""},
+        FailureCase{"FaultNotFirstIsAResponseElement",
+                    Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                           "<s:Body><r/><s:Fault><faultstring>late</faultstring></s:Fault>"
+                           "</s:Body></s:Envelope>"),
+                    '.', Failure::Malformed, std::string(kResultExpected) + "\"<r/>\""},
+        FailureCase{"CommaPriceUnderDot", File("comma_price.xml"), '.', Failure::Conversion,
+                    "'1,2345' is not a valid floating point value"},
+        FailureCase{"EmptyPriceAfterAGoodItem", File("empty_price.xml"), '.', Failure::Conversion,
+                    "'' is not a valid floating point value"},
+        FailureCase{"NilPrice", File("nil_price.xml"), ',', Failure::Conversion,
+                    "'' is not a valid floating point value"},
+        FailureCase{"FirstBadPriceInDeclarationOrder", File("bad_prices_in_order.xml"), '.',
+                    Failure::Conversion, "'ask?' is not a valid floating point value"},
+        FailureCase{"PriceWithElementsIsItsXmlText", File("element_price.xml"), ',',
+                    Failure::Conversion, "'<v>1,5</v>' is not a valid floating point value"},
+        FailureCase{"OnlyTheFirstDotIsReplaced", Bid("1.2.3"), ',', Failure::Conversion,
+                    "'1,2.3' is not a valid floating point value"},
+        FailureCase{"PlusInfIsNotInfinity", Bid("+INF"), '.', Failure::Conversion,
+                    "'+INF' is not a valid floating point value"},
+        FailureCase{"TabIsNotASpace", Bid("\t1"), '.', Failure::Conversion,
+                    "'\t1' is not a valid floating point value"}),
+    [](const auto& instance) { return instance.param.name; });
+
+// ---- Faults --------------------------------------------------------------
+
+struct FaultCase {
+    const char* name;
+    const char* fixture;
+    std::string text;
+    std::string code;
+    std::string actor;
+    std::string detail;
+};
+
+class FaultAnswerTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultAnswerTest, RaisesTheFaultFromEitherOperation) {
+    const FaultCase& c = GetParam();
+    const std::string body = test::ReadFixture(c.fixture);
+    const auto check = [&](const SoapFault& fault) {
+        EXPECT_EQ(fault.what(), c.text);
+        EXPECT_EQ(fault.faultCode(), c.code);
+        EXPECT_EQ(fault.faultActor(), c.actor);
+        EXPECT_EQ(fault.detail(), c.detail);
+    };
+    try {
+        DecodeMnGetQuotesResponse(body, '.');
+        ADD_FAILURE() << "MnGetQuotes: no fault";
+    } catch (const SoapFault& fault) {
+        check(fault);
+    }
+    try {
+        DecodeMnGetQuotesByInstrumentResponse(body, '.');
+        ADD_FAILURE() << "MnGetQuotesByInstrument: no fault";
+    } catch (const SoapFault& fault) {
+        check(fault);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FaultAnswerTest,
+    ::testing::Values(
+        FaultCase{"Full", "fault.xml", "Server was unable to read request. ---> Class 7 is unknown",
+                  "soap:Client", "http://quotes.zorvel.example/actor",
+                  "<detail><e:reason xmlns:e=\"urn:errors\">unknown class</e:reason></detail>"},
+        FaultCase{"OnlyACodeInOtherCase", "fault_minimal.xml", "", "Server", "", ""}),
+    [](const auto& instance) { return instance.param.name; });
+
+// ---- MnGetQuotesByInstrument ---------------------------------------------
+
+struct RecordCase {
+    const char* name;
+    const char* fixture;
+    std::optional<Quote> expected;
+};
+
+class RecordAnswerTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordAnswerTest, DecodesOneRecordOrNone) {
+    const QuoteSlot slot =
+        DecodeMnGetQuotesByInstrumentResponse(test::ReadFixture(GetParam().fixture), '.');
+    ExpectQuote(slot, GetParam().expected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RecordAnswerTest,
+    ::testing::Values(RecordCase{"Record", "by_instrument.xml", Quote{"EURUSD", 1.0842, 1.0845}},
+                      RecordCase{"ReferencedRecord", "by_instrument_multiref.xml",
+                                 Quote{"GBPJPY", 191.2, 191.3}},
+                      RecordCase{"NilRecord", "by_instrument_nil.xml", std::nullopt},
+                      RecordCase{"NoReturnElement", "by_instrument_no_return.xml", std::nullopt},
+                      RecordCase{"NoResponseElement", "body_without_element.xml", std::nullopt}),
+    [](const auto& instance) { return instance.param.name; });
+
+TEST(RecordAnswerTest, FailsLikeTheArrayOperation) {
+    EXPECT_THROW(DecodeMnGetQuotesByInstrumentResponse("<x/>", '.'), MalformedResponseError);
+    EXPECT_THROW(DecodeMnGetQuotesByInstrumentResponse(
+                     std::string(kEnvelopeOpen) + "<s:Body><r><return><MnAsk>?</MnAsk></return>"
+                                                  "</r></s:Body></s:Envelope>",
+                     '.'),
+                 rates::ConversionError);
+}
+
+} // namespace
+} // namespace quotes
