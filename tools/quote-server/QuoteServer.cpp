@@ -29,6 +29,7 @@ private:
 };
 
 constexpr std::size_t kWorkerThreads = 8;
+constexpr std::chrono::milliseconds kStartPoll{1};
 // Keep-alive connections serve many calls, as a client keeps one open.
 constexpr std::size_t kKeepAliveMaxCount = 100000;
 constexpr const char* kDefaultContentType = "text/xml; charset=utf-8";
@@ -109,6 +110,11 @@ int QuoteServer::Start(const std::string& host, int port) {
     }
     m_server = std::move(server);
     m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
+    // stop() is ignored until the accept loop runs, so Stop() right after
+    // Start() would hang without this wait.
+    while (!m_server->is_running()) {
+        std::this_thread::sleep_for(kStartPoll);
+    }
     return bound;
 }
 
@@ -199,6 +205,10 @@ void QuoteServer::Answer(const httplib::Request& request, httplib::Response& res
     }
     const std::string contentType =
         faults.contentType.empty() ? kDefaultContentType : faults.contentType;
+    if (!faults.bodyOverride.empty()) {
+        response.set_content(faults.bodyOverride, contentType);
+        return;
+    }
     std::string body;
     try {
         const SoapCall call = ReadSoapCall(request.body);
@@ -236,6 +246,8 @@ void QuoteServer::Answer(const httplib::Request& request, httplib::Response& res
     // Announce the whole body, deliver half, then give up: the client sees
     // the connection close under it.
     const std::size_t half = body.size() / 2;
+    // Without an announced length the client would take the close as the end.
+    response.set_header("Content-Length", std::to_string(body.size()));
     response.set_content_provider(
         body.size(), contentType,
         [body = std::move(body), half](std::size_t offset, std::size_t, httplib::DataSink& sink) {

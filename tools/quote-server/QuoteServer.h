@@ -36,6 +36,8 @@ struct ServerFaults {
     std::chrono::milliseconds delay{0};
     // Send the head and half the body, then close the connection.
     bool dropConnection = false;
+    // Answer every call with this body instead (status 200), for decoding errors.
+    std::string bodyOverride;
     // "user:password": answer 401 until Basic credentials match.
     std::string basicAuth;
     // "user:password": answer 407 (as a proxy) until Proxy-Authorization matches.

@@ -1,0 +1,38 @@
+#include "quotes/CreatePriceService.h"
+
+#include <cstdlib>
+
+#include "BuildSettings.h"
+
+namespace quotes {
+
+namespace {
+
+constexpr const char* kEndpointVariable = "CURRENCY_CONVERTER_ENDPOINT";
+
+} // namespace
+
+std::string DefaultEndpoint() {
+    const char* overridden = std::getenv(kEndpointVariable);
+    if (overridden != nullptr && *overridden != '\0') {
+        return overridden;
+    }
+    return std::string("http://") + settings::kQuoteServerHost + settings::kEndpointPath;
+}
+
+std::shared_ptr<mnPricesSoap> CreatePriceService(bool useDescription, const std::string& address,
+                                                 std::shared_ptr<PriceServiceProxy> existingProxy) {
+    // A proxy made here is released by the shared pointer if configuring throws.
+    std::shared_ptr<PriceServiceProxy> proxy =
+        existingProxy ? std::move(existingProxy) : std::make_shared<PriceServiceProxy>();
+    if (useDescription) {
+        proxy->SetServiceDescription(
+            address.empty() ? std::string(settings::kDefaultServiceDescription) : address,
+            kServiceName, kPortName);
+    } else {
+        proxy->SetEndpoint(address.empty() ? DefaultEndpoint() : address);
+    }
+    return proxy;
+}
+
+} // namespace quotes

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quotes/HttpTransport.h"
+#include "quotes/ServiceDescription.h"
+#include "quotes/mnPricesSoap.h"
+
+namespace quotes {
+
+// The client-side proxy of the quote service: encodes a call, exchanges it
+// over its own HttpTransport (whose connection stays open between calls) and
+// decodes the answer. In WSDL mode the endpoint, SOAPAction and namespace are
+// read from the service description on the first call.
+class PriceServiceProxy : public mnPricesSoap {
+public:
+    PriceServiceProxy();
+
+    // URL mode. Throws InvalidUrlError; closes any open connection.
+    void SetEndpoint(const std::string& url);
+    // WSDL mode; nothing is read until the first call.
+    void SetServiceDescription(const std::string& location, std::string_view serviceName,
+                               std::string_view portName);
+
+    // Asked at each call, so a change of the locale's separator applies at once.
+    void SetDecimalSeparatorSource(std::function<char()> source);
+    void SetCredentialPrompt(CredentialPrompt prompt);
+    void SetTransportSettings(const TransportSettings& settings);
+
+    ArrayOfMnQuote MnGetQuotes(std::int32_t mnClassId) override;
+    QuoteSlot MnGetQuotesByInstrument(std::int32_t mnClassId,
+                                      const std::string& instrumentId) override;
+
+    const Endpoint& endpoint() const { return m_transport.endpoint(); }
+    bool connected() const { return m_transport.connected(); }
+
+private:
+    OperationBinding BindingFor(std::string_view operation);
+
+    HttpTransport m_transport;
+    std::function<char()> m_decimalSeparator;
+    std::string m_descriptionLocation;
+    std::string m_serviceName;
+    std::string m_portName;
+    std::optional<ServiceDescription> m_description;
+};
+
+} // namespace quotes

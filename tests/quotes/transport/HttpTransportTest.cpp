@@ -1,0 +1,458 @@
+#include "quotes/HttpTransport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "BuildSettings.h"
+#include "quotes/ServiceErrors.h"
+#include "quotes/SoapRequest.h"
+#include "tests/support/LoopbackQuoteServer.h"
+#include "tests/support/RawHttpServer.h"
+
+namespace {
+
+using quotes::HttpTransport;
+using quotes::TransportError;
+using quoteserver::ServerFaults;
+using testsupport::LoopbackQuoteServer;
+
+const std::string kAction = std::string(settings::kServiceNamespace) + "MnGetQuotes";
+
+std::string Request() {
+    return quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
+}
+
+// The suffix every transport error carries after libcurl's own message.
+std::string ErrorSuffix(const std::string& url, const std::string& action) {
+    return " - URL:" + url + " - SOAPAction:" + (action.empty() ? "\"\"" : action);
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// ---- Endpoint parsing ------------------------------------------------------
+
+struct EndpointCase {
+    const char* url;
+    const char* scheme;
+    const char* host;
+    int port;
+    const char* path;
+};
+
+class EndpointParsing : public testing::TestWithParam<EndpointCase> {};
+
+TEST_P(EndpointParsing, SplitsSchemeHostPortAndPathWithQuery) {
+    const EndpointCase& c = GetParam();
+    const quotes::Endpoint endpoint = quotes::ParseEndpoint(c.url);
+    EXPECT_EQ(endpoint.url, c.url);
+    EXPECT_EQ(endpoint.scheme, c.scheme);
+    EXPECT_EQ(endpoint.host, c.host);
+    EXPECT_EQ(endpoint.port, c.port);
+    EXPECT_EQ(endpoint.path, c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, EndpointParsing,
+                         testing::Values(EndpointCase{"http://host:8080/wsMetaInfo/mnPrices.asmx",
+                                                      "http", "host", 8080,
+                                                      "/wsMetaInfo/mnPrices.asmx"},
+                                         EndpointCase{"http://host/a.asmx?x=1&y=2", "http", "host",
+                                                      80, "/a.asmx?x=1&y=2"},
+                                         EndpointCase{"https://host/a", "https", "host", 443, "/a"},
+                                         EndpointCase{"HTTP://host", "http", "host", 80, "/"}));
+
+class InvalidEndpoint : public testing::TestWithParam<const char*> {};
+
+TEST_P(InvalidEndpoint, IsRejectedWithTheSchemeText) {
+    const std::string url = GetParam();
+    try {
+        quotes::ParseEndpoint(url);
+        FAIL() << "accepted " << url;
+    } catch (const quotes::InvalidUrlError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Invalid url '" + url + "' - only supports 'http' and 'https' schemes");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, InvalidEndpoint,
+                         testing::Values("ftp://host/mnPrices.asmx", "file:///etc/passwd",
+                                         "gopher://host/", "no url at all", ""));
+
+// ---- The request on the wire -----------------------------------------------
+
+TEST(RequestHead, CarriesSoapActionBeforeContentTypeAndTheAgent) {
+    testsupport::RawHttpServer server(testsupport::CannedResponse("text/xml", "<a/>"));
+    HttpTransport transport;
+    transport.SetEndpoint(server.url("/wsMetaInfo/mnPrices.asmx?v=2"));
+    EXPECT_EQ(transport.Execute(Request(), kAction), "<a/>");
+
+    ASSERT_EQ(server.requests().size(), 1U);
+    const std::string raw = server.requests().front();
+    EXPECT_EQ(raw.rfind("POST /wsMetaInfo/mnPrices.asmx?v=2 HTTP/1.1\r\n", 0), 0U) << raw;
+    const auto action = raw.find("\r\nSOAPAction: \"" + kAction + "\"\r\n");
+    const auto contentType = raw.find("\r\nContent-Type: text/xml\r\n");
+    ASSERT_NE(action, std::string::npos) << raw;
+    ASSERT_NE(contentType, std::string::npos) << raw;
+    EXPECT_LT(action, contentType);
+    EXPECT_NE(raw.find(std::string("\r\nUser-Agent: ") + settings::kHttpAgent + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(raw.find("Expect:"), std::string::npos);
+    EXPECT_EQ(raw.find("Accept:"), std::string::npos);
+    EXPECT_TRUE(EndsWith(raw, "\r\n\r\n" + Request()));
+}
+
+TEST(RequestHead, SendsAnEmptySoapActionAsTwoQuotes) {
+    testsupport::RawHttpServer server(testsupport::CannedResponse("text/xml", "<a/>"));
+    HttpTransport transport;
+    transport.SetEndpoint(server.url("/"));
+    transport.Execute(Request(), "");
+    ASSERT_EQ(server.requests().size(), 1U);
+    EXPECT_NE(server.requests().front().find("\r\nSOAPAction: \"\"\r\n"), std::string::npos);
+}
+
+// ---- Exchanges with the quote server ---------------------------------------
+
+class TransportTest : public testing::Test {
+protected:
+    TransportTest() { m_transport.SetEndpoint(m_server.url()); }
+
+    std::string Call() { return m_transport.Execute(Request(), kAction); }
+
+    LoopbackQuoteServer m_server;
+    HttpTransport m_transport;
+};
+
+TEST_F(TransportTest, ConnectsOnlyOnTheFirstCall) {
+    EXPECT_FALSE(m_transport.connected());
+    EXPECT_EQ(m_server.connectionCount(), 0U);
+    Call();
+    EXPECT_TRUE(m_transport.connected());
+}
+
+TEST_F(TransportTest, TwoCallsShareOneConnection) {
+    const std::string first = Call();
+    const std::string second = Call();
+    EXPECT_NE(first.find("MnGetQuotesResponse"), std::string::npos);
+    EXPECT_NE(second.find("MnGetQuotesResponse"), std::string::npos);
+    EXPECT_EQ(m_server.connectionCount(), 1U);
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
+    EXPECT_EQ(m_transport.lastContentType(), "text/xml; charset=utf-8");
+}
+
+TEST_F(TransportTest, LargeBodyArrivesWholeWithoutExpect) {
+    // Several pieces of the maximum single post size, and an uneven rest.
+    const std::string body(3 * HttpTransport::kMaxSinglePostSize + 123, 'x');
+    // Not a SOAP call: the server answers 500 with a Client fault, which passes
+    // the transport untouched.
+    const std::string answer = m_transport.Execute(body, kAction);
+    EXPECT_NE(answer.find("<faultcode>soap:Client</faultcode>"), std::string::npos);
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].body, body);
+    EXPECT_TRUE(requests[0].hasContentLength);
+    EXPECT_FALSE(requests[0].hasExpect);
+    EXPECT_TRUE(m_transport.connected());
+}
+
+TEST_F(TransportTest, Status500WithFaultPassesAndKeepsTheConnection) {
+    ServerFaults faults;
+    faults.soapFault = "feed halted";
+    m_server.SetFaults(faults);
+    EXPECT_NE(Call().find("feed halted"), std::string::npos);
+    m_server.SetFaults({});
+    Call();
+    EXPECT_EQ(m_server.connectionCount(), 1U);
+}
+
+struct FailureCase {
+    const char* name;
+    ServerFaults faults;
+    // Built from the endpoint URL: the whole text, or its tail for libcurl's texts.
+    std::string (*expected)(const std::string& url);
+    bool wholeText;
+    int statusCode;
+};
+
+class TransportFailure : public TransportTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TransportFailure, RaisesItsTextAndClosesTheConnection) {
+    const FailureCase& c = GetParam();
+    m_server.SetFaults(c.faults);
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        const std::string expected = c.expected(m_server.url());
+        if (c.wholeText) {
+            EXPECT_EQ(std::string(error.what()), expected);
+        } else {
+            EXPECT_TRUE(EndsWith(error.what(), expected)) << error.what();
+        }
+        EXPECT_EQ(error.statusCode(), c.statusCode);
+    }
+    EXPECT_FALSE(m_transport.connected());
+    m_server.SetFaults({});
+    Call();
+    EXPECT_EQ(m_server.connectionCount(), 2U);
+}
+
+ServerFaults WithStatus(int code) {
+    ServerFaults faults;
+    faults.statusCode = code;
+    return faults;
+}
+
+ServerFaults WithContentType(const char* type) {
+    ServerFaults faults;
+    faults.contentType = type;
+    return faults;
+}
+
+ServerFaults Dropping() {
+    ServerFaults faults;
+    faults.dropConnection = true;
+    return faults;
+}
+
+std::string ContentTypeText(const char* type) {
+    return std::string("Received content of invalid Content-Type setting: ") + type +
+           " - SOAP expects \"text/xml\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TransportFailure,
+    testing::Values(
+        FailureCase{"NotFound", WithStatus(404),
+                    [](const std::string& url) { return "Not Found (404) - '" + url + "'"; }, true,
+                    404},
+        FailureCase{"Redirect", WithStatus(302),
+                    [](const std::string& url) { return "Found (302) - '" + url + "'"; }, true,
+                    302},
+        FailureCase{
+            "Unavailable", WithStatus(503),
+            [](const std::string& url) { return "Service Unavailable (503) - '" + url + "'"; },
+            true, 503},
+        FailureCase{"Html", WithContentType("text/html"),
+                    [](const std::string&) { return ContentTypeText("text/html"); }, true, 0},
+        FailureCase{"PlainAnyCase", WithContentType("TEXT/Plain"),
+                    [](const std::string&) { return ContentTypeText("TEXT/Plain"); }, true, 0},
+        FailureCase{"ConnectionLost", Dropping(),
+                    [](const std::string& url) { return ErrorSuffix(url, kAction); }, false, 0}),
+    [](const testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
+
+class AcceptedContentType : public TransportTest,
+                            public testing::WithParamInterface<const char*> {};
+
+TEST_P(AcceptedContentType, PassesTheCheck) {
+    m_server.SetFaults(WithContentType(GetParam()));
+    EXPECT_NO_THROW(Call());
+    EXPECT_EQ(m_transport.lastContentType(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AcceptedContentType,
+                         testing::Values("text/xml", "text/html; charset=utf-8",
+                                         "application/soap+xml", "text/plainer"));
+
+class RefusedConnection : public TransportTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedConnection, IsATransportErrorAndTheNextCallConnectsAgain) {
+    const std::string action = GetParam();
+    m_server.Stop();
+    try {
+        m_transport.Execute(Request(), action);
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        const std::string text = error.what();
+        EXPECT_TRUE(EndsWith(text, ErrorSuffix(m_server.url(), action))) << text;
+        // libcurl's own message stands before the URL.
+        EXPECT_GT(text.size(), ErrorSuffix(m_server.url(), action).size());
+        EXPECT_EQ(error.statusCode(), 0);
+    }
+    m_server.Restart();
+    EXPECT_NO_THROW(m_transport.Execute(Request(), action));
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, RefusedConnection, testing::Values("urn:quotes#MnGetQuotes", ""));
+
+TEST_F(TransportTest, SilentServerEndsWithATransportError) {
+    quotes::TransportSettings settings;
+    settings.receiveTimeout = std::chrono::seconds(1);
+    m_transport.SetSettings(settings);
+    ServerFaults faults;
+    faults.delay = std::chrono::seconds(30);
+    m_server.SetFaults(faults);
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_TRUE(EndsWith(error.what(), ErrorSuffix(m_server.url(), kAction))) << error.what();
+    }
+    EXPECT_FALSE(m_transport.connected());
+    // Ends the server's wait.
+    m_server.Stop();
+}
+
+// ---- Credentials -----------------------------------------------------------
+
+class CredentialTest : public TransportTest {
+protected:
+    void RequireServerLogin() {
+        ServerFaults faults;
+        faults.basicAuth = "trader:s3cret";
+        m_server.SetFaults(faults);
+    }
+
+    quotes::CredentialPrompt Answering(std::optional<quotes::Credentials> answer) {
+        return [this, answer](const quotes::AuthChallenge& challenge) {
+            m_challenges.push_back(challenge);
+            return answer;
+        };
+    }
+
+    std::vector<quotes::AuthChallenge> m_challenges;
+};
+
+TEST_F(CredentialTest, PromptsOnUnauthorizedAndSendsTheSameRequestAgain) {
+    RequireServerLogin();
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"trader", "s3cret"}));
+    EXPECT_NE(Call().find("MnGetQuotesResponse"), std::string::npos);
+
+    ASSERT_EQ(m_challenges.size(), 1U);
+    EXPECT_EQ(m_challenges[0].realm, "quote server");
+    EXPECT_EQ(m_challenges[0].url, m_server.url());
+    EXPECT_FALSE(m_challenges[0].proxy);
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].status, 401);
+    EXPECT_EQ(requests[1].status, 200);
+    EXPECT_EQ(requests[0].body, requests[1].body);
+    EXPECT_EQ(requests[1].authorization, "Basic dHJhZGVyOnMzY3JldA==");
+
+    // The credentials stay with this transport: no second prompt.
+    Call();
+    EXPECT_EQ(m_challenges.size(), 1U);
+}
+
+TEST_F(CredentialTest, WrongCredentialsPromptAgain) {
+    RequireServerLogin();
+    int asked = 0;
+    m_transport.SetCredentialPrompt(
+        [&asked](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
+            ++asked;
+            return quotes::Credentials{"trader", asked == 1 ? "wrong" : "s3cret"};
+        });
+    EXPECT_NO_THROW(Call());
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(CredentialTest, CancelEndsWithOperationAborted) {
+    RequireServerLogin();
+    m_transport.SetCredentialPrompt(Answering(std::nullopt));
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const quotes::AbortError& error) {
+        EXPECT_STREQ(error.what(), "Operation aborted");
+    }
+    EXPECT_EQ(m_challenges.size(), 1U);
+    EXPECT_FALSE(m_transport.connected());
+}
+
+TEST_F(CredentialTest, WithoutAPromptUnauthorizedIsAStatusError) {
+    RequireServerLogin();
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unauthorized (401) - '" + m_server.url() + "'");
+        EXPECT_EQ(error.statusCode(), 401);
+    }
+}
+
+TEST_F(CredentialTest, ProxyLoginIsAskedAsProxy) {
+    ServerFaults faults;
+    faults.proxyAuth = "relay:pw";
+    m_server.SetFaults(faults);
+    // The quote server stands in as the proxy: libcurl hands it the whole URL,
+    // so the endpoint's host is never looked up.
+    quotes::TransportSettings settings;
+    settings.proxyServer = m_server.origin();
+    m_transport.SetSettings(settings);
+    const std::string endpoint = std::string("http://") + settings::kQuoteServerHost +
+                                 quoteserver::QuoteServer::kServicePath;
+    m_transport.SetEndpoint(endpoint);
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+
+    EXPECT_NE(Call().find("MnGetQuotesResponse"), std::string::npos);
+    ASSERT_EQ(m_challenges.size(), 1U);
+    EXPECT_TRUE(m_challenges[0].proxy);
+    EXPECT_EQ(m_challenges[0].realm, "quote proxy");
+    EXPECT_EQ(m_server.requests().back().target, endpoint);
+}
+
+// ---- HTTPS -----------------------------------------------------------------
+
+// A key and a self-signed certificate for 127.0.0.1, made by openssl in a
+// fresh directory that goes with the object.
+class SelfSignedCertificate {
+public:
+    SelfSignedCertificate() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cc-tls-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_directory = pattern;
+        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
+                                    "/CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                    key() + " -out " + certificate() + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            throw std::runtime_error("openssl could not make a certificate");
+        }
+    }
+    ~SelfSignedCertificate() { std::filesystem::remove_all(m_directory); }
+    std::string key() const { return (m_directory / "key.pem").string(); }
+    std::string certificate() const { return (m_directory / "cert.pem").string(); }
+
+private:
+    std::filesystem::path m_directory;
+};
+
+TEST(Https, SelfSignedServerIsRefused) {
+    SelfSignedCertificate certificate;
+    httplib::SSLServer server(certificate.certificate().c_str(), certificate.key().c_str());
+    ASSERT_TRUE(server.is_valid());
+    int served = 0;
+    server.Post(".*", [&served](const httplib::Request&, httplib::Response& response) {
+        ++served;
+        response.set_content("<a/>", "text/xml");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&server] { server.listen_after_bind(); });
+
+    HttpTransport transport;
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    transport.SetEndpoint(url);
+    try {
+        transport.Execute(Request(), kAction);
+        ADD_FAILURE() << "an unverified server was accepted";
+    } catch (const TransportError& error) {
+        EXPECT_TRUE(EndsWith(error.what(), ErrorSuffix(url, kAction))) << error.what();
+        EXPECT_NE(std::string(error.what()).find("certificate"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(served, 0);
+    server.stop();
+    thread.join();
+}
+
+} // namespace

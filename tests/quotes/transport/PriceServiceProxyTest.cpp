@@ -1,0 +1,199 @@
+#include "quotes/PriceServiceProxy.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "BuildSettings.h"
+#include "quotes/CreatePriceService.h"
+#include "quotes/ServiceErrors.h"
+#include "quotes/SoapRequest.h"
+#include "tests/support/LoopbackQuoteServer.h"
+#include "tools/quote-server/SoapResponseWriter.h"
+
+namespace {
+
+using quotes::PriceServiceProxy;
+using quoteserver::ServerFaults;
+using testsupport::LoopbackQuoteServer;
+
+constexpr std::size_t kInstruments = 28;
+
+class ProxyTest : public testing::Test {
+protected:
+    ProxyTest() { m_proxy.SetEndpoint(m_server.url()); }
+
+    LoopbackQuoteServer m_server;
+    PriceServiceProxy m_proxy;
+};
+
+TEST_F(ProxyTest, GetQuotesSendsTheEncodedCallAndDecodesTheFeed) {
+    const quotes::ArrayOfMnQuote quotes = m_proxy.MnGetQuotes(1);
+    ASSERT_EQ(quotes.size(), kInstruments);
+    ASSERT_TRUE(quotes.front());
+    EXPECT_EQ(quotes.front()->MnInstrumentid, "EURUSD");
+    EXPECT_LT(quotes.front()->MnBid, quotes.front()->MnAsk);
+    ASSERT_TRUE(quotes.back());
+    EXPECT_EQ(quotes.back()->MnInstrumentid, "EURSEK");
+
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].body, quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1));
+    EXPECT_EQ(requests[0].soapAction,
+              "\"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"");
+    EXPECT_EQ(requests[0].contentType, "text/xml");
+}
+
+struct EncodingCase {
+    const char* name;
+    bool multiReference;
+    bool nilItems;
+};
+
+class ProxyEncoding : public ProxyTest, public testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(ProxyEncoding, DecodesEveryItemInItsSlot) {
+    ServerFaults faults;
+    faults.encoding.multiReference = GetParam().multiReference;
+    faults.encoding.nilItems = GetParam().nilItems;
+    m_server.SetFaults(faults);
+    const quotes::ArrayOfMnQuote quotes = m_proxy.MnGetQuotes(1);
+    ASSERT_EQ(quotes.size(), kInstruments);
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        // The server sends every third item as nil when asked to.
+        const bool nil = GetParam().nilItems && i % 3 == 2;
+        EXPECT_EQ(quotes[i] == nullptr, nil) << "slot " << i;
+    }
+    EXPECT_EQ(quotes[1]->MnInstrumentid, "GBPUSD");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ProxyEncoding,
+                         testing::Values(EncodingCase{"Plain", false, false},
+                                         EncodingCase{"MultiReference", true, false},
+                                         EncodingCase{"PlainNil", false, true},
+                                         EncodingCase{"MultiReferenceNil", true, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ProxyTest, EmptyArrayIsAnEmptySnapshot) {
+    ServerFaults faults;
+    faults.emptyArray = true;
+    m_server.SetFaults(faults);
+    EXPECT_TRUE(m_proxy.MnGetQuotes(1).empty());
+}
+
+TEST_F(ProxyTest, GetQuotesByInstrumentFindsOneRecordOrNone) {
+    const quotes::QuoteSlot found = m_proxy.MnGetQuotesByInstrument(1, "USDJPY");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->MnInstrumentid, "USDJPY");
+    EXPECT_GT(found->MnBid, 100.0);
+    EXPECT_FALSE(m_proxy.MnGetQuotesByInstrument(1, "EURXYZ"));
+    EXPECT_EQ(m_server.requests().back().soapAction,
+              "\"" + std::string(settings::kServiceNamespace) + "MnGetQuotesByInstrument\"");
+}
+
+TEST_F(ProxyTest, DecimalSeparatorIsAskedAtEachCall) {
+    int asked = 0;
+    m_proxy.SetDecimalSeparatorSource([&asked] {
+        ++asked;
+        return ',';
+    });
+    const quotes::ArrayOfMnQuote quotes = m_proxy.MnGetQuotes(1);
+    ASSERT_FALSE(quotes.empty());
+    // The server writes "1.0851"; under "," the first "." becomes the separator.
+    EXPECT_NEAR(quotes.front()->MnBid, 1.085, 0.01);
+    m_proxy.MnGetQuotes(1);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ProxyTest, FaultRaisesAndKeepsTheConnection) {
+    ServerFaults faults;
+    faults.soapFault = "Quote feed halted";
+    m_server.SetFaults(faults);
+    try {
+        m_proxy.MnGetQuotes(1);
+        FAIL() << "no fault";
+    } catch (const quotes::SoapFault& fault) {
+        EXPECT_STREQ(fault.what(), "Quote feed halted");
+    }
+    EXPECT_TRUE(m_proxy.connected());
+    m_server.SetFaults({});
+    EXPECT_EQ(m_proxy.MnGetQuotes(1).size(), kInstruments);
+    EXPECT_EQ(m_server.connectionCount(), 1U);
+}
+
+TEST_F(ProxyTest, DecodingErrorKeepsTheConnection) {
+    ServerFaults faults;
+    faults.bodyOverride = "<html>not a SOAP answer</html>";
+    m_server.SetFaults(faults);
+    EXPECT_THROW(m_proxy.MnGetQuotes(1), quotes::MalformedResponseError);
+    EXPECT_TRUE(m_proxy.connected());
+    m_server.SetFaults({});
+    EXPECT_EQ(m_proxy.MnGetQuotes(1).size(), kInstruments);
+    EXPECT_EQ(m_server.connectionCount(), 1U);
+}
+
+TEST_F(ProxyTest, StatusErrorClosesTheConnection) {
+    ServerFaults faults;
+    faults.statusCode = 404;
+    m_server.SetFaults(faults);
+    EXPECT_THROW(m_proxy.MnGetQuotes(1), quotes::TransportError);
+    EXPECT_FALSE(m_proxy.connected());
+    m_server.SetFaults({});
+    EXPECT_EQ(m_proxy.MnGetQuotes(1).size(), kInstruments);
+    EXPECT_EQ(m_server.connectionCount(), 2U);
+}
+
+// ---- WSDL mode ---------------------------------------------------------------
+
+class WsdlModeTest : public testing::Test {
+protected:
+    WsdlModeTest()
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("mnPrices-" + std::to_string(m_server.port()) + ".wsdl")) {}
+    ~WsdlModeTest() override { std::filesystem::remove(m_path); }
+
+    void WriteDescription(const std::string& text) { std::ofstream(m_path) << text; }
+    std::string Description(const std::string& ns) const {
+        return quoteserver::SoapResponseWriter(ns).ServiceDescription(m_server.url());
+    }
+
+    LoopbackQuoteServer m_server;
+    std::filesystem::path m_path;
+};
+
+TEST_F(WsdlModeTest, TakesEndpointActionAndNamespaceFromTheDescription) {
+    const std::string ns = "urn:described-quotes:";
+    WriteDescription(Description(ns));
+    const auto service = quotes::CreatePriceService(true, m_path.string());
+    EXPECT_TRUE(m_server.requests().empty());
+
+    EXPECT_EQ(service->MnGetQuotes(1).size(), kInstruments);
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].soapAction, "\"" + ns + "MnGetQuotes\"");
+    EXPECT_EQ(requests[0].body, quotes::EncodeMnGetQuotesRequest(ns, 1));
+}
+
+TEST_F(WsdlModeTest, MissingEndpointFailsTheCall) {
+    std::string text = Description(settings::kServiceNamespace);
+    const auto address = text.find("<soap:address");
+    ASSERT_NE(address, std::string::npos);
+    text.erase(address, text.find("/>", address) + 2 - address);
+    WriteDescription(text);
+    const auto service = quotes::CreatePriceService(true, m_path.string());
+    try {
+        service->MnGetQuotes(1);
+        FAIL() << "no error";
+    } catch (const quotes::ServiceError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Unable to retrieve the URL endpoint for Service/Port 'mnPrices'/'mnPricesSoap' "
+                  "from WSDL '" +
+                      m_path.string() + "'");
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+} // namespace

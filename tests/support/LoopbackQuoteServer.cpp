@@ -1,0 +1,42 @@
+#include "tests/support/LoopbackQuoteServer.h"
+
+#include "BuildSettings.h"
+
+namespace testsupport {
+
+LoopbackQuoteServer::LoopbackQuoteServer(const quoteserver::ServerFaults& faults,
+                                         std::uint64_t seed)
+    : m_server(seed, settings::kServiceNamespace) {
+    m_server.SetFaults(faults);
+    m_port = m_server.Start(kLoopback, 0);
+}
+
+std::string LoopbackQuoteServer::url() const {
+    return origin() + quoteserver::QuoteServer::kServicePath;
+}
+
+std::string LoopbackQuoteServer::origin() const {
+    return std::string("http://") + kLoopback + ":" + std::to_string(m_port);
+}
+
+void LoopbackQuoteServer::SetFaults(const quoteserver::ServerFaults& faults) {
+    m_server.SetFaults(faults);
+}
+
+std::vector<quoteserver::LoggedRequest> LoopbackQuoteServer::requests() const {
+    return m_server.requests();
+}
+
+std::size_t LoopbackQuoteServer::connectionCount() const {
+    return m_server.connectionCount();
+}
+
+void LoopbackQuoteServer::Stop() {
+    m_server.Stop();
+}
+
+void LoopbackQuoteServer::Restart() {
+    m_server.Start(kLoopback, m_port);
+}
+
+} // namespace testsupport

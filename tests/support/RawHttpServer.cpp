@@ -1,0 +1,110 @@
+#include "tests/support/RawHttpServer.h"
+
+#include <arpa/inet.h>
+#include <array>
+#include <cctype>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 65536;
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
+constexpr std::string_view kContentLength = "\r\ncontent-length:";
+
+std::size_t ContentLengthOf(std::string_view head) {
+    std::string lower(head);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto field = lower.find(kContentLength);
+    return field == std::string::npos ? 0 : std::stoul(lower.substr(field + kContentLength.size()));
+}
+
+} // namespace
+
+std::string CannedResponse(const std::string& contentType, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+           body;
+}
+
+RawHttpServer::RawHttpServer(std::string cannedResponse)
+    : m_cannedResponse(std::move(cannedResponse)) {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_listener < 0 ||
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(m_listener, SOMAXCONN) != 0 ||
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("RawHttpServer cannot listen on loopback");
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+RawHttpServer::~RawHttpServer() {
+    // Wakes the blocked accept() so the thread can end.
+    shutdown(m_listener, SHUT_RDWR);
+    m_thread.join();
+    close(m_listener);
+}
+
+std::string RawHttpServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<std::string> RawHttpServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void RawHttpServer::Serve() {
+    for (;;) {
+        const int connection = accept(m_listener, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        ServeConnection(connection);
+        close(connection);
+    }
+}
+
+void RawHttpServer::ServeConnection(int connection) {
+    std::string request;
+    std::array<char, kReadChunk> buffer{};
+    std::size_t wanted = std::string::npos;
+    while (wanted == std::string::npos || request.size() < wanted) {
+        const ssize_t got = read(connection, buffer.data(), buffer.size());
+        if (got <= 0) {
+            break;
+        }
+        request.append(buffer.data(), static_cast<std::size_t>(got));
+        const auto headEnd = request.find(kHeadEnd);
+        if (wanted == std::string::npos && headEnd != std::string::npos) {
+            wanted = headEnd + kHeadEnd.size() + ContentLengthOf(request.substr(0, headEnd));
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(request);
+    }
+    std::string_view rest = m_cannedResponse;
+    while (!rest.empty()) {
+        const ssize_t written = write(connection, rest.data(), rest.size());
+        if (written <= 0) {
+            return;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace testsupport
