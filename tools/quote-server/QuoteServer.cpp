@@ -1,6 +1,9 @@
 #include "tools/quote-server/QuoteServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdexcept>
+#include <sys/socket.h>
 
 #include <httplib.h>
 
@@ -85,6 +88,13 @@ int QuoteServer::Start(const std::string& host, int port) {
         return new CountingTaskQueue(m_connections, kWorkerThreads);
     };
     server->set_keep_alive_max_count(kKeepAliveMaxCount);
+    // Accepted sockets inherit TCP_NODELAY from the listener; without it the
+    // head and body writes of an answer meet the client's delayed ACK.
+    server->set_socket_options([](socket_t socket) {
+        const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    });
     server->Post(kServicePattern,
                  [this](const httplib::Request& request, httplib::Response& response) {
                      HandlePost(request, response);
