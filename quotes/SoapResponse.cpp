@@ -224,7 +224,10 @@ bool IsNil(const xmlNode* item) {
     return !xml::HasContent(item) && !HasAttribute(item, kHrefAttribute);
 }
 
-// Decodes the items and records of one response.
+// Decodes the items and records of one response. The records live in one
+// block, reserved for one record per item so that it never moves, and every
+// slot shares that block: one allocation instead of one per record keeps
+// decoding close to the parser's own cost.
 class QuoteReader {
 public:
     QuoteReader(const xmlNode* responseElement, char decimalSeparator)
@@ -238,6 +241,7 @@ public:
              item = xml::NextElementSibling(item)) {
             ++count;
         }
+        ReserveRecords(count);
         ArrayOfMnQuote slots;
         slots.reserve(count);
         for (const xmlNode* item = xml::FirstElementChild(resolved); item != nullptr;
@@ -245,6 +249,17 @@ public:
             slots.push_back(ReadItem(item));
         }
         return slots;
+    }
+
+    QuoteSlot ReadSingle(const xmlNode* item) {
+        ReserveRecords(1);
+        return ReadItem(item);
+    }
+
+private:
+    void ReserveRecords(std::size_t items) {
+        m_records = std::make_shared<std::vector<mnQuote>>();
+        m_records->reserve(items);
     }
 
     QuoteSlot ReadItem(const xmlNode* item) {
@@ -257,15 +272,15 @@ public:
             return ReadRecord(resolved);
         }
         const std::string_view id = xml::AttributeValue(idAttribute);
-        if (const auto known = m_records.find(id); known != m_records.end()) {
+        if (const auto known = m_recordsById.find(id); known != m_recordsById.end()) {
             return known->second;
         }
         QuoteSlot record = ReadRecord(resolved);
-        m_records.emplace(id, record);
+        m_recordsById.emplace(id, record);
         return record;
     }
 
-private:
+    // Makes at most one record per item read, within the reserved block.
     QuoteSlot ReadRecord(const xmlNode* record) {
         std::array<const xmlNode*, kFieldCount> fields{};
         for (const xmlNode* child = xml::FirstElementChild(record); child != nullptr;
@@ -280,7 +295,7 @@ private:
                 }
             }
         }
-        mnQuote quote;
+        mnQuote& quote = m_records->emplace_back();
         if (fields[Instrumentid] != nullptr) {
             quote.MnInstrumentid = std::string(ValueText(fields[Instrumentid]));
         }
@@ -289,7 +304,7 @@ private:
                 quote.*member = ReadPrice(ValueText(fields[field]));
             }
         }
-        return std::make_shared<const mnQuote>(std::move(quote));
+        return QuoteSlot(m_records, &quote);
     }
 
     // The sole text child's content, else the XML text of all child nodes.
@@ -326,8 +341,9 @@ private:
     }
 
     ReferenceResolver m_references;
+    std::shared_ptr<std::vector<mnQuote>> m_records;
     // Records per id, so that every reference to one id shares its record.
-    std::unordered_map<std::string_view, QuoteSlot> m_records;
+    std::unordered_map<std::string_view, QuoteSlot> m_recordsById;
     char m_decimalSeparator;
     std::string m_valueText;
     std::string m_localisedText;
@@ -360,7 +376,7 @@ QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char deci
     if (result == nullptr) {
         return nullptr;
     }
-    return QuoteReader(response, decimalSeparator).ReadItem(result);
+    return QuoteReader(response, decimalSeparator).ReadSingle(result);
 }
 
 } // namespace quotes
