@@ -1,5 +1,6 @@
 #include "quotes/SoapRequest.h"
 
+#include <array>
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
@@ -23,6 +24,7 @@ constexpr std::string_view kClassIdParameter = "_MnClassID";
 constexpr std::string_view kInstrumentIdParameter = "InstrumentId";
 constexpr std::string_view kIntType = "xsd:int";
 constexpr std::string_view kStringType = "xsd:string";
+// Room for the fixed markup of a request, so that building it allocates once.
 constexpr std::size_t kOverhead = 512;
 
 // Enough for "-2147483648".
@@ -32,46 +34,53 @@ enum class Context { Text, Attribute };
 
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
+// The Char production of XML 1.0.
 bool IsXmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= kLastCodePoint);
 }
 
+// Lead bytes of UTF-8 sequences: the marker bits, the mask that selects them,
+// and the smallest code point that needs the sequence's length.
+struct SequenceForm {
+    unsigned char mask;
+    unsigned char marker;
+    std::size_t length;
+    char32_t smallest;
+};
+constexpr std::array<SequenceForm, 4> kSequenceForms = {{
+    {0x80, 0x00, 1, 0x0},
+    {0xE0, 0xC0, 2, 0x80},
+    {0xF0, 0xE0, 3, 0x800},
+    {0xF8, 0xF0, 4, 0x10000},
+}};
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuationMarker = 0x80;
+constexpr unsigned kPayloadBits = 6;
+constexpr unsigned char kPayloadMask = 0x3F;
+
 // Length of the UTF-8 sequence at `at` when it is well-formed (shortest form,
 // no surrogates) and encodes an XML character; 0 otherwise.
 std::size_t XmlCharLength(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-        return IsXmlChar(lead) ? 1 : 0;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code = lead & 0x1F;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code = lead & 0x0F;
-        smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
+    for (const SequenceForm& form : kSequenceForms) {
+        if ((lead & form.mask) != form.marker) {
+            continue;
+        }
+        if (text.size() - at < form.length) {
             return 0;
         }
-        code = (code << 6) | (next & 0x3F);
+        char32_t code = lead & static_cast<unsigned char>(~form.mask);
+        for (std::size_t i = 1; i < form.length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & kContinuationMask) != kContinuationMarker) {
+                return 0;
+            }
+            code = (code << kPayloadBits) | (next & kPayloadMask);
+        }
+        return code >= form.smallest && IsXmlChar(code) ? form.length : 0;
     }
-    return code >= smallest && IsXmlChar(code) ? length : 0;
+    return 0;
 }
 
 void AppendEscaped(std::string& out, std::string_view text, Context context) {

@@ -1,11 +1,12 @@
 #include "quotes/SoapResponse.h"
 
 #include <array>
-#include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "quotes/ServiceErrors.h"
