@@ -197,6 +197,12 @@ private:
     static const Index& IndexOf(Level& level) {
         if (!level.ids) {
             level.ids.emplace();
+            std::size_t children = 0;
+            for (const xmlNode* child = xml::FirstElementChild(level.parent); child != nullptr;
+                 child = xml::NextElementSibling(child)) {
+                ++children;
+            }
+            level.ids->reserve(children);
             for (const xmlNode* child = xml::FirstElementChild(level.parent); child != nullptr;
                  child = xml::NextElementSibling(child)) {
                 if (const xmlAttr* id = xml::FindAttribute(child, kIdAttribute)) {
@@ -277,6 +283,9 @@ private:
             return known->second;
         }
         QuoteSlot record = ReadRecord(resolved);
+        if (m_recordsById.empty()) {
+            m_recordsById.reserve(m_records->capacity());
+        }
         m_recordsById.emplace(id, record);
         return record;
     }
