@@ -105,6 +105,12 @@ struct OutputCase {
     std::string expected;
 };
 
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) {
+        *os << '[' << argument << "] ";
+    }
+}
+
 class CliOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(CliOutput, MatchesTheWindowsTextsWithOneRequest) {
@@ -139,6 +145,12 @@ struct ErrorCase {
     int exitCode;
     std::string message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) {
+        *os << '[' << argument << "] ";
+    }
+}
 
 class CliNumberErrors : public testing::TestWithParam<ErrorCase> {};
 

@@ -17,6 +17,12 @@ struct ParsedCase {
     std::optional<char> separator;
 };
 
+void PrintTo(const ParsedCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) {
+        *os << '[' << argument << "] ";
+    }
+}
+
 class ParsesCommandLine : public testing::TestWithParam<ParsedCase> {};
 
 TEST_P(ParsesCommandLine, IntoCommandAndArguments) {

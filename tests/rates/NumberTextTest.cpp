@@ -134,6 +134,10 @@ struct TextCase {
     std::string text; // with "." as the separator
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NumberToTextTest : public testing::TestWithParam<std::tuple<TextCase, char>> {};
 
 TEST_P(NumberToTextTest, WritesGeneralFormat) {
@@ -184,6 +188,10 @@ struct ReadCase {
     std::string text; // with "." as the separator
     Extended value;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextToNumberTest : public testing::TestWithParam<std::tuple<ReadCase, char>> {};
 
