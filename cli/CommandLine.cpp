@@ -26,7 +26,8 @@ The quote service is CURRENCY_CONVERTER_ENDPOINT when set, else the default
 endpoint.
 
 Exit status: 0 done, 1 usage error, 2 amount or arithmetic error,
-3 the quote service could not be reached or answered badly.
+3 the quote service could not be reached or answered badly, 4 any other
+failure.
 )";
 
 namespace {

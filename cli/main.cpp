@@ -19,7 +19,7 @@
 
 namespace {
 
-enum ExitCode { kExitOk = 0, kExitUsage = 1, kExitNumber = 2, kExitService = 3 };
+enum ExitCode { kExitOk = 0, kExitUsage = 1, kExitNumber = 2, kExitService = 3, kExitFailure = 4 };
 
 // A failed request, kept apart from number errors so that each gets its exit code.
 class RequestFailed : public std::runtime_error {
@@ -70,7 +70,8 @@ int Run(const cli::CommandLine& commandLine) {
         std::cout << cli::kUsageText;
         return kExitOk;
     }
-    const char separator = commandLine.decimalSeparator.value_or(LocaleDecimalSeparator());
+    const char separator =
+        commandLine.decimalSeparator ? *commandLine.decimalSeparator : LocaleDecimalSeparator();
     std::shared_ptr<quotes::mnPricesSoap> service;
     try {
         service = MakeService(separator);
@@ -102,9 +103,8 @@ int Run(const cli::CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const quotes::CurlGlobal curl;
-    std::cout.setf(std::ios::unitbuf);
     try {
+        const quotes::CurlGlobal curl;
         const cli::CommandLine commandLine =
             cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         return Run(commandLine);
@@ -120,5 +120,8 @@ int main(int argc, char** argv) {
     } catch (const rates::ArithmeticError& error) {
         std::cerr << error.what() << '\n';
         return kExitNumber;
+    } catch (const std::exception& error) {
+        std::cerr << "currency-converter-cli: " << error.what() << '\n';
+        return kExitFailure;
     }
 }

@@ -175,6 +175,12 @@ void HttpTransport::SetEndpoint(const std::string& url) {
 
 void HttpTransport::SetSettings(const TransportSettings& settings) {
     Disconnect();
+    // Proxy credentials belong to the proxy they were typed for.
+    if (settings.proxyServer != m_settings.proxyServer ||
+        settings.proxyBypass != m_settings.proxyBypass) {
+        m_proxyCredentials.reset();
+        m_proxyAuthMethods = CURLAUTH_ANY;
+    }
     m_settings = settings;
 }
 
@@ -325,6 +331,11 @@ void HttpTransport::CheckContentType() {
 }
 
 std::string HttpTransport::Execute(std::string_view request, std::string_view soapAction) {
+    // The action travels quoted in a header line: a line break would start a
+    // header of its own and a quote would end the value early.
+    if (soapAction.find_first_of(std::string_view("\r\n\0\"", 4)) != std::string_view::npos) {
+        throw TransportError("SOAPAction cannot be sent in a header: " + std::string(soapAction));
+    }
     try {
         Connect();
         Exchange exchange;

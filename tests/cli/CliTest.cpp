@@ -9,6 +9,7 @@
 #include "rates/NumberText.h"
 #include "rates/QuoteBook.h"
 #include "tests/cli/ChildProcess.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackQuoteServer.h"
 #include "tools/quote-server/QuoteFeed.h"
 
@@ -204,11 +205,13 @@ TEST(CliServiceErrors, PrintTheConnectionMessageAndTheCauseAndExitThree) {
     EXPECT_EQ(result.exitCode, kExitService);
     EXPECT_EQ(result.err, connectionMessage + "Not Found (404) - '" + server.url() + "'\n");
 
-    server.Stop();
-    result = RunCli(server.url(), {"convert", "1", "EUR", "USD"});
+    const testsupport::ClosedPort closed;
+    const std::string refusing =
+        "http://127.0.0.1:" + std::to_string(closed.port()) + settings::kEndpointPath;
+    result = RunCli(refusing, {"convert", "1", "EUR", "USD"});
     EXPECT_EQ(result.exitCode, kExitService);
     EXPECT_TRUE(result.err.starts_with(connectionMessage)) << result.err;
-    EXPECT_NE(result.err.find(" - URL:" + server.url() + " - SOAPAction:"), std::string::npos)
+    EXPECT_NE(result.err.find(" - URL:" + refusing + " - SOAPAction:"), std::string::npos)
         << result.err;
 
     result = RunCli("ftp://127.0.0.1/quotes", {"rate", "EUR", "USD"});

@@ -180,6 +180,7 @@ void QuoteServer::HandlePost(const httplib::Request& request, httplib::Response&
     logged.contentType = request.get_header_value("Content-Type");
     logged.userAgent = request.get_header_value("User-Agent");
     logged.authorization = request.get_header_value("Authorization");
+    logged.proxyAuthorization = request.get_header_value("Proxy-Authorization");
     logged.hasExpect = request.has_header("Expect");
     logged.hasContentLength = request.has_header("Content-Length");
     logged.body = request.body;

@@ -52,6 +52,7 @@ struct LoggedRequest {
     std::string contentType;
     std::string userAgent;
     std::string authorization;
+    std::string proxyAuthorization;
     std::string body;
     std::string operation;
     int remotePort = 0;

@@ -7,6 +7,7 @@
 
 #include "BuildSettings.h"
 #include "quotes/ServiceErrors.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackQuoteServer.h"
 
 namespace {
@@ -65,12 +66,9 @@ TEST(CreatePriceService, EmptyAddressUsesTheDefaultEndpointAndSendsNothing) {
 }
 
 TEST(CreatePriceService, UnreachableServerIsReportedByTheCallNotByCreation) {
-    std::string url;
-    {
-        testsupport::LoopbackQuoteServer server;
-        url = server.url();
-    }
-    const auto service = quotes::CreatePriceService(false, url);
+    const testsupport::ClosedPort closed;
+    const auto service = quotes::CreatePriceService(
+        false, "http://127.0.0.1:" + std::to_string(closed.port()) + "/wsMetaInfo/mnPrices.asmx");
     EXPECT_THROW(service->MnGetQuotes(1), quotes::TransportError);
 }
 

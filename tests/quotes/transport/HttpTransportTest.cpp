@@ -1,5 +1,6 @@
 #include "quotes/HttpTransport.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -401,6 +402,28 @@ TEST_F(CredentialTest, ProxyLoginIsAskedAsProxy) {
     EXPECT_EQ(m_server.requests().back().target, endpoint);
 }
 
+TEST_F(CredentialTest, ProxyLoginIsNotSentToAnotherProxy) {
+    ServerFaults faults;
+    faults.proxyAuth = "relay:pw";
+    m_server.SetFaults(faults);
+    quotes::TransportSettings settings;
+    settings.proxyServer = m_server.origin();
+    m_transport.SetSettings(settings);
+    m_transport.SetEndpoint(std::string("http://") + settings::kQuoteServerHost +
+                            quoteserver::QuoteServer::kServicePath);
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+    Call();
+
+    LoopbackQuoteServer otherProxy(faults);
+    settings.proxyServer = otherProxy.origin();
+    m_transport.SetSettings(settings);
+    Call();
+    EXPECT_EQ(m_challenges.size(), 2U);
+    const auto requests = otherProxy.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().proxyAuthorization, "");
+}
+
 // ---- HTTPS -----------------------------------------------------------------
 
 // A key and a self-signed certificate for 127.0.0.1, made by openssl in a
@@ -432,7 +455,7 @@ TEST(Https, SelfSignedServerIsRefused) {
     SelfSignedCertificate certificate;
     httplib::SSLServer server(certificate.certificate().c_str(), certificate.key().c_str());
     ASSERT_TRUE(server.is_valid());
-    int served = 0;
+    std::atomic<int> served = 0;
     server.Post(".*", [&served](const httplib::Request&, httplib::Response& response) {
         ++served;
         response.set_content("<a/>", "text/xml");

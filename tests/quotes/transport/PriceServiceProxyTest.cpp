@@ -196,4 +196,21 @@ TEST_F(WsdlModeTest, MissingEndpointFailsTheCall) {
     EXPECT_TRUE(m_server.requests().empty());
 }
 
+// A description may carry any text in its soapAction; a line break must not
+// turn into a header line of its own.
+TEST_F(WsdlModeTest, ActionThatCannotBeAHeaderIsNotSent) {
+    for (const std::string injected : {"&#13;&#10;X-Injected: 1", "&quot;, &quot;x"}) {
+        SCOPED_TRACE(injected);
+        std::string text = Description(settings::kServiceNamespace);
+        const std::string action = std::string(settings::kServiceNamespace) + "MnGetQuotes\"";
+        const auto at = text.find(action);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + action.size() - 1, injected);
+        WriteDescription(text);
+        const auto service = quotes::CreatePriceService(true, m_path.string());
+        EXPECT_THROW(service->MnGetQuotes(1), quotes::TransportError);
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
 } // namespace
