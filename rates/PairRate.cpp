@@ -1,6 +1,7 @@
 #include "rates/PairRate.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,30 +39,13 @@ const quotes::mnQuote* FindQuote(const quotes::ArrayOfMnQuote& quotes, std::stri
     return nullptr;
 }
 
-// The routes recur only through the cross legs, and only on codes built from
-// pieces of the pair code and USD, so they end unless a leg asks again for a
-// code that is still being resolved above it; from there the same steps
-// would repeat for ever. This walks the routes without computing and reports
-// whether they end.
-bool RoutesEnd(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode,
-               std::vector<std::string>& pending) {
-    const std::string_view base = BaseCode(pairCode);
-    const std::string_view quote = QuoteCode(pairCode);
-    if (base == quote || FindQuote(quotes, pairCode) || FindQuote(quotes, Joined(quote, base))) {
-        return true;
-    }
-    if (std::find(pending.begin(), pending.end(), pairCode) != pending.end()) {
-        return false;
-    }
-    pending.emplace_back(pairCode);
-    const bool ends = RoutesEnd(quotes, Joined(base, kCrossCurrency), pending) &&
-                      RoutesEnd(quotes, Joined(kCrossCurrency, quote), pending);
-    pending.pop_back();
-    return ends;
-}
-
-// The four routes; called only where RoutesEnd has found that they end.
-double RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode) {
+// The four routes in order. They recur only through the cross legs, and only
+// on codes built from pieces of the pair code and USD, so they end unless a
+// leg asks again for a code still being resolved above it; from there the
+// same steps would repeat for ever, so such a pair has no rate (nullopt).
+// Errors of a leg computed before that point still reach the caller.
+std::optional<double> RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode,
+                                   std::vector<std::string>& pending) {
     const std::string_view base = BaseCode(pairCode);
     const std::string_view quote = QuoteCode(pairCode);
     if (base == quote) {
@@ -73,19 +57,26 @@ double RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::string_view pairC
     if (const quotes::mnQuote* inverse = FindQuote(quotes, Joined(quote, base))) {
         return RoundToFourDecimals(CheckedQuotient(1.0L, inverse->MnBid));
     }
-    const double toCross = RateByRoutes(quotes, Joined(base, kCrossCurrency));
-    const double fromCross = RateByRoutes(quotes, Joined(kCrossCurrency, quote));
-    return RoundToFourDecimals(CheckedProduct(toCross, fromCross));
+    if (std::find(pending.begin(), pending.end(), pairCode) != pending.end()) {
+        return std::nullopt;
+    }
+    pending.emplace_back(pairCode);
+    const std::optional<double> toCross =
+        RateByRoutes(quotes, Joined(base, kCrossCurrency), pending);
+    const std::optional<double> fromCross =
+        toCross ? RateByRoutes(quotes, Joined(kCrossCurrency, quote), pending) : std::nullopt;
+    pending.pop_back();
+    if (!fromCross) {
+        return std::nullopt;
+    }
+    return RoundToFourDecimals(CheckedProduct(*toCross, *fromCross));
 }
 
 } // namespace
 
 double GetPairRate(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode) {
     std::vector<std::string> pending;
-    if (!RoutesEnd(quotes, pairCode, pending)) {
-        return 0.0;
-    }
-    return RateByRoutes(quotes, pairCode);
+    return RateByRoutes(quotes, pairCode, pending).value_or(0.0);
 }
 
 } // namespace rates
