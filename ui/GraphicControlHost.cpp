@@ -23,9 +23,10 @@ GraphicControl* GraphicControlHost::controlAt(QPoint pos) const {
     return nullptr;
 }
 
-void GraphicControlHost::paint(QPainter& painter, const QRect& dirty) const {
+void GraphicControlHost::paint(QPainter& painter, const QRegion& dirty) const {
+    // The region, not its bounding box: a refresh dirties scattered labels.
     for (const GraphicControl* control : m_controls) {
-        if (control->isVisible() && control->geometry().intersects(dirty))
+        if (control->isVisible() && dirty.intersects(control->geometry()))
             control->paint(painter);
     }
 }
@@ -51,6 +52,10 @@ void GraphicControlHost::mouseDoubleClick(const QMouseEvent& event) {
 
 void GraphicControlHost::mouseMove(const QMouseEvent& event) {
     const QPoint pos = event.position().toPoint();
+    // A release that never reached us (a system move, a lost grab) must not
+    // leave every later move with the control pressed long ago.
+    if (m_capture && !(event.buttons() & Qt::LeftButton))
+        releaseCapture();
     if (GraphicControl* control = target(pos))
         Q_EMIT control->mouseMove(event.modifiers(), pos - control->pos());
     updateCursor(pos);
@@ -74,6 +79,11 @@ void GraphicControlHost::mouseRelease(const QMouseEvent& event) {
     Q_EMIT control->mouseUp(event.button(), event.modifiers(), pos - control->pos());
 }
 
+void GraphicControlHost::releaseCapture() {
+    m_capture = nullptr;
+    m_clickPending = false;
+}
+
 bool GraphicControlHost::toolTip(const QHelpEvent& event) {
     GraphicControl* control = controlAt(event.pos());
     if (!control || control->toolTip().isEmpty()) {
@@ -94,5 +104,7 @@ void GraphicControlHost::updateCursor(QPoint pos) {
     if (m_capture)
         return;
     const GraphicControl* control = controlAt(pos);
-    m_surface->setCursor(control ? control->cursor() : Qt::ArrowCursor);
+    const Qt::CursorShape shape = control ? control->cursor() : Qt::ArrowCursor;
+    if (m_surface->cursor().shape() != shape)
+        m_surface->setCursor(shape);
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 
 #include "ui/GraphicControl.h"
 
@@ -34,11 +35,13 @@ public:
     GraphicControl* controlAt(QPoint pos) const;
     GraphicControl* capture() const { return m_capture; }
 
-    void paint(QPainter& painter, const QRect& dirty) const;
+    void paint(QPainter& painter, const QRegion& dirty) const;
 
     void mousePress(const QMouseEvent& event);
     void mouseDoubleClick(const QMouseEvent& event);
     void mouseMove(const QMouseEvent& event);
+    // Ends a capture whose release will not come (before a system move).
+    void releaseCapture();
     void mouseRelease(const QMouseEvent& event);
     // Shows the hint of the control under the pointer; false when it has none.
     bool toolTip(const QHelpEvent& event);

@@ -263,7 +263,7 @@ void TmainFormCurrencyConverter::CreateBoard() {
         return cell;
     };
 
-    for (int row = 1; row <= kBoardRows; ++row) {
+    for (int row = 1; row <= static_cast<int>(rates::kBoardRows); ++row) {
         const BoardColumns& columns = row <= kBoardBlockRows ? kLeftBlock : kRightBlock;
         const int top = BoardRowTop(row);
         const QString number = QString::number(row);
@@ -272,7 +272,7 @@ void TmainFormCurrencyConverter::CreateBoard() {
             return addCell(prefix + number, {left, top, kBoardNumberWidth, kBoardCellHeight},
                            u"1.23456"_s);
         };
-        BoardRow& cells = m_board[static_cast<std::size_t>(row - 1)];
+        BoardCells& cells = m_board[static_cast<std::size_t>(row - 1)];
         cells.pair =
             addCell(pairName, {columns.pair, top, kBoardPairWidth, kBoardCellHeight}, u"EURUSD"_s);
         cells.bid = numberCell(u"bid"_s, columns.bid);
@@ -373,7 +373,7 @@ bool TmainFormCurrencyConverter::event(QEvent* event) {
 
 void TmainFormCurrencyConverter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    m_graphics.paint(painter, event->rect());
+    m_graphics.paint(painter, event->region());
 }
 
 void TmainFormCurrencyConverter::mousePressEvent(QMouseEvent* event) {

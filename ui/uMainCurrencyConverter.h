@@ -25,6 +25,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "rates/RatesBoard.h"
 #include "ui/GraphicControlHost.h"
 
 class LabelControl;
@@ -34,8 +35,6 @@ class TmainFormCurrencyConverter : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kBoardRows = 28;
-
     explicit TmainFormCurrencyConverter(QWidget* parent = nullptr);
     ~TmainFormCurrencyConverter() override;
 
@@ -55,7 +54,7 @@ protected:
 
 private:
     // One row of the rates board.
-    struct BoardRow {
+    struct BoardCells {
         LabelControl* pair = nullptr;
         LabelControl* bid = nullptr;
         LabelControl* ask = nullptr;
@@ -91,7 +90,7 @@ private:
     PictureControl* imaRight = nullptr;
     PictureControl* imaLeft = nullptr;
     LabelControl* labRate = nullptr;
-    std::array<BoardRow, kBoardRows> m_board{};
+    std::array<BoardCells, rates::kBoardRows> m_board{};
     QLineEdit* ediFromValue = nullptr;
     QLineEdit* ediResultValue = nullptr;
     QComboBox* comboFromCurrency = nullptr;

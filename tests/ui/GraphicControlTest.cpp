@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -26,7 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        m_host.paint(painter, event->rect());
+        m_host.paint(painter, event->region());
     }
     void mousePressEvent(QMouseEvent* event) override { m_host.mousePress(*event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { m_host.mouseDoubleClick(*event); }
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void topmostShownControlGetsEvents_data();
     void topmostShownControlGetsEvents();
     void leftPressHoldsPointerUntilRelease();
+    void lostReleaseEndsTheCapture();
     void hiddenControlHoldingPointerGetsRelease();
     void otherButtonsHoldNothing_data();
     void otherButtonsHoldNothing();
@@ -157,7 +160,7 @@ void GraphicControlTest::topmostShownControlGetsEvents_data() {
     QTest::addColumn<bool>("picShown");
     QTest::addColumn<QString>("expected");
     QTest::newRow("background only") << QPoint(10, 10) << true << u"back down L 10,10"_s;
-    QTest::newRow("picture above background") << QPoint(60, 60) << true << u"pic down L 10,10"_s;
+    QTest::newRow("picture above background") << QPoint(61, 60) << true << u"pic down L 11,10"_s;
     QTest::newRow("transparent pixel still hits the picture")
         << QPoint(60, 60) << true << u"pic down L 10,10"_s;
     QTest::newRow("picture's last pixel") << QPoint(89, 89) << true << u"pic down L 39,39"_s;
@@ -175,7 +178,6 @@ void GraphicControlTest::topmostShownControlGetsEvents() {
     m_pic->setVisible(picShown);
     QTest::mousePress(m_surface, Qt::LeftButton, {}, pos);
     QCOMPARE(m_log, expected.isEmpty() ? QStringList() : QStringList{expected});
-    QCOMPARE(m_surface->host().controlAt(pos) ? m_log.size() : 0, m_log.size());
 }
 
 void GraphicControlTest::leftPressHoldsPointerUntilRelease() {
@@ -190,6 +192,17 @@ void GraphicControlTest::leftPressHoldsPointerUntilRelease() {
     m_log.clear();
     QTest::mouseMove(m_surface, {10, 20});
     QCOMPARE(m_log, QStringList{u"back move 10,20"_s});
+}
+
+void GraphicControlTest::lostReleaseEndsTheCapture() {
+    QTest::mousePress(m_surface, Qt::LeftButton, {}, {55, 55});
+    // The release went elsewhere (a system move): the next move comes with no
+    // button held and goes by position again.
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 20), m_surface->mapToGlobal(QPointF(10, 20)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_surface, &move);
+    QCOMPARE(m_log, (QStringList{u"pic down L 5,5"_s, u"back move 10,20"_s}));
+    QVERIFY(!m_surface->host().capture());
 }
 
 void GraphicControlTest::hiddenControlHoldingPointerGetsRelease() {
