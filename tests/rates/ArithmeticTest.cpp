@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ArithmeticCase{"Plain", kQuotient, 1, 4, 0.25, {}},
         // Formed in extended precision, then stored: one rounding to double.
-        ArithmeticCase{
-            "RoundedOnceToDouble", kQuotient, 1, 1.2L, static_cast<double>(1 / 1.2L), {}},
+        ArithmeticCase{"RoundedOnceToDouble", kQuotient, 1, 1.2L, 0.83333333333333337, {}},
         ArithmeticCase{"ByZero", kQuotient, 1, 0, 0, Kind::DivisionByZero},
         ArithmeticCase{"NegativeByZero", kQuotient, -1, 0, 0, Kind::DivisionByZero},
         ArithmeticCase{"ZeroByZero", kQuotient, 0, 0, 0, Kind::InvalidOperation},
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Product, CheckedArithmeticTest,
     testing::Values(
-        ArithmeticCase{"Plain", kProduct, 650, 0.0015L, static_cast<double>(650 * 0.0015L), {}},
+        ArithmeticCase{"Plain", kProduct, 650, 0.0015L, 0.97499999999999998, {}},
         ArithmeticCase{"ZeroLeg", kProduct, 0, 110.5L, 0.0, {}},
         ArithmeticCase{"ZeroTimesInfinity", kProduct, 0, kInf, 0, Kind::InvalidOperation},
         ArithmeticCase{"InfinityTimesZero", kProduct, kInf, 0, 0, Kind::InvalidOperation},
