@@ -85,6 +85,8 @@ struct HttpTransport::Exchange {
     std::string_view request;
     std::size_t sent = 0;
     std::string response;
+    std::size_t maxResponseSize = 0;
+    bool responseTooLarge = false;
     std::string reasonPhrase;
     std::string serverRealm;
     std::string proxyRealm;
@@ -110,7 +112,12 @@ struct HttpTransport::Exchange {
     }
 
     static std::size_t Write(char* buffer, std::size_t size, std::size_t count, void* data) {
-        static_cast<Exchange*>(data)->response.append(buffer, size * count);
+        auto* self = static_cast<Exchange*>(data);
+        if (size * count > self->maxResponseSize - self->response.size()) {
+            self->responseTooLarge = true;
+            return 0; // libcurl ends the transfer with a write error
+        }
+        self->response.append(buffer, size * count);
         return size * count;
     }
 
@@ -274,7 +281,10 @@ void HttpTransport::Perform(Exchange& exchange, std::string_view soapAction) {
     // The list dies with this call; never leave libcurl pointing at it.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (result != CURLE_OK) {
-        const std::string_view message = m_errorBuffer[0] != '\0'
+        const std::string tooLarge =
+            "Response larger than " + std::to_string(exchange.maxResponseSize) + " bytes";
+        const std::string_view message = exchange.responseTooLarge ? std::string_view(tooLarge)
+                                         : m_errorBuffer[0] != '\0'
                                              ? TrimLineEnd(m_errorBuffer)
                                              : std::string_view(curl_easy_strerror(result));
         throw TransportError(std::string(message) + " - URL:" + m_endpoint.url + " - SOAPAction:" +
@@ -340,6 +350,7 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
         Connect();
         Exchange exchange;
         exchange.request = request;
+        exchange.maxResponseSize = m_settings.maxResponseSize;
         long statusCode = 0;
         do {
             Perform(exchange, soapAction);

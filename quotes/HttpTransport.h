@@ -50,6 +50,9 @@ struct TransportSettings {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
+    // A larger answer is refused rather than held in memory: no quote list
+    // comes near it, so it can only be a fault of the server or the network.
+    std::size_t maxResponseSize = std::size_t{64} << 20;
 };
 
 // One SOAP-over-HTTP POST per Execute(), on one libcurl easy handle that is

@@ -304,6 +304,20 @@ TEST_F(TransportTest, SilentServerEndsWithATransportError) {
     m_server.Stop();
 }
 
+TEST_F(TransportTest, OversizedAnswerIsRefusedAndClosesTheConnection) {
+    quotes::TransportSettings settings;
+    settings.maxResponseSize = 1000;
+    m_transport.SetSettings(settings);
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(std::string(error.what()), "Response larger than 1000 bytes - URL:" +
+                                                 m_server.url() + " - SOAPAction:" + kAction);
+    }
+    EXPECT_FALSE(m_transport.connected());
+}
+
 // ---- Credentials -----------------------------------------------------------
 
 class CredentialTest : public TransportTest {
