@@ -1,71 +1,55 @@
 #include "tools/quote-server/SoapCallReader.h"
 
 #include <charconv>
-#include <memory>
+#include <optional>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "quotes/XmlDocument.h"
 
 namespace quoteserver {
 
 namespace {
 
-using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
-
 constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 
-std::string_view NameOf(const xmlNode* node) {
-    return reinterpret_cast<const char*>(node->name);
-}
-
-const xmlNode* FirstElement(const xmlNode* node) {
-    while (node != nullptr && node->type != XML_ELEMENT_NODE) {
-        node = node->next;
-    }
-    return node;
-}
-
 const xmlNode* ChildNamed(const xmlNode* parent, std::string_view name) {
-    for (const xmlNode* child = FirstElement(parent->children); child != nullptr;
-         child = FirstElement(child->next)) {
-        if (NameOf(child) == name) {
+    for (const xmlNode* child = quotes::xml::FirstElementChild(parent); child != nullptr;
+         child = quotes::xml::NextElementSibling(child)) {
+        if (quotes::xml::LocalName(child) == name) {
             return child;
         }
     }
     return nullptr;
 }
 
-std::string TextOf(const xmlNode* node) {
-    std::unique_ptr<xmlChar, decltype(xmlFree)> text(xmlNodeGetContent(node), xmlFree);
-    return text ? std::string(reinterpret_cast<const char*>(text.get())) : std::string();
-}
-
 } // namespace
 
 SoapCall ReadSoapCall(std::string_view body) {
-    Document document(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-                      &xmlFreeDoc);
-    if (!document) {
-        throw BadCallError("request is not well-formed XML");
+    // The client's own safe parser: no DTD, no entities, no network.
+    std::optional<quotes::XmlDocument> document;
+    try {
+        document = quotes::XmlDocument::Parse(body);
+    } catch (const quotes::XmlParseError& error) {
+        throw BadCallError(std::string("request is not usable XML: ") + error.what());
     }
-    const xmlNode* envelope = xmlDocGetRootElement(document.get());
-    if (envelope == nullptr || NameOf(envelope) != "Envelope" || envelope->ns == nullptr ||
-        reinterpret_cast<const char*>(envelope->ns->href) != kEnvelopeNamespace) {
+    const xmlNode* envelope = document->Root();
+    if (envelope == nullptr || quotes::xml::LocalName(envelope) != "Envelope" ||
+        quotes::xml::NamespaceUri(envelope) != kEnvelopeNamespace) {
         throw BadCallError("document element is not a SOAP 1.1 envelope");
     }
     const xmlNode* soapBody = ChildNamed(envelope, "Body");
-    const xmlNode* operation = soapBody != nullptr ? FirstElement(soapBody->children) : nullptr;
+    const xmlNode* operation =
+        soapBody != nullptr ? quotes::xml::FirstElementChild(soapBody) : nullptr;
     if (operation == nullptr) {
         throw BadCallError("request has no operation element");
     }
     SoapCall call;
-    call.operation = std::string(NameOf(operation));
+    call.operation = std::string(quotes::xml::LocalName(operation));
     if (call.operation != "MnGetQuotes" && call.operation != "MnGetQuotesByInstrument") {
         throw BadCallError("unknown operation " + call.operation);
     }
     const xmlNode* classId = ChildNamed(operation, "_MnClassID");
-    const std::string classText = classId != nullptr ? TextOf(classId) : std::string();
+    const std::string classText =
+        classId != nullptr ? quotes::xml::TextContent(classId) : std::string();
     const auto [end, error] =
         std::from_chars(classText.data(), classText.data() + classText.size(), call.classId);
     if (classText.empty() || error != std::errc() || end != classText.data() + classText.size()) {
@@ -76,7 +60,7 @@ SoapCall ReadSoapCall(std::string_view body) {
         if (instrument == nullptr) {
             throw BadCallError("InstrumentId is missing");
         }
-        call.instrumentId = TextOf(instrument);
+        call.instrumentId = quotes::xml::TextContent(instrument);
     }
     return call;
 }
