@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <ostream>
 #include <poll.h>
 #include <stdlib.h>
 #include <string>
@@ -49,6 +50,10 @@ struct AttackCase {
     // nullptr: the document decodes, harmlessly.
     const char* refusal;
 };
+
+void PrintTo(const AttackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {

@@ -1,5 +1,6 @@
 #include "quotes/ServiceDescription.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,10 @@ struct EndpointCase {
     const char* endpoint;
 };
 
+void PrintTo(const EndpointCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EndpointTest : public ::testing::TestWithParam<EndpointCase> {};
 
 TEST_P(EndpointTest, FindsThePortsAddress) {
@@ -79,6 +84,10 @@ struct FailureCase {
     const char* port;
     const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ServiceDescriptionFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

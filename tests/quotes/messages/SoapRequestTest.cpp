@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ struct ClassIdCase {
     std::int32_t classId;
     const char* text;
 };
+
+void PrintTo(const ClassIdCase& c, std::ostream* os) {
+    *os << "classId " << c.classId;
+}
 
 class ClassIdTextTest : public ::testing::TestWithParam<ClassIdCase> {};
 
@@ -137,6 +142,10 @@ struct EscapeCase {
     std::string written;
 };
 
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class InstrumentIdEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(InstrumentIdEscapeTest, WritesEscapedTextThatReadsBackUnchanged) {
@@ -169,6 +178,10 @@ struct InvalidTextCase {
     const char* name;
     std::string text;
 };
+
+void PrintTo(const InvalidTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InvalidInstrumentIdTest : public ::testing::TestWithParam<InvalidTextCase> {};
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ struct ArrayCase {
     char separator;
     Slots expected;
 };
+
+void PrintTo(const ArrayCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrayAnswerTest : public ::testing::TestWithParam<ArrayCase> {};
 
@@ -212,6 +217,10 @@ struct PriceCase {
     double expected;
 };
 
+void PrintTo(const PriceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PriceTextTest : public ::testing::TestWithParam<PriceCase> {};
 
 TEST_P(PriceTextTest, ReadsTheBid) {
@@ -246,6 +255,10 @@ struct FailureCase {
     Failure kind;
     std::string message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailingAnswerTest : public ::testing::TestWithParam<FailureCase> {};
 
@@ -358,6 +371,10 @@ struct FaultCase {
     std::string detail;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FaultAnswerTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultAnswerTest, RaisesTheFaultFromEitherOperation) {
@@ -399,6 +416,10 @@ struct RecordCase {
     const char* fixture;
     std::optional<Quote> expected;
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecordAnswerTest : public ::testing::TestWithParam<RecordCase> {};
 

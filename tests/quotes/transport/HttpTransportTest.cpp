@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,10 @@ struct EndpointCase {
     int port;
     const char* path;
 };
+
+void PrintTo(const EndpointCase& c, std::ostream* os) {
+    *os << c.url;
+}
 
 class EndpointParsing : public testing::TestWithParam<EndpointCase> {};
 
@@ -184,6 +189,10 @@ struct FailureCase {
     bool wholeText;
     int statusCode;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TransportFailure : public TransportTest, public testing::WithParamInterface<FailureCase> {};
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ struct EncodingCase {
     bool multiReference;
     bool nilItems;
 };
+
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProxyEncoding : public ProxyTest, public testing::WithParamInterface<EncodingCase> {};
 
