@@ -1,10 +1,10 @@
 #include "quotes/HttpTransport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "BuildSettings.h"
+#include "quotes/AsciiText.h"
 #include "quotes/CurlGlobal.h"
 #include "quotes/ServiceErrors.h"
 
@@ -41,17 +41,6 @@ std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags) {
     return result;
 }
 
-std::string ToLower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && ToLower(text.substr(0, prefix.size())) == prefix;
-}
-
 std::string_view TrimLineEnd(std::string_view text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
@@ -61,7 +50,7 @@ std::string_view TrimLineEnd(std::string_view text) {
 
 std::string RealmOf(std::string_view challenge) {
     static constexpr std::string_view kRealm = "realm=\"";
-    const std::string lower = ToLower(challenge);
+    const std::string lower = ascii::ToLower(challenge);
     const auto start = lower.find(kRealm);
     if (start == std::string::npos) {
         return {};
@@ -124,7 +113,7 @@ struct HttpTransport::Exchange {
     static std::size_t Header(char* buffer, std::size_t size, std::size_t count, void* data) {
         auto* self = static_cast<Exchange*>(data);
         const std::string_view line = TrimLineEnd(std::string_view(buffer, size * count));
-        if (StartsWithNoCase(line, "http/")) {
+        if (ascii::StartsWithIgnoringCase(line, "http/")) {
             // A new response (after a 100 Continue, a redirect or an auth retry).
             self->reasonPhrase.clear();
             const auto codeStart = line.find(' ');
@@ -133,9 +122,9 @@ struct HttpTransport::Exchange {
             if (reasonStart != std::string_view::npos) {
                 self->reasonPhrase = std::string(line.substr(reasonStart + 1));
             }
-        } else if (StartsWithNoCase(line, "www-authenticate:")) {
+        } else if (ascii::StartsWithIgnoringCase(line, "www-authenticate:")) {
             self->serverRealm = RealmOf(line);
-        } else if (StartsWithNoCase(line, "proxy-authenticate:")) {
+        } else if (ascii::StartsWithIgnoringCase(line, "proxy-authenticate:")) {
             self->proxyRealm = RealmOf(line);
         }
         return size * count;
@@ -151,7 +140,7 @@ Endpoint ParseEndpoint(const std::string& url) {
     }
     Endpoint endpoint;
     endpoint.url = url;
-    endpoint.scheme = ToLower(UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
+    endpoint.scheme = ascii::ToLower(UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
     if (endpoint.scheme != "http" && endpoint.scheme != "https") {
         ThrowInvalidUrl(url);
     }
@@ -333,7 +322,7 @@ void HttpTransport::CheckContentType() {
     if (m_lastContentType.size() > kMaxContentTypeLength) {
         m_lastContentType.resize(kMaxContentTypeLength);
     }
-    const std::string lower = ToLower(m_lastContentType);
+    const std::string lower = ascii::ToLower(m_lastContentType);
     if (lower == "text/plain" || lower == "text/html") {
         throw TransportError("Received content of invalid Content-Type setting: " +
                              m_lastContentType + " - SOAP expects \"text/xml\"");

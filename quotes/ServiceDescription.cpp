@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "quotes/AsciiText.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/XmlDocument.h"
 
@@ -23,23 +24,18 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           xml::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // The file path of a location: a plain path or a file: URL on this machine.
 std::string FilePathOf(const std::string& location) {
     for (const std::string_view scheme : kNetworkSchemes) {
-        if (StartsWithIgnoringCase(location, scheme)) {
+        if (ascii::StartsWithIgnoringCase(location, scheme)) {
             throw ServiceError("Unable to read WSDL " + Quoted(location) +
                                " - only local files are read");
         }
     }
     std::string_view path = location;
-    if (StartsWithIgnoringCase(path, kFileScheme)) {
+    if (ascii::StartsWithIgnoringCase(path, kFileScheme)) {
         path.remove_prefix(kFileScheme.size());
-        if (StartsWithIgnoringCase(path, kLocalHost)) {
+        if (ascii::StartsWithIgnoringCase(path, kLocalHost)) {
             path.remove_prefix(kLocalHost.size());
         }
     }

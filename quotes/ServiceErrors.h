@@ -23,7 +23,8 @@ public:
 class TransportError : public ServiceError {
 public:
     explicit TransportError(const std::string& message, int statusCode = 0)
-        : ServiceError(message), m_statusCode(statusCode) {}
+        : ServiceError(message)
+        , m_statusCode(statusCode) {}
     int statusCode() const noexcept { return m_statusCode; }
 
 private:
@@ -34,7 +35,8 @@ private:
 // prompt: "Operation aborted".
 class AbortError : public ServiceError {
 public:
-    AbortError() : ServiceError("Operation aborted") {}
+    AbortError()
+        : ServiceError("Operation aborted") {}
 };
 
 // The response is not a usable SOAP envelope, or its result cannot be found.
@@ -48,8 +50,10 @@ class SoapFault : public ServiceError {
 public:
     SoapFault(const std::string& faultString, std::string faultCode, std::string faultActor,
               std::string detail)
-        : ServiceError(faultString), m_faultCode(std::move(faultCode)),
-          m_faultActor(std::move(faultActor)), m_detail(std::move(detail)) {}
+        : ServiceError(faultString)
+        , m_faultCode(std::move(faultCode))
+        , m_faultActor(std::move(faultActor))
+        , m_detail(std::move(detail)) {}
     const std::string& faultCode() const noexcept { return m_faultCode; }
     const std::string& faultActor() const noexcept { return m_faultActor; }
     const std::string& detail() const noexcept { return m_detail; }

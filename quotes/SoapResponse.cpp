@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "quotes/AsciiText.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/XmlDocument.h"
 #include "rates/NumberText.h"
@@ -109,13 +110,13 @@ const xmlNode* BodyOf(const XmlDocument& document) {
     for (const xmlNode* child = xml::FirstElementChild(fault); child != nullptr;
          child = xml::NextElementSibling(child)) {
         const std::string_view name = xml::LocalName(child);
-        if (xml::EqualsIgnoringCase(name, "faultcode")) {
+        if (ascii::EqualsIgnoringCase(name, "faultcode")) {
             code = xml::TextContent(child);
-        } else if (xml::EqualsIgnoringCase(name, "faultstring")) {
+        } else if (ascii::EqualsIgnoringCase(name, "faultstring")) {
             text = xml::TextContent(child);
-        } else if (xml::EqualsIgnoringCase(name, "faultactor")) {
+        } else if (ascii::EqualsIgnoringCase(name, "faultactor")) {
             actor = xml::TextContent(child);
-        } else if (xml::EqualsIgnoringCase(name, "detail")) {
+        } else if (ascii::EqualsIgnoringCase(name, "detail")) {
             detail = xml::NodeXml(child);
         }
     }
@@ -133,7 +134,7 @@ const xmlNode* ResponseElementOf(const xmlNode* body) {
 
 bool IsReturnName(std::string_view name) {
     for (const std::string_view candidate : kReturnNames) {
-        if (xml::EqualsIgnoringCase(name, candidate)) {
+        if (ascii::EqualsIgnoringCase(name, candidate)) {
             return true;
         }
     }
@@ -224,7 +225,7 @@ bool IsNil(const xmlNode* item) {
             continue;
         }
         const std::string_view value = xml::AttributeValue(nil);
-        if (value == "1" || xml::EqualsIgnoringCase(value, "true")) {
+        if (value == "1" || ascii::EqualsIgnoringCase(value, "true")) {
             return true;
         }
     }
@@ -332,13 +333,13 @@ private:
     }
 
     double ReadPrice(std::string_view text) {
-        if (xml::EqualsIgnoringCase(text, kNaNText)) {
+        if (ascii::EqualsIgnoringCase(text, kNaNText)) {
             return std::numeric_limits<double>::quiet_NaN();
         }
-        if (xml::EqualsIgnoringCase(text, kInfinityText)) {
+        if (ascii::EqualsIgnoringCase(text, kInfinityText)) {
             return std::numeric_limits<double>::infinity();
         }
-        if (xml::EqualsIgnoringCase(text, kNegativeInfinityText)) {
+        if (ascii::EqualsIgnoringCase(text, kNegativeInfinityText)) {
             return -std::numeric_limits<double>::infinity();
         }
         const auto dot = text.find('.');

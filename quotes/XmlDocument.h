@@ -65,8 +65,6 @@ std::string ChildrenXml(const xmlNode* node);
 // The concatenated text of the node and its descendants.
 std::string TextContent(const xmlNode* node);
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
 } // namespace xml
 
 } // namespace quotes
