@@ -331,10 +331,29 @@ TEST_F(TransportTest, OversizedAnswerIsRefusedAndClosesTheConnection) {
 
 class CredentialTest : public TransportTest {
 protected:
+    static constexpr const char* kProxyLogin = "relay:pw";
+
     void RequireServerLogin() {
         ServerFaults faults;
         faults.basicAuth = "trader:s3cret";
         m_server.SetFaults(faults);
+    }
+
+    // The quote server stands in as a proxy that asks for "relay:pw": libcurl
+    // hands it the whole URL, so the endpoint's host is never looked up.
+    // Returns that endpoint.
+    std::string UseProxyRequiringLogin() {
+        ServerFaults faults;
+        faults.proxyAuth = kProxyLogin;
+        m_server.SetFaults(faults);
+        quotes::TransportSettings settings;
+        settings.proxyServer = m_server.origin();
+        m_transport.SetSettings(settings);
+        const std::string endpoint = std::string("http://") + settings::kQuoteServerHost +
+                                     quoteserver::QuoteServer::kServicePath;
+        m_transport.SetEndpoint(endpoint);
+        m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+        return endpoint;
     }
 
     quotes::CredentialPrompt Answering(std::optional<quotes::Credentials> answer) {
@@ -405,18 +424,7 @@ TEST_F(CredentialTest, WithoutAPromptUnauthorizedIsAStatusError) {
 }
 
 TEST_F(CredentialTest, ProxyLoginIsAskedAsProxy) {
-    ServerFaults faults;
-    faults.proxyAuth = "relay:pw";
-    m_server.SetFaults(faults);
-    // The quote server stands in as the proxy: libcurl hands it the whole URL,
-    // so the endpoint's host is never looked up.
-    quotes::TransportSettings settings;
-    settings.proxyServer = m_server.origin();
-    m_transport.SetSettings(settings);
-    const std::string endpoint = std::string("http://") + settings::kQuoteServerHost +
-                                 quoteserver::QuoteServer::kServicePath;
-    m_transport.SetEndpoint(endpoint);
-    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+    const std::string endpoint = UseProxyRequiringLogin();
 
     EXPECT_NE(Call().find("MnGetQuotesResponse"), std::string::npos);
     ASSERT_EQ(m_challenges.size(), 1U);
@@ -426,18 +434,13 @@ TEST_F(CredentialTest, ProxyLoginIsAskedAsProxy) {
 }
 
 TEST_F(CredentialTest, ProxyLoginIsNotSentToAnotherProxy) {
-    ServerFaults faults;
-    faults.proxyAuth = "relay:pw";
-    m_server.SetFaults(faults);
-    quotes::TransportSettings settings;
-    settings.proxyServer = m_server.origin();
-    m_transport.SetSettings(settings);
-    m_transport.SetEndpoint(std::string("http://") + settings::kQuoteServerHost +
-                            quoteserver::QuoteServer::kServicePath);
-    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+    UseProxyRequiringLogin();
     Call();
 
+    ServerFaults faults;
+    faults.proxyAuth = kProxyLogin;
     LoopbackQuoteServer otherProxy(faults);
+    quotes::TransportSettings settings;
     settings.proxyServer = otherProxy.origin();
     m_transport.SetSettings(settings);
     Call();
