@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <QApplication>
 
 #include "ui/uMainCurrencyConverter.h"
@@ -5,12 +7,27 @@
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char* argv[]) {
+    // Only the first argument counts (the help-mode switch); it is taken
+    // before Qt removes the options it knows from the command line.
+    const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
     QApplication application(argc, argv);
     // The application title captions the taskbar entry and the message boxes;
     // the window's own caption differs from it in the case of one letter.
     QApplication::setApplicationName(u"Zorvel currency Converter"_s);
 
     TmainFormCurrencyConverter mainFormCurrencyConverter;
+    // Ends every event loop, a modal box's included, once control returns to
+    // it; a message box opened after it closes at once. Before the main loop
+    // runs, terminateRequested() is checked instead.
+    QObject::connect(&mainFormCurrencyConverter, &TmainFormCurrencyConverter::terminateRequest,
+                     &application, [] { QCoreApplication::exit(0); });
+    if (!mainFormCurrencyConverter.Start(firstArgument))
+        return EXIT_SUCCESS; // the start-up failure, after its message
+    if (mainFormCurrencyConverter.terminateRequested())
+        return EXIT_SUCCESS;
     mainFormCurrencyConverter.show();
+    if (mainFormCurrencyConverter.terminateRequested())
+        return EXIT_SUCCESS;
     return QApplication::exec();
 }

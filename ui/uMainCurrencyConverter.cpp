@@ -1,16 +1,31 @@
 #include "ui/uMainCurrencyConverter.h"
 
-#include <variant>
-
+#include <QDesktopServices>
+#include <QHash>
 #include <QIcon>
-#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QThread>
+#include <QUrl>
+#include <QWindow>
 
+#include "BuildSettings.h"
+#include "app/HelpModeSwitch.h"
+#include "app/SavedSelection.h"
+#include "quotes/CreatePriceService.h"
+#include "quotes/PriceServiceProxy.h"
+#include "rates/Conversion.h"
 #include "rates/CurrencyCodes.h"
+#include "rates/PairRate.h"
+#include "rates/QuoteBook.h"
 #include "ui/DesignFonts.h"
+#include "ui/FormDesign.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
+#include "ui/LoginDialog.h"
+#include "ui/MessageBoxes.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 
@@ -24,59 +39,13 @@ static void InitPictureResources() {
 
 namespace {
 
-constexpr QSize kClientSize(1226, 969);
-constexpr QPoint kDesignPosition(62, 33);
-constexpr int kWindowFontPixels = 11;
+// The amount stops taking typed characters at this length.
+constexpr qsizetype kMaxAmountLength = 14;
 
-constexpr QRgb kSilver = 0xC0C0C0;
-constexpr QRgb kWhite = 0xFFFFFF;
-
-constexpr int kEditFontPixels = 16;
-constexpr int kComboFontPixels = 13;
-constexpr int kComboItemHeight = 16;
-constexpr int kComboVisibleItems = 8;
-
-constexpr int kBoardFontPixels = 9;
-constexpr int kBoardCellHeight = 13;
-constexpr int kBoardNumberWidth = 46;
-constexpr int kBoardPairWidth = 51;
-constexpr int kBoardBlockRows = 14;
-
-// The board lies straight on the navy panel: the platform's visual styles
-// count as in effect, which makes its labels transparent.
-constexpr bool kBoardTransparent = true;
-
-// Left edges of the pair, bid, ask and change cells of each block.
-struct BoardColumns {
-    int pair, bid, ask, change;
-};
-constexpr BoardColumns kLeftBlock{216, 276, 330, 384};
-constexpr BoardColumns kRightBlock{475, 532, 585, 640};
-
-int BoardRowTop(int row) {
-    if (row > kBoardBlockRows)
-        return 309 + kBoardCellHeight * (row - 15);
-    if (row == 1)
-        return 312;
-    if (row == 2)
-        return 324;
-    if (row == kBoardBlockRows)
-        return 479; // 12 below row 13, not 13
-    return 337 + kBoardCellHeight * (row - 3);
-}
-
-struct BoardHeader {
-    const char16_t* name;
-    QRect rect;
-    const char16_t* text;
-};
-constexpr BoardHeader kBoardHeaders[] = {
-    {u"labBid1", {284, 300, 33, 13}, u"BID"},       {u"labAsk1", {338, 300, 33, 13}, u"ASK"},
-    {u"labChange1", {384, 300, 48, 13}, u"Change"}, {u"labBid2", {540, 296, 33, 13}, u"BID"},
-    {u"labAsk2", {600, 296, 25, 13}, u"ASK"},       {u"labChange2", {639, 296, 48, 13}, u"Change"},
-};
-
-// Edit boxes and drop-down lists are drawn flat, in the system colours.
+// Edit boxes and drop-down lists are drawn flat, in the system colours. The
+// lists open as a plain list below the box, so that they show the design's
+// eight rows at a time (Fusion otherwise pops up every item), with a flat
+// drop-down button.
 const auto kFlatStyle = uR"(
 QLineEdit, QComboBox {
     border: 1px solid palette(mid);
@@ -84,6 +53,16 @@ QLineEdit, QComboBox {
     color: palette(text);
     padding: 0px 2px;
 }
+QComboBox { combobox-popup: 0; }
+QComboBox::drop-down {
+    subcontrol-origin: padding;
+    subcontrol-position: top right;
+    width: 16px;
+    border: none;
+    border-left: 1px solid palette(midlight);
+    background: palette(button);
+}
+QComboBox::down-arrow { image: url(:/pictures/drop_down.png); }
 QLineEdit:focus, QComboBox:focus { border-color: palette(highlight); }
 QComboBox QAbstractItemView {
     border: 1px solid palette(dark);
@@ -92,262 +71,381 @@ QComboBox QAbstractItemView {
 }
 )"_s;
 
-QString Text(const char16_t* text) {
-    return QString::fromUtf16(text);
+QFont DesignFont(const FormDesign::Control& design) {
+    switch (design.typeface) {
+    case FormDesign::Typeface::Arial:
+        return DesignFonts::Arial(design.pixelSize, design.bold);
+    case FormDesign::Typeface::Verdana:
+        return DesignFonts::Verdana(design.pixelSize);
+    case FormDesign::Typeface::MsSansSerif:
+        return DesignFonts::MsSansSerif(design.pixelSize);
+    case FormDesign::Typeface::None:
+        break;
+    }
+    return {};
 }
 
-QImage DesignPicture(const char16_t* file) {
-    return QImage(u":/pictures/"_s + Text(file));
+// The first character of the user's decimal separator; "." where it is
+// empty or not a single byte, as numbers are read and written byte-wise.
+char LocaleDecimalSeparator() {
+    const QString separator = QLocale::system().decimalPoint();
+    if (separator.isEmpty() || separator.front().unicode() > 0x7F)
+        return '.';
+    return static_cast<char>(separator.front().unicode());
+}
+
+QString FromStd(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToStd(const QString& text) {
+    return text.toStdString();
 }
 
 } // namespace
 
+TmainFormCurrencyConverter::TickHold::TickHold(TmainFormCurrencyConverter& form)
+    : m_form(form) {
+    ++m_form.m_tickHolds;
+}
+
+TmainFormCurrencyConverter::TickHold::~TickHold() {
+    if (--m_form.m_tickHolds == 0 && m_form.m_tickDue) {
+        m_form.m_tickDue = false;
+        // Runs once the code that held it has returned to the event loop.
+        QTimer::singleShot(0, &m_form, &TmainFormCurrencyConverter::TickTimer);
+    }
+}
+
 TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint)
-    , m_graphics(this) {
+    , m_graphics(this)
+    , m_decimalSeparator(LocaleDecimalSeparator()) {
     InitPictureResources();
     setObjectName(u"mainFormCurrencyConverter"_s);
     setWindowTitle(u"Zorvel Currency Converter"_s);
     setWindowIcon(QIcon(u":/MAINICON"_s));
-    setFont(DesignFonts::MsSansSerif(kWindowFontPixels));
+    setFont(DesignFonts::MsSansSerif(FormDesign::kWindowFontPixels));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    setFixedSize(kClientSize);
-    move(kDesignPosition);
+    setFixedSize(FormDesign::kClientSize);
+    move(FormDesign::kPosition);
     // Moves over the background reset the picture buttons even with no
     // mouse button held.
     setMouseTracking(true);
 
-    CreateGraphicControls();
-    CreateBoard();
-    CreateWindowedControls();
+    CreateControls();
+    BindControls();
     BindHandlers();
-    LoadStartupState();
-    FormCreate();
+
+    // Armed from the start; TickTimer refreshes only once the quote book has
+    // been filled, so no tick runs during a failed start-up.
+    Tick = new QTimer(this);
+    Tick->setObjectName(u"Tick"_s);
+    Tick->setInterval(kTickInterval);
+    connect(Tick, &QTimer::timeout, this, &TmainFormCurrencyConverter::TickTimer);
+    Tick->start();
 }
 
 TmainFormCurrencyConverter::~TmainFormCurrencyConverter() = default;
 
-void TmainFormCurrencyConverter::CreateGraphicControls() {
-    using Form = TmainFormCurrencyConverter;
-    struct PictureDesign {
-        PictureControl* Form::*field;
-        const char16_t* name;
-        QPoint pos;
-        const char16_t* file; // none: filled while the window loads
-        bool transparent;
-        bool shown;
-        Qt::CursorShape cursor = Qt::ArrowCursor;
-        const char16_t* hint = u"";
-    };
-    struct LabelDesign {
-        LabelControl* Form::*field;
-        const char16_t* name;
-        QRect rect;
-        int pixelSize;
-        bool bold;
-        QRgb color;
-        const char16_t* text;
-    };
-    using ControlDesign = std::variant<PictureDesign, LabelDesign>;
-
-    // Stacking order: each control lies above those before it.
-    const ControlDesign design[] = {
-        PictureDesign{&Form::imaBackGround, u"imaBackGround", {0, 0}, nullptr, false, true},
-        PictureDesign{
-            &Form::imaSwapOver, u"imaSwapOver", {417, 184}, u"swap_over.bmp", true, false},
-        LabelDesign{&Form::labRate,
-                    u"labRate",
-                    {191, 219, 130, 17},
-                    15,
-                    false,
-                    kSilver,
-                    u"1 CHF = 0.604 EUR"},
-        PictureDesign{
-            &Form::imaConvertOver, u"imaConvertOver", {417, 227}, u"convert_over.bmp", true, false},
-        PictureDesign{&Form::imaCloser,
-                      u"imaCloser",
-                      {505, 19},
-                      u"closer.bmp",
-                      false,
-                      true,
-                      Qt::ArrowCursor,
-                      u"Quit"},
-        PictureDesign{&Form::imaSwapUp, u"imaSwapUp", {417, 184}, u"swap_up.bmp", true, true},
-        PictureDesign{
-            &Form::imaConvertUp, u"imaConvertUp", {417, 227}, u"convert_up.bmp", true, true},
-        PictureDesign{
-            &Form::imaSwapDown, u"imaSwapDown", {417, 184}, u"swap_down.bmp", true, false},
-        PictureDesign{
-            &Form::imaConvertDown, u"imaConvertDown", {417, 227}, u"convert_down.bmp", true, false},
-        PictureDesign{&Form::imaCloserOver,
-                      u"imaCloserOver",
-                      {505, 19},
-                      u"closer_over.bmp",
-                      false,
-                      false,
-                      Qt::ArrowCursor,
-                      u"Quit"},
-        LabelDesign{nullptr, u"Label2", {272, 80, 134, 19}, 16, true, kWhite, u"To be converted :"},
-        LabelDesign{nullptr, u"Label3", {313, 120, 90, 19}, 16, true, kWhite, u"Converted :"},
-        LabelDesign{nullptr, u"Label4", {125, 195, 59, 19}, 16, true, kWhite, u"Result :"},
-        LabelDesign{nullptr, u"Label5", {114, 163, 70, 19}, 16, true, kWhite, u"Amount :"},
-        // Below the 600-pixel line and outside both shapes: never seen.
-        PictureDesign{&Form::imaMask, u"imaMask", {88, 600}, u"mask.bmp", false, true},
-        PictureDesign{&Form::imaMaskWithRates,
-                      u"imaMaskWithRates",
-                      {384, 328},
-                      u"mask_with_rates.bmp",
-                      false,
-                      false},
-        PictureDesign{&Form::imaRight,
-                      u"imaRight",
-                      {487, 288},
-                      u"arrow_right.bmp",
-                      false,
-                      true,
-                      Qt::PointingHandCursor},
-        PictureDesign{&Form::imaLeft,
-                      u"imaLeft",
-                      {485, 288},
-                      u"arrow_left.bmp",
-                      false,
-                      false,
-                      Qt::PointingHandCursor},
-    };
-
-    for (const ControlDesign& control : design) {
-        if (const auto* picture = std::get_if<PictureDesign>(&control)) {
+void TmainFormCurrencyConverter::CreateControls() {
+    for (const FormDesign::Control& design : FormDesign::Controls()) {
+        switch (design.kind) {
+        case FormDesign::Kind::Picture: {
             auto* ima = new PictureControl(this);
-            ima->setObjectName(Text(picture->name));
-            ima->move(picture->pos);
-            ima->setAutoSize(true);
-            ima->setTransparent(picture->transparent);
-            if (picture->file)
-                ima->setPicture(DesignPicture(picture->file));
-            ima->setVisible(picture->shown);
-            ima->setCursor(picture->cursor);
-            ima->setToolTip(Text(picture->hint));
-            this->*(picture->field) = ima;
+            ima->setObjectName(design.name);
+            ima->setGeometry(design.rect);
+            ima->setAutoSize(design.autoSize);
+            ima->setTransparent(design.transparent);
+            if (!design.picture.isEmpty())
+                ima->setPicture(QImage(u":/pictures/"_s + design.picture));
+            ima->setVisible(design.shown);
+            ima->setCursor(design.cursor);
+            ima->setToolTip(design.hint);
             m_graphics.add(ima);
-        } else {
-            const auto& label = std::get<LabelDesign>(control);
+            break;
+        }
+        case FormDesign::Kind::Label: {
             auto* lab = new LabelControl(this);
-            lab->setObjectName(Text(label.name));
-            lab->setGeometry(label.rect);
-            lab->setAutoSize(true);
-            lab->setTransparent(true);
-            lab->setFont(DesignFonts::Arial(label.pixelSize, label.bold));
-            lab->setColor(QColor(label.color));
-            lab->setText(Text(label.text));
-            if (label.field)
-                this->*(label.field) = lab;
+            lab->setObjectName(design.name);
+            lab->setGeometry(design.rect);
+            lab->setAutoSize(design.autoSize);
+            lab->setTransparent(design.transparent);
+            lab->setFont(DesignFont(design));
+            lab->setColor(QColor(design.color));
+            lab->setText(design.text);
+            lab->setVisible(design.shown);
             m_graphics.add(lab);
+            break;
+        }
+        case FormDesign::Kind::Edit: {
+            auto* edit = new QLineEdit(design.text, this);
+            edit->setObjectName(design.name);
+            edit->setGeometry(design.rect);
+            edit->setFont(DesignFont(design));
+            edit->setStyleSheet(kFlatStyle);
+            edit->setReadOnly(design.readOnly);
+            break;
+        }
+        case FormDesign::Kind::ComboBox: {
+            auto* combo = new QComboBox(this);
+            combo->setObjectName(design.name);
+            combo->setGeometry(design.rect);
+            combo->setFont(DesignFont(design));
+            combo->setStyleSheet(kFlatStyle);
+            // A styled delegate honours the fixed item height given per item.
+            combo->setItemDelegate(new QStyledItemDelegate(combo));
+            combo->setMaxVisibleItems(FormDesign::kComboVisibleItems);
+            for (const std::string_view code : rates::kCurrencyCodes)
+                combo->addItem(
+                    QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())));
+            for (int i = 0; i < combo->count(); ++i)
+                combo->setItemData(i, QSize(0, FormDesign::kComboItemHeight), Qt::SizeHintRole);
+            combo->setCurrentIndex(-1);
+            break;
+        }
+        case FormDesign::Kind::PushButton: {
+            auto* button = new QPushButton(design.text, this);
+            button->setObjectName(design.name);
+            button->setGeometry(design.rect);
+            button->setFocusPolicy(design.tabPosition < 0 ? Qt::NoFocus : Qt::StrongFocus);
+            button->setVisible(design.shown);
+            break;
+        }
         }
     }
-    // The background has no stored picture; until the loading step fills it,
-    // it keeps its design size.
-    imaBackGround->resize(QSize(800, 600));
 }
 
-void TmainFormCurrencyConverter::CreateBoard() {
-    const auto addCell = [this](const QString& name, const QRect& rect, const QString& text) {
-        auto* cell = new LabelControl(this);
-        cell->setObjectName(name);
-        cell->setGeometry(rect);
-        cell->setTransparent(kBoardTransparent);
-        cell->setFont(DesignFonts::Verdana(kBoardFontPixels));
-        cell->setColor(QColor(kWhite));
-        cell->setText(text);
-        m_graphics.add(cell);
-        return cell;
+// Looks the controls up by their design names.
+void TmainFormCurrencyConverter::BindControls() {
+    QHash<QString, GraphicControl*> graphics;
+    for (GraphicControl* control : m_graphics.controls())
+        graphics.insert(control->objectName(), control);
+    const auto picture = [&](const QString& name) {
+        return static_cast<PictureControl*>(graphics.value(name));
     };
-
-    for (int row = 1; row <= static_cast<int>(rates::kBoardRows); ++row) {
-        const BoardColumns& columns = row <= kBoardBlockRows ? kLeftBlock : kRightBlock;
-        const int top = BoardRowTop(row);
-        const QString number = QString::number(row);
-        const QString pairName = row == 3 ? u"labpair3"_s : u"labPair"_s + number;
-        const auto numberCell = [&](const QString& prefix, int left) {
-            return addCell(prefix + number, {left, top, kBoardNumberWidth, kBoardCellHeight},
-                           u"1.23456"_s);
-        };
+    const auto label = [&](const QString& name) {
+        return static_cast<LabelControl*>(graphics.value(name));
+    };
+    imaBackGround = picture(u"imaBackGround"_s);
+    imaSwapUp = picture(u"imaSwapUp"_s);
+    imaSwapOver = picture(u"imaSwapOver"_s);
+    imaSwapDown = picture(u"imaSwapDown"_s);
+    imaConvertUp = picture(u"imaConvertUp"_s);
+    imaConvertOver = picture(u"imaConvertOver"_s);
+    imaConvertDown = picture(u"imaConvertDown"_s);
+    imaCloser = picture(u"imaCloser"_s);
+    imaCloserOver = picture(u"imaCloserOver"_s);
+    imaMask = picture(u"imaMask"_s);
+    imaMaskWithRates = picture(u"imaMaskWithRates"_s);
+    imaRight = picture(u"imaRight"_s);
+    imaLeft = picture(u"imaLeft"_s);
+    labRate = label(u"labRate"_s);
+    for (int row = 1; row <= static_cast<int>(m_board.size()); ++row) {
         BoardCells& cells = m_board[static_cast<std::size_t>(row - 1)];
-        cells.pair =
-            addCell(pairName, {columns.pair, top, kBoardPairWidth, kBoardCellHeight}, u"EURUSD"_s);
-        cells.bid = numberCell(u"bid"_s, columns.bid);
-        cells.ask = numberCell(u"ask"_s, columns.ask);
-        cells.change = numberCell(u"ch"_s, columns.change);
+        cells.pair = label(FormDesign::PairCellName(row));
+        cells.bid = label(FormDesign::BidCellName(row));
+        cells.ask = label(FormDesign::AskCellName(row));
+        cells.change = label(FormDesign::ChangeCellName(row));
     }
-    for (const BoardHeader& header : kBoardHeaders)
-        addCell(Text(header.name), header.rect, Text(header.text));
-}
-
-void TmainFormCurrencyConverter::CreateWindowedControls() {
-    const auto makeEdit = [this](const QString& name, const QRect& rect) {
-        auto* edit = new QLineEdit(u"0"_s, this);
-        edit->setObjectName(name);
-        edit->setGeometry(rect);
-        edit->setFont(DesignFonts::Arial(kEditFontPixels));
-        edit->setStyleSheet(kFlatStyle);
-        return edit;
-    };
-    const auto makeCombo = [this](const QString& name, const QRect& rect, const QFont& font) {
-        auto* combo = new QComboBox(this);
-        combo->setObjectName(name);
-        combo->setGeometry(rect);
-        combo->setFont(font);
-        combo->setStyleSheet(kFlatStyle);
-        // A styled delegate honours the fixed item height given per item.
-        combo->setItemDelegate(new QStyledItemDelegate(combo));
-        combo->setMaxVisibleItems(kComboVisibleItems);
-        for (const std::string_view code : rates::kCurrencyCodes)
-            combo->addItem(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())));
-        for (int i = 0; i < combo->count(); ++i)
-            combo->setItemData(i, QSize(0, kComboItemHeight), Qt::SizeHintRole);
-        combo->setCurrentIndex(-1);
-        return combo;
-    };
-    // Only their rectangles are used: they are never shown nor focused.
-    const auto makeHiddenButton = [this](const QString& name, const QRect& rect) {
-        auto* button = new QPushButton(name, this);
-        button->setObjectName(name);
-        button->setGeometry(rect);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->hide();
-        return button;
-    };
-
-    ediFromValue = makeEdit(u"ediFromValue"_s, {193, 158, 146, 24});
-    ediResultValue = makeEdit(u"ediResultValue"_s, {193, 189, 147, 24});
-    ediResultValue->setReadOnly(true);
-    comboFromCurrency = makeCombo(u"comboFromCurrency"_s, {415, 76, 80, 24},
-                                  DesignFonts::MsSansSerif(kComboFontPixels));
-    comboIntoCurrency =
-        makeCombo(u"comboIntoCurrency"_s, {415, 117, 80, 24}, DesignFonts::Arial(kComboFontPixels));
-    Button1 = makeHiddenButton(u"Button1"_s, {8, 8, 233, 81});
-    Button2 = makeHiddenButton(u"Button2"_s, {64, 240, 113, 89});
-
-    setTabOrder(comboFromCurrency, comboIntoCurrency);
-    setTabOrder(comboIntoCurrency, ediFromValue);
-    setTabOrder(ediFromValue, ediResultValue);
+    ediFromValue = findChild<QLineEdit*>(u"ediFromValue"_s);
+    ediResultValue = findChild<QLineEdit*>(u"ediResultValue"_s);
+    comboFromCurrency = findChild<QComboBox*>(u"comboFromCurrency"_s);
+    comboIntoCurrency = findChild<QComboBox*>(u"comboIntoCurrency"_s);
+    Button1 = findChild<QPushButton*>(u"Button1"_s);
+    Button2 = findChild<QPushButton*>(u"Button2"_s);
 }
 
 void TmainFormCurrencyConverter::BindHandlers() {
     using Form = TmainFormCurrencyConverter;
+    using Control = GraphicControl;
+    connect(imaBackGround, &Control::mouseMove, this, &Form::imaBackGroundMouseMove);
+    connect(imaBackGround, &Control::mouseDown, this, &Form::imaBackGroundMouseDown);
+    connect(imaBackGround, &Control::mouseUp, this, &Form::imaBackGroundMouseUp);
+    connect(imaSwapUp, &Control::mouseMove, this, &Form::imaSwapUpMouseMove);
+    connect(imaSwapOver, &Control::mouseDown, this, &Form::imaSwapOverMouseDown);
+    connect(imaSwapOver, &Control::mouseUp, this, &Form::imaSwapOverMouseUp);
+    connect(imaSwapOver, &Control::clicked, this, &Form::imaSwapOverClick);
+    connect(imaSwapDown, &Control::mouseDown, this, &Form::imaSwapDownMouseDown);
+    connect(imaSwapDown, &Control::mouseUp, this, &Form::imaSwapDownMouseUp);
+    connect(imaConvertUp, &Control::mouseMove, this, &Form::imaConvertUpMouseMove);
+    connect(imaConvertUp, &Control::mouseDown, this, &Form::imaConvertUpMouseDown);
+    connect(imaConvertUp, &Control::mouseUp, this, &Form::imaConvertUpMouseUp);
+    connect(imaConvertOver, &Control::mouseMove, this, &Form::imaConvertOverMouseMove);
+    connect(imaConvertOver, &Control::mouseDown, this, &Form::imaConvertOverMouseDown);
+    connect(imaConvertOver, &Control::mouseUp, this, &Form::imaConvertOverMouseUp);
+    connect(imaConvertDown, &Control::mouseMove, this, &Form::imaConvertDownMouseMove);
+    connect(imaConvertDown, &Control::mouseDown, this, &Form::imaConvertDownMouseDown);
+    connect(imaConvertDown, &Control::mouseUp, this, &Form::imaConvertDownMouseUp);
+    connect(imaCloser, &Control::mouseMove, this, &Form::imaCloserMouseMove);
+    connect(imaCloserOver, &Control::clicked, this, &Form::imaCloserOverClick);
     connect(imaRight, &GraphicControl::mouseDown, this, &Form::imaRightMouseDown);
     connect(imaRight, &GraphicControl::mouseUp, this, &Form::imaRightMouseUp);
     connect(imaLeft, &GraphicControl::mouseDown, this, &Form::imaLeftMouseDown);
     connect(imaLeft, &GraphicControl::mouseUp, this, &Form::imaLeftMouseUp);
+    // activated: the user's picks only, by pointer, keys or wheel; setting
+    // an index from the program does not run the handlers.
+    connect(comboFromCurrency, &QComboBox::activated, this,
+            [this] { Handle([this] { comboFromCurrencyChange(); }); });
+    connect(comboIntoCurrency, &QComboBox::activated, this,
+            [this] { Handle([this] { comboIntoCurrencyChange(); }); });
+    ediFromValue->installEventFilter(this);
 }
 
-// The loading step: runs after the controls exist and before FormCreate.
-void TmainFormCurrencyConverter::LoadStartupState() {
+template <class Body>
+void TmainFormCurrencyConverter::Handle(Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        MessageBoxes::ShowErrorBox(QString::fromUtf8(error.what()));
+    }
+}
+
+bool TmainFormCurrencyConverter::Start(const QString& firstArgument) {
+    LoadingStep();
+    if (!m_started)
+        return false;
+    m_helpMode = HelpModeFromArgument(firstArgument);
+    FormCreate();
+    return true;
+}
+
+// The start-up sequence, up to the help-mode switch.
+void TmainFormCurrencyConverter::LoadingStep() {
     imaBackGround->setPicture(LoadJpegResource(u"SPLASH"_s));
+    RestoreSelection();
+    try {
+        CreatePriceService();
+        m_quoteBook->FillQuoteBook();
+    } catch (const std::exception&) {
+        // Nothing of the start-up runs after this, the window is never shown
+        // and the empty quote book is never refreshed.
+        MessageBoxes::ShowConnectionMessage();
+        return;
+    }
+    m_started = true;
+    // Unlike the platform's loading step, an error of this first cycle (a
+    // zero bid for the restored pair) does not abandon the window: it is
+    // shown like any handler's error, and the next cycle may well succeed.
+    Handle([this] { RefreshDisplay(); });
+}
+
+void TmainFormCurrencyConverter::CreatePriceService() {
+    auto proxy = std::make_shared<quotes::PriceServiceProxy>();
+    proxy->SetDecimalSeparatorSource([this] { return m_decimalSeparator; });
+    proxy->SetCredentialPrompt([this](const quotes::AuthChallenge& challenge) {
+        // The request waits under the prompt's own event loop: no tick may
+        // start another one meanwhile.
+        const TickHold hold(*this);
+        return AskForCredentials(challenge, isVisible() ? this : nullptr);
+    });
+    quotes::CreatePriceService(false, {}, proxy);
+    m_priceService = proxy;
+    m_quoteBook = std::make_unique<rates::QuoteBook>(
+        proxy, [this](const std::exception&) { OnFetchFailure(); });
+}
+
+void TmainFormCurrencyConverter::RestoreSelection() {
+    const SavedSelection::Selection selection = SavedSelection::Restore();
+    // An index outside the list leaves the selector empty.
+    const auto select = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    };
+    select(comboFromCurrency, selection.from);
+    select(comboIntoCurrency, selection.to);
 }
 
 void TmainFormCurrencyConverter::FormCreate() {
     ApplyCompactShape();
+}
+
+void TmainFormCurrencyConverter::FormShow() {
+    Handle([this] { RefreshDisplay(); });
+}
+
+void TmainFormCurrencyConverter::TickTimer() {
+    if (!m_started || m_terminateRequested)
+        return;
+    if (m_tickHolds > 0) {
+        m_tickDue = true;
+        return;
+    }
+    Handle([this] { RefreshDisplay(); });
+}
+
+void TmainFormCurrencyConverter::RefreshDisplay() {
+    m_quoteBook->FetchQuotes();
+    const QString from = comboFromCurrency->currentText();
+    const QString into = comboIntoCurrency->currentText();
+    m_pairRate = rates::GetPairRate(*m_quoteBook->CurrentQuotes(), ToStd(from + into));
+    labRate->setText(
+        FromStd(rates::RateSentence(ToStd(from), ToStd(into), m_pairRate, m_decimalSeparator)));
+    WriteBoard();
+}
+
+// Rows match the snapshots by position. A row's change that cannot be
+// computed (a NaN bid) ends the cycle there: that cell and the rows below
+// keep the texts of the last cycle.
+void TmainFormCurrencyConverter::WriteBoard() {
+    // Held here so that a snapshot cannot go while its rows are written.
+    const quotes::QuoteSnapshot current = m_quoteBook->CurrentQuotes();
+    const quotes::QuoteSnapshot previous = m_quoteBook->PreviousQuotes();
+    for (std::size_t i = 0; i < m_board.size(); ++i) {
+        const BoardCells& cells = m_board[i];
+        const rates::BoardRow row = rates::BoardQuoteCells(*current, i, m_decimalSeparator);
+        cells.pair->setText(FromStd(row.pair));
+        cells.bid->setText(FromStd(row.bid));
+        cells.ask->setText(FromStd(row.ask));
+        cells.change->setText(
+            FromStd(rates::BoardChangeCell(*current, *previous, i, m_decimalSeparator)));
+    }
+}
+
+void TmainFormCurrencyConverter::OnFetchFailure() {
+    // With a terminate request pending, a further message would be taken
+    // away at once: the user sees the first one only.
+    if (!m_terminateRequested)
+        MessageBoxes::ShowConnectionMessage();
+    RequestTerminate();
+}
+
+void TmainFormCurrencyConverter::RequestTerminate() {
+    m_terminateRequested = true;
+    Q_EMIT terminateRequest();
+}
+
+void TmainFormCurrencyConverter::ConvertAmount() {
+    RefreshDisplay();
+    ediResultValue->setText(FromStd(
+        rates::ConvertedAmountText(ToStd(ediFromValue->text()), m_pairRate, m_decimalSeparator)));
+}
+
+void TmainFormCurrencyConverter::SwapCurrencies() {
+    const int from = comboFromCurrency->currentIndex();
+    const int into = comboIntoCurrency->currentIndex();
+    comboFromCurrency->setCurrentIndex(into);
+    comboIntoCurrency->setCurrentIndex(from);
+    comboFromCurrencyChange();
+    comboIntoCurrencyChange();
+    ConvertAmount();
+}
+
+void TmainFormCurrencyConverter::comboFromCurrencyChange() {
+    SavedSelection::SaveFrom(comboFromCurrency->currentIndex());
+    RefreshDisplay();
+}
+
+void TmainFormCurrencyConverter::comboIntoCurrencyChange() {
+    SavedSelection::SaveTo(comboIntoCurrency->currentIndex());
+    RefreshDisplay();
+}
+
+void TmainFormCurrencyConverter::ediFromValueKeyPress(QChar& key) const {
+    const bool candidate =
+        key == QChar(u'\b') || key == u',' || key == u'.' || (key >= u'0' && key <= u'9');
+    if (!candidate || ediFromValue->text().size() >= kMaxAmountLength)
+        key = QChar();
 }
 
 void TmainFormCurrencyConverter::ApplyCompactShape() {
@@ -363,17 +461,53 @@ void TmainFormCurrencyConverter::ApplyRatesShape() {
 }
 
 bool TmainFormCurrencyConverter::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
         if (!m_graphics.toolTip(*static_cast<QHelpEvent*>(event)))
             event->ignore();
         return true;
+    case QEvent::LocaleChange:
+        m_decimalSeparator = LocaleDecimalSeparator();
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
+}
+
+// The amount's key filter sees typed characters only: keys that type
+// nothing (arrows, Delete) and the focus keys pass untouched.
+bool TmainFormCurrencyConverter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ediFromValue || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    if (keyEvent->text().size() != 1 || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+        key == Qt::Key_Delete)
+        return false;
+    QChar typed = keyEvent->text().front();
+    ediFromValueKeyPress(typed);
+    return typed.isNull();
 }
 
 void TmainFormCurrencyConverter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     m_graphics.paint(painter, event->region());
+}
+
+// Runs before the window is mapped, so its refresh is done before the
+// window appears.
+void TmainFormCurrencyConverter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shownOnce && m_started) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TmainFormCurrencyConverter::closeEvent(QCloseEvent* event) {
+    RequestTerminate();
+    QWidget::closeEvent(event);
 }
 
 void TmainFormCurrencyConverter::mousePressEvent(QMouseEvent* event) {
@@ -385,11 +519,180 @@ void TmainFormCurrencyConverter::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TmainFormCurrencyConverter::mouseMoveEvent(QMouseEvent* event) {
+    // No control sees the pointer while the window is being moved.
+    if (m_dragOffset) {
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+        return;
+    }
     m_graphics.mouseMove(*event);
 }
 
 void TmainFormCurrencyConverter::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_dragOffset) {
+        if (event->button() == Qt::LeftButton) {
+            m_dragOffset.reset();
+            releaseMouse();
+        }
+        return;
+    }
     m_graphics.mouseRelease(*event);
+}
+
+bool TmainFormCurrencyConverter::PointInArea(QPoint pos, int left, int top, int right, int bottom) {
+    return left < pos.x() && pos.x() < right && top < pos.y() && pos.y() < bottom;
+}
+
+namespace {
+
+// The area of a hidden push button, from its current bounds.
+bool InButtonArea(QPoint pos, const QPushButton* button) {
+    const QRect r = button->geometry();
+    return TmainFormCurrencyConverter::PointInArea(pos, r.left(), r.top(), r.left() + r.width(),
+                                                   r.top() + r.height());
+}
+
+void ButtonPause() {
+    QThread::msleep(TmainFormCurrencyConverter::kButtonPauseMs);
+}
+
+} // namespace
+
+void TmainFormCurrencyConverter::ShowOnly(PictureControl* shown,
+                                          std::initializer_list<PictureControl*> hidden) {
+    shown->show();
+    for (PictureControl* picture : hidden)
+        picture->hide();
+}
+
+void TmainFormCurrencyConverter::ResetPictureButtons() {
+    ShowOnly(imaSwapUp, {imaSwapOver, imaSwapDown});
+    ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
+    ShowOnly(imaCloser, {imaCloserOver});
+}
+
+// The background's position is the window's: it lies at 0, 0.
+void TmainFormCurrencyConverter::imaBackGroundMouseMove(Qt::KeyboardModifiers, QPoint pos) {
+    if (InButtonArea(pos, Button1))
+        imaBackGround->setCursor(Qt::PointingHandCursor);
+    else if (m_helpMode && InButtonArea(pos, Button2))
+        imaBackGround->setCursor(Qt::WhatsThisCursor);
+    else
+        imaBackGround->setCursor(Qt::ArrowCursor);
+    ResetPictureButtons();
+}
+
+void TmainFormCurrencyConverter::imaBackGroundMouseDown(Qt::MouseButton button,
+                                                        Qt::KeyboardModifiers, QPoint pos) {
+    if (InButtonArea(pos, Button1) || (m_helpMode && InButtonArea(pos, Button2)))
+        return;
+    // Only the left button moves the window: the window manager's move
+    // follows the button that is held, and the others hold nothing here.
+    if (button != Qt::LeftButton)
+        return;
+    m_graphics.releaseCapture();
+    DragWindow(mapToGlobal(pos));
+}
+
+void TmainFormCurrencyConverter::DragWindow(QPoint globalPos) {
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = globalPos - frameGeometry().topLeft();
+    grabMouse();
+}
+
+void TmainFormCurrencyConverter::imaBackGroundMouseUp(Qt::MouseButton,
+                                                      Qt::KeyboardModifiers modifiers, QPoint pos) {
+    if (InButtonArea(pos, Button1)) {
+        // The outcome is not looked at: a failure to open it is not reported.
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(settings::kMakerWebSite)));
+    } else if (m_helpMode && InButtonArea(pos, Button2)) {
+        const bool credits =
+            modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
+        Handle([this, credits] { RunHelpAssistant(credits); });
+    }
+}
+
+void TmainFormCurrencyConverter::imaSwapUpMouseMove(Qt::KeyboardModifiers, QPoint) {
+    ShowOnly(imaSwapOver, {imaSwapUp, imaSwapDown});
+}
+
+void TmainFormCurrencyConverter::imaSwapOverMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                      QPoint) {
+    ButtonPause();
+    ShowOnly(imaSwapDown, {imaSwapUp, imaSwapOver});
+}
+
+// The release reaches the over picture even after the press hid it, so the
+// swap runs wherever the pointer is released.
+void TmainFormCurrencyConverter::imaSwapOverMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                    QPoint) {
+    ButtonPause();
+    ShowOnly(imaSwapUp, {imaSwapOver, imaSwapDown});
+    Handle([this] { SwapCurrencies(); });
+}
+
+void TmainFormCurrencyConverter::imaSwapOverClick() {
+    ShowOnly(imaSwapDown, {imaSwapUp, imaSwapOver});
+}
+
+void TmainFormCurrencyConverter::imaSwapDownMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                      QPoint) {
+    ShowOnly(imaSwapUp, {imaSwapOver, imaSwapDown});
+}
+
+void TmainFormCurrencyConverter::imaSwapDownMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                    QPoint) {
+    ShowOnly(imaSwapUp, {imaSwapOver, imaSwapDown});
+}
+
+void TmainFormCurrencyConverter::imaConvertUpMouseMove(Qt::KeyboardModifiers, QPoint) {
+    ShowOnly(imaConvertOver, {imaConvertUp, imaConvertDown});
+}
+
+void TmainFormCurrencyConverter::imaConvertUpMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                       QPoint) {
+    ButtonPause();
+    ShowOnly(imaConvertDown, {imaConvertUp, imaConvertOver});
+}
+
+void TmainFormCurrencyConverter::imaConvertUpMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                     QPoint) {}
+
+void TmainFormCurrencyConverter::imaConvertOverMouseMove(Qt::KeyboardModifiers, QPoint) {}
+
+void TmainFormCurrencyConverter::imaConvertOverMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                         QPoint) {
+    ButtonPause();
+    ShowOnly(imaConvertDown, {imaConvertUp, imaConvertOver});
+}
+
+void TmainFormCurrencyConverter::imaConvertOverMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                       QPoint) {
+    ButtonPause();
+    ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
+    Handle([this] { ConvertAmount(); });
+}
+
+void TmainFormCurrencyConverter::imaConvertDownMouseMove(Qt::KeyboardModifiers, QPoint) {}
+
+void TmainFormCurrencyConverter::imaConvertDownMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                         QPoint) {}
+
+void TmainFormCurrencyConverter::imaConvertDownMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
+                                                       QPoint) {}
+
+void TmainFormCurrencyConverter::imaCloserMouseMove(Qt::KeyboardModifiers, QPoint) {
+    ShowOnly(imaCloserOver, {imaCloser});
+}
+
+void TmainFormCurrencyConverter::imaCloserOverClick() {
+    RequestTerminate();
+}
+
+void TmainFormCurrencyConverter::RunHelpAssistant(bool) {
+    imaBackGround->setCursor(Qt::ArrowCursor);
+    if (!m_helpMode)
+        return;
 }
 
 void TmainFormCurrencyConverter::imaRightMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {

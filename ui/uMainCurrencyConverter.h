@@ -8,21 +8,32 @@
 // GraphicControls: a GraphicControlHost paints them over the button-face
 // background in stacking order and routes the pointer to them; the edit
 // boxes and drop-down lists are real child widgets above them, drawn flat.
-// The layout is data (the design tables in the .cpp); controls keep the
-// names of the design, so findChild() reaches each one by name.
+// The layout is data (FormDesign); controls keep the names of the design, so
+// findChild() reaches each one by name.
 //
-// Start-up runs in the constructor: controls are created, the loading step
-// fills the background from the "SPLASH" resource, and FormCreate applies the
-// compact shape, all before the window is first shown. Event handlers are
-// member functions named control then event (imaRightMouseDown) and are
-// bound to the controls' pointer signals.
+// Life of the window: the constructor creates the controls and the timer
+// Tick; Start() runs the loading step (background, saved selection, price
+// service, the quote book's first fill, a first refresh, help mode) and
+// FormCreate; showing it runs FormShow, one more refresh. From then on
+// every tick, every change of a selector and every conversion runs the
+// refresh cycle RefreshDisplay: one request to the quote server, the pair
+// rate, the rate sentence and the 28 board rows. Requests are synchronous:
+// the window waits for each one.
+//
+// Failures: a failed request shows the connection message and asks the
+// application to end (terminateRequested); any other error of an event
+// handler goes to the default error box and the window goes on.
 
 #include <array>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include "rates/RatesBoard.h"
@@ -31,22 +42,62 @@
 class LabelControl;
 class PictureControl;
 
+namespace quotes {
+class PriceServiceProxy;
+}
+namespace rates {
+class QuoteBook;
+}
+
 class TmainFormCurrencyConverter : public QWidget {
     Q_OBJECT
 
 public:
+    // The refresh period of Tick.
+    static constexpr int kTickInterval = 5000;
+    // How long a picture button waits before it changes its picture.
+    static constexpr int kButtonPauseMs = 10;
+
+    // True when x and y lie strictly inside the rectangle from left, top to
+    // right, bottom: its edge rows and columns are outside.
+    static bool PointInArea(QPoint pos, int left, int top, int right, int bottom);
+
     explicit TmainFormCurrencyConverter(QWidget* parent = nullptr);
     ~TmainFormCurrencyConverter() override;
+
+    // The loading step and FormCreate. Returns false after the start-up
+    // failure: the connection message has been shown and dismissed, and the
+    // window must never be shown. Errors of the background step escape.
+    bool Start(const QString& firstArgument);
 
     void ApplyCompactShape();
     void ApplyRatesShape();
 
+    // The operations of the picture buttons. Errors reach the caller, whose
+    // handler shows them in the default error box.
+    void ConvertAmount();
+    void SwapCurrencies();
+
+    bool HelpMode() const { return m_helpMode; }
+    double PairRate() const { return m_pairRate; }
+    // A terminate request has been made: the event loop ends when it next
+    // fetches an event, and nothing else ends at once.
+    bool terminateRequested() const { return m_terminateRequested; }
+
     // The pictures and labels in stacking order, bottom first.
     const GraphicControlHost& graphicControls() const { return m_graphics; }
 
+Q_SIGNALS:
+    // The terminate request: the application ends its event loops, which
+    // stop once the running handler has returned to them.
+    void terminateRequest();
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -61,17 +112,80 @@ private:
         LabelControl* change = nullptr;
     };
 
-    void CreateGraphicControls();
-    void CreateBoard();
-    void CreateWindowedControls();
-    void BindHandlers();
-    void LoadStartupState();
-    void FormCreate();
+    // Keeps Tick from refreshing while a request is under way elsewhere on
+    // the stack (a login prompt) or the help script pauses; a tick that falls
+    // due meanwhile runs once afterwards.
+    class TickHold {
+    public:
+        explicit TickHold(TmainFormCurrencyConverter& form);
+        ~TickHold();
+        TickHold(const TickHold&) = delete;
+        TickHold& operator=(const TickHold&) = delete;
 
+    private:
+        TmainFormCurrencyConverter& m_form;
+    };
+
+    void CreateControls();
+    void BindControls();
+    void BindHandlers();
+    void LoadingStep();
+    void CreatePriceService();
+    void RestoreSelection();
+    void FormCreate();
+    void FormShow();
+    void TickTimer();
+
+    void RefreshDisplay();
+    void WriteBoard();
+    void RequestTerminate();
+    void OnFetchFailure();
+
+    void comboFromCurrencyChange();
+    void comboIntoCurrencyChange();
+    // Replaces the typed character by a null character to discard it.
+    void ediFromValueKeyPress(QChar& key) const;
+
+    // Pointer handlers, bound to the pictures' signals: press and release
+    // get the button, the keys and the position relative to the picture.
+    void imaBackGroundMouseMove(Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaBackGroundMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                QPoint pos);
+    void imaBackGroundMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaSwapUpMouseMove(Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaSwapOverMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaSwapOverMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaSwapOverClick();
+    void imaSwapDownMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaSwapDownMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaConvertUpMouseMove(Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaConvertUpMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaConvertUpMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaConvertOverMouseMove(Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaConvertOverMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                 QPoint pos);
+    void imaConvertOverMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaConvertDownMouseMove(Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaConvertDownMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                 QPoint pos);
+    void imaConvertDownMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaCloserMouseMove(Qt::KeyboardModifiers modifiers, QPoint pos);
+    void imaCloserOverClick();
     void imaRightMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void imaRightMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void imaLeftMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void imaLeftMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+
+    // Shows one picture of a button's set and hides the others.
+    static void ShowOnly(PictureControl* shown, std::initializer_list<PictureControl*> hidden);
+    void ResetPictureButtons();
+    // Moves the window with the pointer until the left button is released.
+    void DragWindow(QPoint globalPos);
+    void RunHelpAssistant(bool credits);
+
+    // Runs an event handler's body; its errors go to the default error box.
+    template <class Body>
+    void Handle(Body&& body);
 
     GraphicControlHost m_graphics;
 
@@ -97,6 +211,23 @@ private:
     QComboBox* comboIntoCurrency = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QTimer* Tick = nullptr;
+
+    std::shared_ptr<quotes::PriceServiceProxy> m_priceService;
+    std::unique_ptr<rates::QuoteBook> m_quoteBook;
+    double m_pairRate = 0;
+    bool m_helpMode = false;
+    char m_decimalSeparator = '.';
+
+    // Set once the quote book is filled: no tick touches an empty book.
+    bool m_started = false;
+    bool m_shownOnce = false;
+    bool m_terminateRequested = false;
+    int m_tickHolds = 0;
+    bool m_tickDue = false;
+    // Where the window manager cannot move it, the window follows the
+    // pointer itself from this offset until the release.
+    std::optional<QPoint> m_dragOffset;
 
     // The shapes, each built from its mask on first use and reused.
     QRegion CompactRegion;

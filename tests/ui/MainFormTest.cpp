@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/ui/support/FormHarness.h"
 #include "ui/LabelControl.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void dropDownLists();
     void hiddenButtonsNeverShowNorFocus();
     void tabOrder();
+    void firstFocusFallsOnTheSourceList();
+    void openListShowsEightRows_data();
+    void openListShowsEightRows();
     void backgroundComesFromSplash();
     void compactShapeBeforeFirstShow();
     void arrowPressChangesShapeReleaseSwapsArrows_data();
@@ -73,15 +77,21 @@ private:
         return m_form->findChild<T*>(name);
     }
 
-    std::unique_ptr<Form> m_form;
+    // The form in its design state; started() runs its start-up against a
+    // local quote server.
+    bool started() { return m_harness->start(); }
+    std::unique_ptr<uitest::FormHarness> m_harness;
+    Form* m_form = nullptr;
 };
 
 void MainFormTest::init() {
-    m_form = std::make_unique<Form>();
+    m_harness = std::make_unique<uitest::FormHarness>();
+    m_form = &m_harness->create();
 }
 
 void MainFormTest::cleanup() {
-    m_form.reset();
+    m_form = nullptr;
+    m_harness.reset();
 }
 
 void MainFormTest::window() {
@@ -139,6 +149,7 @@ void MainFormTest::pictures() {
     QFETCH(bool, transparent);
     QFETCH(QColor, key);
     QFETCH(QString, hint);
+    QVERIFY(started()); // the background's picture comes with the start-up
 
     const auto* picture = control<PictureControl>(name);
     QVERIFY(picture);
@@ -345,8 +356,9 @@ void MainFormTest::dropDownLists() {
 }
 
 void MainFormTest::hiddenButtonsNeverShowNorFocus() {
+    QVERIFY(started());
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     const struct {
         QString name;
         QRect rect;
@@ -362,9 +374,10 @@ void MainFormTest::hiddenButtonsNeverShowNorFocus() {
 }
 
 void MainFormTest::tabOrder() {
+    QVERIFY(started());
     m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QApplication::setActiveWindow(m_form);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
     control<QWidget>(u"comboFromCurrency"_s)->setFocus();
     const QStringList cycle{u"comboIntoCurrency"_s, u"ediFromValue"_s, u"ediResultValue"_s,
                             u"comboFromCurrency"_s};
@@ -374,13 +387,51 @@ void MainFormTest::tabOrder() {
     }
 }
 
+void MainFormTest::firstFocusFallsOnTheSourceList() {
+    QVERIFY(started());
+    m_form->show();
+    QApplication::setActiveWindow(m_form);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"comboFromCurrency"_s);
+}
+
+void MainFormTest::openListShowsEightRows_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("comboFromCurrency") << u"comboFromCurrency"_s;
+    QTest::newRow("comboIntoCurrency") << u"comboIntoCurrency"_s;
+}
+
+void MainFormTest::openListShowsEightRows() {
+    QFETCH(QString, name);
+    QVERIFY(started());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    auto* combo = control<QComboBox>(name);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect viewport = view->viewport()->rect();
+    int rowsShown = 0;
+    for (int row = 0; row < combo->count(); ++row) {
+        if (viewport.contains(view->visualRect(combo->model()->index(row, 0))))
+            ++rowsShown;
+    }
+    QCOMPARE(rowsShown, 8);
+    // A plain list that drops below the box, not a menu over it.
+    QVERIFY(view->window()->geometry().top() >= combo->mapToGlobal(QPoint(0, 0)).y());
+    combo->hidePopup();
+}
+
 void MainFormTest::backgroundComesFromSplash() {
+    QVERIFY(started());
     const auto* background = control<PictureControl>(u"imaBackGround"_s);
     QCOMPARE(background->picture().size(), QSize(800, 600));
     QCOMPARE(background->picture().format(), QImage::Format_RGB888);
 }
 
 void MainFormTest::compactShapeBeforeFirstShow() {
+    QVERIFY(started());
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_form->mask(), Shape(u"mask.bmp"_s));
     QVERIFY(!m_form->mask().contains(QPoint(300, 400))); // the board
@@ -395,34 +446,36 @@ void MainFormTest::arrowPressChangesShapeReleaseSwapsArrows_data() {
 
 void MainFormTest::arrowPressChangesShapeReleaseSwapsArrows() {
     QFETCH(Qt::MouseButton, button);
+    QVERIFY(started());
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     auto* right = control<PictureControl>(u"imaRight"_s);
     auto* left = control<PictureControl>(u"imaLeft"_s);
     const QRegion compact = Shape(u"mask.bmp"_s);
     const QRegion rates = Shape(u"mask_with_rates.bmp"_s);
 
-    QTest::mousePress(m_form.get(), button, {}, QPoint(520, 294));
+    QTest::mousePress(m_form, button, {}, QPoint(520, 294));
     QCOMPARE(m_form->mask(), rates);
     QVERIFY(right->isVisible());
     QVERIFY(!left->isVisible());
-    QTest::mouseRelease(m_form.get(), button, {}, QPoint(520, 294));
+    QTest::mouseRelease(m_form, button, {}, QPoint(520, 294));
     QCOMPARE(m_form->mask(), rates);
     QVERIFY(!right->isVisible());
     QVERIFY(left->isVisible());
 
     // imaLeft lies two pixels left of where imaRight was.
-    QTest::mousePress(m_form.get(), button, {}, QPoint(486, 294));
+    QTest::mousePress(m_form, button, {}, QPoint(486, 294));
     QCOMPARE(m_form->mask(), compact);
     QVERIFY(left->isVisible());
-    QTest::mouseRelease(m_form.get(), button, {}, QPoint(486, 294));
+    QTest::mouseRelease(m_form, button, {}, QPoint(486, 294));
     QCOMPARE(m_form->mask(), compact);
     QVERIFY(right->isVisible());
     QVERIFY(!left->isVisible());
 }
 
 void MainFormTest::expandingTwiceKeepsOutline() {
-    QTest::mouseClick(m_form.get(), Qt::LeftButton, {}, QPoint(500, 294));
+    QVERIFY(started());
+    QTest::mouseClick(m_form, Qt::LeftButton, {}, QPoint(500, 294));
     const QRegion expanded = m_form->mask();
     QCOMPARE(expanded, Shape(u"mask_with_rates.bmp"_s));
     m_form->ApplyRatesShape();

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "tests/ui/support/FormHarness.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 #include "ui/uMainCurrencyConverter.h"
@@ -72,7 +73,8 @@ private Q_SLOTS:
     void pressOnRightArrowShowsBoardPanel();
 
 private:
-    std::unique_ptr<TmainFormCurrencyConverter> m_form;
+    std::unique_ptr<uitest::FormHarness> m_harness;
+    TmainFormCurrencyConverter* m_form = nullptr;
 };
 
 void MainFormX11Test::initTestCase() {
@@ -80,13 +82,16 @@ void MainFormX11Test::initTestCase() {
 }
 
 void MainFormX11Test::init() {
-    m_form = std::make_unique<TmainFormCurrencyConverter>();
+    m_harness = std::make_unique<uitest::FormHarness>();
+    QVERIFY(m_harness->start());
+    m_form = &m_harness->form();
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
 void MainFormX11Test::cleanup() {
-    m_form.reset();
+    m_form = nullptr;
+    m_harness.reset();
 }
 
 void MainFormX11Test::showsAtDesignPositionWithCompactShape() {

@@ -116,4 +116,15 @@ QImage arrow(bool pointsRight) {
     return image;
 }
 
+QImage dropDownGlyph() {
+    QImage image(QSize(9, 5), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kInk);
+    painter.drawPolygon(QPolygonF{{QPointF(0, 0), QPointF(9, 0), QPointF(4.5, 5)}});
+    return image;
+}
+
 } // namespace artwork::ButtonPainter

@@ -18,4 +18,8 @@ QImage closer(bool over);
 // 48 x 12, opaque on the card navy.
 QImage arrow(bool pointsRight);
 
+// 9 x 5 downward triangle on transparency: the glyph of the flat drop-down
+// lists' button, drawn in the ink of their text.
+QImage dropDownGlyph();
+
 } // namespace artwork::ButtonPainter

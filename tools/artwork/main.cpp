@@ -53,6 +53,9 @@ void writeResources(const QDir& dir, const QImage& splash) {
     BmpWriter::writeTrueColour(ButtonPainter::closer(true), dir.filePath(u"closer_over.bmp"_s));
     BmpWriter::writeTrueColour(ButtonPainter::arrow(true), dir.filePath(u"arrow_right.bmp"_s));
     BmpWriter::writeTrueColour(ButtonPainter::arrow(false), dir.filePath(u"arrow_left.bmp"_s));
+    if (!ButtonPainter::dropDownGlyph().save(dir.filePath(u"drop_down.png"_s))) {
+        throw std::runtime_error("cannot write drop_down.png");
+    }
 
     BmpWriter::writeMask(ShapeMask(geometry::compactShape(), geometry::kCompactMaskSize),
                          dir.filePath(u"mask.bmp"_s));

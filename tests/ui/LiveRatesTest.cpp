@@ -1,0 +1,576 @@
+// The window with live rates, driven against a real quote server on
+// loopback: start-up, the refresh cycle and its board, the saved selection,
+// conversion, swap, the amount's key filter, and what the user sees when the
+// server fails or asks for a password.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include "BuildSettings.h"
+#include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/ModalResponder.h"
+#include "ui/LabelControl.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using uitest::FormHarness;
+using uitest::ModalResponder;
+
+const QString kTitle = QString::fromUtf16(uitest::kApplicationTitle);
+const QString kConnectionMessage =
+    u"Unable to connect Zorvel server Price list, please contact : "_s +
+    QString::fromLatin1(settings::kSupportEmail);
+
+quotes::mnQuote Quote(const char* id, double bid, double ask) {
+    return {id, bid, ask, 0, 0, 0};
+}
+
+// Four instruments, enough for direct, inverse and cross rates.
+std::vector<quotes::mnQuote> Quotes(double eurUsdBid = 1.2345, double usdJpyBid = 109.87) {
+    return {Quote("EURUSD", eurUsdBid, 1.2348), Quote("GBPUSD", 1.5, 1.5003),
+            Quote("USDJPY", usdJpyBid, 109.9), Quote("USDCHF", 0.9, 0.9003)};
+}
+
+// The canned answer with the text of the first bid replaced.
+std::string CannedAnswerWithBid(const std::string& bidText) {
+    std::string body = uitest::CannedAnswer(Quotes());
+    const std::string bid = "1.2345";
+    body.replace(body.find(bid), bid.size(), bidText);
+    return body;
+}
+
+// Positions inside the two picture buttons.
+constexpr QPoint kSwapButton(470, 202);
+constexpr QPoint kConvertButton(470, 245);
+
+// A spot of the background, away from every control.
+constexpr QPoint kBackground(330, 30);
+
+// A move onto a picture button, a press and a release, as a user clicks it.
+// The pointer comes from the background: a move to where the pointer
+// already is would be no move at all.
+void ClickButton(QWidget* form, QPoint pos) {
+    QTest::mouseMove(form, kBackground);
+    QTest::mouseMove(form, pos);
+    QTest::mousePress(form, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(form, Qt::LeftButton, {}, pos);
+}
+
+QTimer* TickOf(FormHarness& harness) {
+    return harness.form().findChild<QTimer*>(u"Tick"_s);
+}
+
+// One tick of the form's own timer, without waiting five seconds.
+void FireTick(FormHarness& harness) {
+    QMetaObject::invokeMethod(TickOf(harness), "timeout");
+}
+
+QString Text(FormHarness& harness, const QString& label) {
+    const auto* control = harness.form().findChild<LabelControl*>(label);
+    return control ? control->text() : u"<none>"_s;
+}
+
+QStringList Row(FormHarness& harness, int row) {
+    const QString n = QString::number(row);
+    return {Text(harness, row == 3 ? u"labpair3"_s : u"labPair"_s + n), Text(harness, u"bid"_s + n),
+            Text(harness, u"ask"_s + n), Text(harness, u"ch"_s + n)};
+}
+
+// Starts the form with the canned quotes and shows it; the real timer is
+// stopped so that only the test's ticks refresh.
+bool StartShown(FormHarness& harness) {
+    if (!harness.start())
+        return false;
+    TickOf(harness)->stop();
+    harness.form().show();
+    return QTest::qWaitForWindowExposed(&harness.form());
+}
+
+} // namespace
+
+class LiveRatesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void fourRequestsBeforeTheWindowShows();
+    void startShowsRateAndBoardOfTheFourthAnswer();
+    void tickRewritesTheBoardFromTheNextAnswer();
+    void shortAndLongAnswers();
+    void restoredSelection_data();
+    void restoredSelection();
+    void pickingACurrencySavesItThenRefreshes();
+    void damagedOrUnwritableSettingsAreLeftAlone_data();
+    void damagedOrUnwritableSettingsAreLeftAlone();
+    void conversion_data();
+    void conversion();
+    void conversionErrors_data();
+    void conversionErrors();
+    void swapSavesBothAndMakesThreeRequests();
+    void swapWithAnEmptySelector();
+    void amountKeyFilter_data();
+    void amountKeyFilter();
+    void startupFailure();
+    void serverGoneOnATick();
+    void serverGoneDuringASwap();
+    void failedAnswersEndTheApplication_data();
+    void failedAnswersEndTheApplication();
+    void zeroBidGoesToTheErrorBox();
+    void loginPrompt();
+    void cancelledLoginIsAStartupFailure();
+};
+
+void LiveRatesTest::initTestCase() {
+    QApplication::setApplicationName(kTitle);
+}
+
+void LiveRatesTest::fourRequestsBeforeTheWindowShows() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(harness.start());
+    // Fill (two), the loading step's refresh; the window is not shown yet.
+    QCOMPARE(harness.requestCount(), std::size_t{3});
+    QVERIFY(!harness.form().isVisible());
+    QVERIFY(TickOf(harness)->isActive());
+    QCOMPARE(TickOf(harness)->interval(), 5000);
+
+    harness.form().winId();
+    QWindow* window = harness.form().windowHandle();
+    std::size_t requestsWhenExposed = 0;
+    struct ExposeProbe : QObject {
+        FormHarness* harness;
+        std::size_t* seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() &&
+                *seen == 0)
+                *seen = harness->requestCount();
+            return false;
+        }
+    } probe;
+    probe.harness = &harness;
+    probe.seen = &requestsWhenExposed;
+    window->installEventFilter(&probe);
+    harness.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&harness.form()));
+    QCOMPARE(requestsWhenExposed, std::size_t{4});
+    window->removeEventFilter(&probe);
+}
+
+void LiveRatesTest::startShowsRateAndBoardOfTheFourthAnswer() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1.2345 USD"_s);
+    QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"0"_s}));
+    QCOMPARE(Row(harness, 3), (QStringList{u"USDJPY"_s, u"109.87"_s, u"109.9"_s, u"0"_s}));
+    // Rows beyond the answer's end are empty, in both blocks.
+    QCOMPARE(Row(harness, 5), (QStringList{{}, {}, {}, {}}));
+    QCOMPARE(Row(harness, 28), (QStringList{{}, {}, {}, {}}));
+    QCOMPARE(harness.control<QComboBox>(u"comboFromCurrency"_s)->currentText(), u"EUR"_s);
+    QCOMPARE(harness.control<QComboBox>(u"comboIntoCurrency"_s)->currentText(), u"USD"_s);
+    // Nothing is written at start.
+    QVERIFY(!QFile::exists(harness.settingsFile()));
+}
+
+void LiveRatesTest::tickRewritesTheBoardFromTheNextAnswer() {
+    FormHarness harness;
+    harness.setAnswer(Quotes(1.2347, 109.87));
+    QVERIFY(StartShown(harness));
+    harness.setAnswer(Quotes(1.2345, 110.02));
+    FireTick(harness);
+    QCOMPARE(harness.requestCount(), std::size_t{5});
+    // Previous bid minus current bid, rounded; bids and asks as received.
+    QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"0.0002"_s}));
+    QCOMPARE(Row(harness, 3), (QStringList{u"USDJPY"_s, u"110.02"_s, u"109.9"_s, u"-0.15"_s}));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1.2345 USD"_s);
+    // The same answer again: every change is 0.
+    FireTick(harness);
+    QCOMPARE(Row(harness, 1).last(), u"0"_s);
+    QCOMPARE(Row(harness, 3).last(), u"0"_s);
+}
+
+void LiveRatesTest::shortAndLongAnswers() {
+    FormHarness harness;
+    std::vector<quotes::mnQuote> many;
+    for (int i = 0; i < 5000; ++i)
+        many.push_back(Quote(i == 4999 ? "EURUSD" : "XXXYYY", 1.0 + i / 10000.0, 2.0));
+    harness.setAnswer(many);
+    QVERIFY(StartShown(harness));
+    // The board shows the first 28; the lookup searches them all.
+    QCOMPARE(Row(harness, 28), (QStringList{u"XXXYYY"_s, u"1.0027"_s, u"2"_s, u"0"_s}));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1.4999 USD"_s);
+
+    harness.setAnswer({Quote("USDJPY", 110, 110.1)});
+    FireTick(harness);
+    QCOMPARE(Row(harness, 1), (QStringList{u"USDJPY"_s, u"110"_s, u"110.1"_s, u"-109"_s}));
+    QCOMPARE(Row(harness, 2), (QStringList{{}, {}, {}, {}}));
+    // No EURUSD any more, and no way across USD for EUR: the rate is 0.
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 0 USD"_s);
+}
+
+void LiveRatesTest::restoredSelection_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("into");
+    QTest::newRow("first start") << QByteArray() << u"EUR"_s << u"USD"_s;
+    QTest::newRow("stored") << "[General]\ncurfrom=4\ncurto=17\n"_ba << u"GBP"_s << u"ZAR"_s;
+    QTest::newRow("index 18") << "[General]\ncurto=18\n"_ba << u"EUR"_s << QString();
+    QTest::newRow("index -1") << "[General]\ncurto=-1\n"_ba << u"EUR"_s << QString();
+    QTest::newRow("not an integer")
+        << "[General]\ncurfrom=4.0\ncurto=6\n"_ba << u"EUR"_s << u"JPY"_s;
+    QTest::newRow("text") << "[General]\ncurfrom=four\n"_ba << u"EUR"_s << u"USD"_s;
+    QTest::newRow("beyond 32 bits") << "[General]\ncurfrom=4294967300\n"_ba << u"EUR"_s << u"USD"_s;
+    QTest::newRow("damaged") << "\x00\xff\xfe[[[\n\x01garbage"_ba << u"EUR"_s << u"USD"_s;
+}
+
+void LiveRatesTest::restoredSelection() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, from);
+    QFETCH(QString, into);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    if (!settings.isNull())
+        harness.writeSettings(settings);
+    QVERIFY(harness.start());
+    QCOMPARE(harness.control<QComboBox>(u"comboFromCurrency"_s)->currentText(), from);
+    QCOMPARE(harness.control<QComboBox>(u"comboIntoCurrency"_s)->currentText(), into);
+    // Restoring writes nothing.
+    QCOMPARE(harness.readSettings(), settings.isNull() ? QByteArray() : settings);
+}
+
+void LiveRatesTest::pickingACurrencySavesItThenRefreshes() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    auto* from = harness.control<QComboBox>(u"comboFromCurrency"_s);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Down); // EUR to GBP, with the list closed
+    QCOMPARE(from->currentText(), u"GBP"_s);
+    QCOMPARE(harness.requestCount(), std::size_t{5});
+    QVERIFY(harness.readSettings().contains("curfrom=4"));
+    QVERIFY(!harness.readSettings().contains("curto"));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 GBP = 1.5 USD"_s);
+
+    auto* into = harness.control<QComboBox>(u"comboIntoCurrency"_s);
+    into->setFocus();
+    QTest::keyClick(into, Qt::Key_Up); // USD to TRY
+    QCOMPARE(harness.requestCount(), std::size_t{6});
+    QVERIFY(harness.readSettings().contains("curto=13"));
+}
+
+void LiveRatesTest::damagedOrUnwritableSettingsAreLeftAlone_data() {
+    QTest::addColumn<bool>("unwritable");
+    QTest::newRow("damaged") << false;
+    QTest::newRow("not writable") << true;
+}
+
+void LiveRatesTest::damagedOrUnwritableSettingsAreLeftAlone() {
+    QFETCH(bool, unwritable);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    const QByteArray damaged = "[General]\ncurto=6\n\x00\xff binary tail"_ba;
+    if (unwritable)
+        QVERIFY(QDir().mkpath(harness.settingsFile())); // a folder where the file should be
+    else
+        harness.writeSettings(damaged);
+    QVERIFY(StartShown(harness));
+    ModalResponder responder;
+    auto* from = harness.control<QComboBox>(u"comboFromCurrency"_s);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Down);
+    // The refresh runs anyway, silently.
+    QCOMPARE(harness.requestCount(), std::size_t{5});
+    QCOMPARE(Text(harness, u"labRate"_s).left(6), u"1 GBP "_s);
+    QCOMPARE(responder.seen().size(), 0);
+    if (unwritable)
+        QVERIFY(QFileInfo(harness.settingsFile()).isDir());
+    else
+        QCOMPARE(harness.readSettings(), damaged);
+}
+
+void LiveRatesTest::conversion_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<double>("eurUsdBid");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("result");
+    const QByteArray eurUsd;
+    const QByteArray usdEur = "[General]\ncurfrom=14\ncurto=3\n"_ba;
+    QTest::newRow("rounded rate") << eurUsd << 1.2345 << u"100"_s << u"123.45"_s;
+    QTest::newRow("direct rate") << eurUsd << 1.23456 << u"12.5"_s << u"15.432"_s;
+    QTest::newRow("inverse rate") << usdEur << 1.2 << u"250"_s << u"208.325"_s;
+    QTest::newRow("zero") << eurUsd << 1.2345 << u"0"_s << u"0"_s;
+    QTest::newRow("lone separator") << eurUsd << 1.2345 << u"."_s << u"0"_s;
+}
+
+void LiveRatesTest::conversion() {
+    QFETCH(QByteArray, settings);
+    QFETCH(double, eurUsdBid);
+    QFETCH(QString, amount);
+    QFETCH(QString, result);
+    FormHarness harness;
+    harness.setAnswer(Quotes(eurUsdBid));
+    if (!settings.isEmpty())
+        harness.writeSettings(settings);
+    QVERIFY(StartShown(harness));
+    harness.control<QLineEdit>(u"ediFromValue"_s)->setText(amount);
+    ClickButton(&harness.form(), kConvertButton);
+    QCOMPARE(harness.requestCount(), std::size_t{5});
+    QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), result);
+}
+
+void LiveRatesTest::conversionErrors_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("comma under a dot locale")
+        << u"1,5"_s << u"'1,5' is not a valid floating point value."_s;
+    QTest::newRow("two separators")
+        << u"1.2.3"_s << u"'1.2.3' is not a valid floating point value."_s;
+    QTest::newRow("empty") << QString() << u"'' is not a valid floating point value."_s;
+    QTest::newRow("beyond the rounding range")
+        << u"99999999999999"_s << u"Invalid floating point operation."_s;
+}
+
+void LiveRatesTest::conversionErrors() {
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings("[General]\ncurfrom=14\ncurto=6\n"_ba); // USD to JPY, 109.87
+    QVERIFY(StartShown(harness));
+    auto* amountBox = harness.control<QLineEdit>(u"ediFromValue"_s);
+    auto* result = harness.control<QLineEdit>(u"ediResultValue"_s);
+    amountBox->setText(u"2"_s);
+    ClickButton(&harness.form(), kConvertButton);
+    QCOMPARE(result->text(), u"219.74"_s);
+
+    ModalResponder responder;
+    amountBox->setText(amount);
+    ClickButton(&harness.form(), kConvertButton);
+    QCOMPARE(responder.seen().size(), 1);
+    QCOMPARE(responder.seen().first().title, kTitle);
+    QCOMPARE(responder.seen().first().text, message);
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    // The refresh ran; the result keeps its text; the window goes on.
+    QCOMPARE(harness.requestCount(), std::size_t{6});
+    QCOMPARE(result->text(), u"219.74"_s);
+    QVERIFY(!harness.form().terminateRequested());
+}
+
+void LiveRatesTest::swapSavesBothAndMakesThreeRequests() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    harness.control<QLineEdit>(u"ediFromValue"_s)->setText(u"100"_s);
+    ClickButton(&harness.form(), kSwapButton);
+    QCOMPARE(harness.requestCount(), std::size_t{7});
+    QCOMPARE(harness.control<QComboBox>(u"comboFromCurrency"_s)->currentText(), u"USD"_s);
+    QCOMPARE(harness.control<QComboBox>(u"comboIntoCurrency"_s)->currentText(), u"EUR"_s);
+    const QByteArray stored = harness.readSettings();
+    QVERIFY(stored.contains("curfrom=14"));
+    QVERIFY(stored.contains("curto=3"));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 USD = 0.81 EUR"_s);
+    QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), u"81"_s);
+}
+
+void LiveRatesTest::swapWithAnEmptySelector() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings("[General]\ncurfrom=2\ncurto=18\n"_ba);
+    QVERIFY(StartShown(harness));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 CHF = 0 "_s);
+    ClickButton(&harness.form(), kSwapButton);
+    const QByteArray stored = harness.readSettings();
+    QVERIFY(stored.contains("curfrom=-1"));
+    QVERIFY(stored.contains("curto=2"));
+    QCOMPARE(harness.control<QComboBox>(u"comboFromCurrency"_s)->currentIndex(), -1);
+    QCOMPARE(Text(harness, u"labRate"_s), u"1  = 0 CHF"_s);
+}
+
+void LiveRatesTest::amountKeyFilter_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("digits and separators pass, the rest does not")
+        << QString() << u"12a.5,x -3"_s << u"12.5,3"_s;
+    QTest::newRow("thirteen characters take one more")
+        << u"1234567890123"_s << u"45"_s << u"12345678901234"_s;
+    QTest::newRow("fourteen take nothing, not even backspace")
+        << u"12345678901234"_s << u"\b9"_s << u"12345678901234"_s;
+    QTest::newRow("backspace below the limit") << u"123"_s << u"\b"_s << u"12"_s;
+}
+
+void LiveRatesTest::amountKeyFilter() {
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    auto* amount = harness.control<QLineEdit>(u"ediFromValue"_s);
+    amount->setText(before);
+    amount->setFocus();
+    amount->end(false);
+    for (const QChar c : typed) {
+        if (c == u'\b')
+            QTest::keyClick(amount, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(amount, QString(c));
+    }
+    QCOMPARE(amount->text(), after);
+    // Delete types no character: it still removes one at the full length.
+    if (after.size() == 14) {
+        amount->home(false);
+        QTest::keyClick(amount, Qt::Key_Delete);
+        QCOMPARE(amount->text().size(), 13);
+    }
+}
+
+void LiveRatesTest::startupFailure() {
+    quoteserver::ServerFaults faults;
+    faults.statusCode = 500;
+    FormHarness harness(faults);
+    ModalResponder responder(300);
+    auto& form = harness.create();
+    // Ticks fall due while the message is open; none may refresh.
+    form.findChild<QTimer*>(u"Tick"_s)->setInterval(10);
+    QVERIFY(!harness.start());
+    QCOMPARE(responder.seen().size(), 1);
+    QCOMPARE(responder.seen().first().title, kTitle);
+    QCOMPARE(responder.seen().first().text, kConnectionMessage);
+    QCOMPARE(responder.seen().first().icon, QMessageBox::NoIcon);
+    QCOMPARE(harness.requestCount(), std::size_t{1});
+    QTest::qWait(50);
+    QCOMPARE(responder.seen().size(), 1);
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.mask().isEmpty()); // no compact shape either
+}
+
+void LiveRatesTest::serverGoneOnATick() {
+    FormHarness harness;
+    harness.setAnswer(Quotes(1.2347));
+    QVERIFY(StartShown(harness));
+    auto* from = harness.control<QComboBox>(u"comboFromCurrency"_s);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Up); // CHF
+    const QByteArray stored = harness.readSettings();
+    QVERIFY(stored.contains("curfrom=2"));
+    harness.setAnswer(Quotes(1.2345));
+    FireTick(harness);
+    QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"0.0002"_s}));
+
+    ModalResponder responder;
+    harness.server().Stop();
+    FireTick(harness);
+    QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
+    QCOMPARE(responder.seen().first().title, kTitle);
+    QVERIFY(harness.form().terminateRequested());
+    // The cycle went on with the exchanged snapshots: the bids of the cycle
+    // before the last, the last change with the opposite sign.
+    QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2347"_s, u"1.2348"_s, u"-0.0002"_s}));
+    QCOMPARE(harness.readSettings(), stored);
+    // A pending end: later ticks neither refresh nor report again.
+    FireTick(harness);
+    QCOMPARE(responder.seen().size(), 1);
+}
+
+void LiveRatesTest::serverGoneDuringASwap() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    ModalResponder responder;
+    harness.server().Stop();
+    ClickButton(&harness.form(), kSwapButton);
+    // Three failed cycles, one message.
+    QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
+    QVERIFY(harness.form().terminateRequested());
+    const QByteArray stored = harness.readSettings();
+    QVERIFY(stored.contains("curfrom=14"));
+    QVERIFY(stored.contains("curto=3"));
+}
+
+void LiveRatesTest::failedAnswersEndTheApplication_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("not found") << 404 << QByteArray();
+    QTest::newRow("malformed") << 0 << "<SOAP-ENV:Envelope"_ba;
+    QTest::newRow("bad price") << 0 << QByteArray::fromStdString(CannedAnswerWithBid("1.2x345"));
+}
+
+void LiveRatesTest::failedAnswersEndTheApplication() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    quoteserver::ServerFaults faults;
+    faults.statusCode = status;
+    faults.bodyOverride = body.toStdString();
+    harness.server().SetFaults(faults);
+    ModalResponder responder;
+    FireTick(harness);
+    QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
+    QVERIFY(harness.form().terminateRequested());
+}
+
+void LiveRatesTest::zeroBidGoesToTheErrorBox() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings("[General]\ncurfrom=14\ncurto=3\n"_ba); // USD to EUR: 1 / EURUSD
+    QVERIFY(StartShown(harness));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 USD = 0.81 EUR"_s);
+    harness.setAnswer(Quotes(0));
+    ModalResponder responder;
+    FireTick(harness);
+    QCOMPARE(responder.texts(), QStringList{u"Floating point division by zero."_s});
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    // The cycle ended at the lookup: the sentence and the board keep their texts.
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 USD = 0.81 EUR"_s);
+    QCOMPARE(Row(harness, 1).at(1), u"1.2345"_s);
+    QVERIFY(!harness.form().terminateRequested());
+    harness.setAnswer(Quotes());
+    FireTick(harness);
+    QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"-1.2345"_s}));
+}
+
+void LiveRatesTest::loginPrompt() {
+    quoteserver::ServerFaults faults;
+    faults.basicAuth = "ann:s3cret";
+    FormHarness harness(faults);
+    ModalResponder responder;
+    QString dialogText;
+    responder.setDialogAnswer([&](QWidget* dialog) {
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            dialogText += label->text() + u'\n';
+        dialog->findChild<QLineEdit*>(u"userName"_s)->setText(u"ann"_s);
+        dialog->findChild<QLineEdit*>(u"password"_s)->setText(u"s3cret"_s);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QVERIFY(harness.start());
+    QCOMPARE(responder.seen().size(), 1);
+    QCOMPARE(responder.seen().first().title, kTitle);
+    QVERIFY(dialogText.contains(u"not encrypted"_s));
+    QVERIFY(!dialogText.contains(u"s3cret"_s));
+    // Asked once: the password is kept for the following requests.
+    QCOMPARE(Text(harness, u"labRate"_s).left(6), u"1 EUR "_s);
+}
+
+void LiveRatesTest::cancelledLoginIsAStartupFailure() {
+    quoteserver::ServerFaults faults;
+    faults.basicAuth = "ann:s3cret";
+    FormHarness harness(faults);
+    ModalResponder responder; // cancels the login dialog
+    QVERIFY(!harness.start());
+    QCOMPARE(responder.seen().size(), 2);
+    QCOMPARE(responder.seen().at(1).text, kConnectionMessage);
+}
+
+QTEST_MAIN(LiveRatesTest)
+#include "LiveRatesTest.moc"

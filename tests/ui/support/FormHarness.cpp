@@ -1,0 +1,63 @@
+#include "tests/ui/support/FormHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include "BuildSettings.h"
+#include "tools/quote-server/SoapResponseWriter.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace uitest {
+
+std::string CannedAnswer(const std::vector<quotes::mnQuote>& quotes) {
+    return quoteserver::SoapResponseWriter(settings::kServiceNamespace)
+        .GetQuotesResponse(quotes, {});
+}
+
+FormHarness::FormHarness(const quoteserver::ServerFaults& faults)
+    : m_server(faults) {
+    // Settings go to a private folder, requests to this server only.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configDir.path());
+    qputenv("CURRENCY_CONVERTER_ENDPOINT", QByteArray::fromStdString(m_server.url()));
+}
+
+FormHarness::~FormHarness() {
+    m_form.reset();
+    qunsetenv("CURRENCY_CONVERTER_ENDPOINT");
+}
+
+TmainFormCurrencyConverter& FormHarness::create() {
+    m_form = std::make_unique<TmainFormCurrencyConverter>();
+    return *m_form;
+}
+
+bool FormHarness::start(const QString& firstArgument) {
+    if (!m_form)
+        create();
+    return m_form->Start(firstArgument);
+}
+
+void FormHarness::setAnswer(const std::vector<quotes::mnQuote>& quotes) {
+    quoteserver::ServerFaults faults;
+    faults.bodyOverride = CannedAnswer(quotes);
+    m_server.SetFaults(faults);
+}
+
+QString FormHarness::settingsFile() const {
+    return QDir(m_configDir.path()).filePath(u"CurrencyConverter.conf"_s);
+}
+
+void FormHarness::writeSettings(const QByteArray& content) const {
+    QFile file(settingsFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write the settings file");
+}
+
+QByteArray FormHarness::readSettings() const {
+    QFile file(settingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace uitest

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+namespace uitest {
+
+// What a test saw of one modal window.
+struct SeenModal {
+    QString className;
+    QString title;
+    QString text; // a message box's text
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers the modal windows that the form opens (message boxes, the login
+// dialog) the way a user would, after they have stayed open for holdMs, and
+// records each one. Runs on the event loop of the modal window itself.
+class ModalResponder : public QObject {
+public:
+    // Answers a modal window other than a message box; the default cancels.
+    using DialogAnswer = std::function<void(QWidget* dialog)>;
+
+    explicit ModalResponder(int holdMs = 0);
+
+    void setDialogAnswer(DialogAnswer answer) { m_dialogAnswer = std::move(answer); }
+    const QList<SeenModal>& seen() const { return m_seen; }
+    QStringList texts() const;
+
+private:
+    void poll();
+
+    int m_holdMs;
+    QTimer m_poll;
+    QPointer<QWidget> m_current;
+    qint64 m_openedAt = 0;
+    DialogAnswer m_dialogAnswer;
+    QList<SeenModal> m_seen;
+};
+
+} // namespace uitest

@@ -1,0 +1,21 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+// The two message boxes of the program, both captioned with the application
+// title (QApplication::applicationName()) and centred on the screen.
+namespace MessageBoxes {
+
+// The connection message: no icon, one OK button.
+void ShowConnectionMessage();
+
+// The default error box of an event handler: error icon, one OK button, the
+// error's message completed by ErrorBoxText.
+void ShowErrorBox(const QString& message);
+
+// The message with a full stop added when it ends in a character that sorts
+// after the full stop, as letters and digits do.
+QString ErrorBoxText(const QString& message);
+
+} // namespace MessageBoxes
