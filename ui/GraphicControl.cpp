@@ -27,6 +27,10 @@ void GraphicControl::setVisible(bool visible) {
         return;
     m_visible = visible;
     invalidate();
+    if (QAccessible::isActive() && m_accessibleRole != QAccessible::NoRole) {
+        QAccessibleEvent event(this, visible ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void GraphicControl::setCursor(Qt::CursorShape cursor) {

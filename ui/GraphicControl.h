@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QAccessible>
 #include <QCursor>
 #include <QObject>
 #include <QPoint>
@@ -40,6 +43,19 @@ public:
     QString toolTip() const { return m_toolTip; }
     void setToolTip(const QString& toolTip);
 
+    // What assistive technology is told of the control. A control without a
+    // role is left out of the accessible tree (backgrounds, masks, the over
+    // and pressed pictures of a button, which stand for the same button).
+    QAccessible::Role accessibleRole() const { return m_accessibleRole; }
+    void setAccessibleRole(QAccessible::Role role) { m_accessibleRole = role; }
+    // The given name, or else what the control shows.
+    virtual QString accessibleName() const { return m_accessibleName; }
+    void setAccessibleName(const QString& name) { m_accessibleName = name; }
+    // What pressing the control does for a keyboard or a screen reader; none
+    // for controls that cannot be pressed.
+    const std::function<void()>& pressAction() const { return m_pressAction; }
+    void setPressAction(std::function<void()> action) { m_pressAction = std::move(action); }
+
     // Draws the control on its surface; the painter's origin is the surface's.
     virtual void paint(QPainter& painter) const = 0;
 
@@ -59,4 +75,7 @@ private:
     bool m_visible = true;
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
     QString m_toolTip;
+    QAccessible::Role m_accessibleRole = QAccessible::NoRole;
+    QString m_accessibleName;
+    std::function<void()> m_pressAction;
 };

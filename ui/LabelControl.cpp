@@ -13,6 +13,15 @@ void LabelControl::setText(const QString& text) {
     m_text = text;
     adjustSize();
     invalidate();
+    if (QAccessible::isActive() && accessibleRole() != QAccessible::NoRole) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString LabelControl::accessibleName() const {
+    const QString given = GraphicControl::accessibleName();
+    return given.isEmpty() ? m_text : given;
 }
 
 void LabelControl::setFont(const QFont& font) {

@@ -31,6 +31,9 @@ public:
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool autoSize);
 
+    // The text, unless a name was given.
+    QString accessibleName() const override;
+
     void paint(QPainter& painter) const override;
 
 private:

@@ -22,6 +22,7 @@
 #include "rates/QuoteBook.h"
 #include "ui/DesignFonts.h"
 #include "ui/FormDesign.h"
+#include "ui/GraphicAccessibility.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
 #include "ui/LoginDialog.h"
@@ -137,6 +138,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     CreateControls();
     BindControls();
     BindHandlers();
+    DescribeForAccessibility();
 
     // Armed from the start; TickTimer refreshes only once the quote book has
     // been filled, so no tick runs during a failed start-up.
@@ -291,6 +293,54 @@ void TmainFormCurrencyConverter::BindHandlers() {
     connect(comboIntoCurrency, &QComboBox::activated, this,
             [this] { Handle([this] { comboIntoCurrencyChange(); }); });
     ediFromValue->installEventFilter(this);
+}
+
+// Painted controls are invisible to assistive technology unless described.
+void TmainFormCurrencyConverter::DescribeForAccessibility() {
+    GraphicAccessibility::Install();
+    setProperty(GraphicAccessibility::kHostProperty, true);
+    for (GraphicControl* control : m_graphics.controls()) {
+        if (qobject_cast<LabelControl*>(control))
+            control->setAccessibleRole(QAccessible::StaticText);
+    }
+    using Form = TmainFormCurrencyConverter;
+    const auto button = [this](PictureControl* picture, const QString& name,
+                               void (Form::*press)()) {
+        picture->setAccessibleRole(QAccessible::Button);
+        picture->setAccessibleName(name);
+        picture->setPressAction([this, press] { (this->*press)(); });
+    };
+    button(imaSwapUp, u"Swap"_s, &Form::PressSwap);
+    button(imaConvertUp, u"Convert"_s, &Form::PressConvert);
+    button(imaCloser, u"Quit"_s, &Form::PressCloser);
+    button(imaRight, u"Show rates"_s, &Form::PressRightArrow);
+    button(imaLeft, u"Hide rates"_s, &Form::PressLeftArrow);
+}
+
+void TmainFormCurrencyConverter::PressSwap() {
+    ShowOnly(imaSwapUp, {imaSwapOver, imaSwapDown});
+    Handle([this] { SwapCurrencies(); });
+}
+
+void TmainFormCurrencyConverter::PressConvert() {
+    ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
+    Handle([this] { ConvertAmount(); });
+}
+
+void TmainFormCurrencyConverter::PressCloser() {
+    RequestTerminate();
+}
+
+void TmainFormCurrencyConverter::PressRightArrow() {
+    ApplyRatesShape();
+    imaRight->hide();
+    imaLeft->show();
+}
+
+void TmainFormCurrencyConverter::PressLeftArrow() {
+    ApplyCompactShape();
+    imaRight->show();
+    imaLeft->hide();
 }
 
 template <class Body>

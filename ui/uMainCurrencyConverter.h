@@ -129,6 +129,15 @@ private:
     void CreateControls();
     void BindControls();
     void BindHandlers();
+    void DescribeForAccessibility();
+
+    // The actions of the picture buttons and arrows, for the keyboard and
+    // assistive technology: what a click on each does.
+    void PressSwap();
+    void PressConvert();
+    void PressCloser();
+    void PressRightArrow();
+    void PressLeftArrow();
     void LoadingStep();
     void CreatePriceService();
     void RestoreSelection();
