@@ -508,6 +508,12 @@ void TmainFormCurrencyConverter::ApplyRatesShape() {
     if (RatesRegion.isEmpty())
         RatesRegion = WindowShape::RegionFromMask(imaMaskWithRates->picture());
     setMask(RatesRegion);
+    // Repaints of the board were dropped while it lay outside the shape, and
+    // the backing store would show its texts of the first showing.
+    if (!CompactRegion.isEmpty())
+        update(RatesRegion.subtracted(CompactRegion));
+    else
+        update();
 }
 
 bool TmainFormCurrencyConverter::event(QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/ui/support/FormHarness.h"
 #include "ui/PictureControl.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void cleanup();
     void showsAtDesignPositionWithCompactShape();
     void pressOnRightArrowShowsBoardPanel();
+    void boardShowsTheTextsOfTheLastTickWhenExpanded();
 
 private:
     std::unique_ptr<uitest::FormHarness> m_harness;
@@ -123,6 +125,43 @@ void MainFormX11Test::pressOnRightArrowShowsBoardPanel() {
     QTRY_VERIFY(imaLeft->isVisible());
     QVERIFY(!m_form->findChild<PictureControl*>(u"imaRight"_s)->isVisible());
     QCOMPARE(QueryX(m_form->winId()).shapeExtents, rates);
+}
+
+// The board lies outside the compact shape while ticks rewrite it; when the
+// window expands, the screen must show the last texts, not those of the
+// first showing.
+void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
+    const auto quotes = [](double bid) {
+        return std::vector<quotes::mnQuote>{{"EURUSD", bid, bid + 0.0003, 0, 0, 0}};
+    };
+    cleanup();
+    m_harness = std::make_unique<uitest::FormHarness>();
+    m_harness->setAnswer(quotes(1.2345));
+    QVERIFY(m_harness->start());
+    m_form = &m_harness->form();
+    m_form->findChild<QTimer*>(u"Tick"_s)->stop();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QTest::qWait(200);
+    m_harness->setAnswer(quotes(9.8765));
+    QMetaObject::invokeMethod(m_form->findChild<QTimer*>(u"Tick"_s), "timeout");
+    QTest::qWait(200);
+
+    const QPoint origin(62, 33);
+    const QPoint arrow = origin + QPoint(510, 294);
+    QVERIFY(XPointer({u"mousemove"_s, QString::number(arrow.x()), QString::number(arrow.y()),
+                      u"click"_s, u"1"_s}));
+    QTRY_VERIFY(m_form->findChild<PictureControl*>(u"imaLeft"_s)->isVisible());
+    const QRect bidCell(276, 312, 46, 13);
+    const QImage expected = m_form->grab(bidCell).toImage().convertToFormat(QImage::Format_RGB32);
+    const auto onScreen = [&] {
+        const QPoint at = origin + bidCell.topLeft();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), bidCell.width(), bidCell.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_COMPARE(onScreen(), expected);
 }
 
 QTEST_MAIN(MainFormX11Test)
