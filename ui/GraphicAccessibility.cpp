@@ -10,18 +10,26 @@ namespace GraphicAccessibility {
 
 namespace {
 
-// The controls of a host that assistive technology sees, in stacking order.
+// The controls of a host that assistive technology sees on their own, in
+// stacking order: table cells are reached through their table.
 QList<GraphicControl*> ExposedControls(const QWidget* host) {
     QList<GraphicControl*> exposed;
     for (GraphicControl* control :
          host->findChildren<GraphicControl*>(Qt::FindDirectChildrenOnly)) {
-        if (control->accessibleRole() != QAccessible::NoRole)
+        if (control->accessibleRole() != QAccessible::NoRole && !control->accessibleTable())
             exposed << control;
     }
     return exposed;
 }
 
-class ControlInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+QRect GlobalRect(const GraphicControl* control) {
+    const QRect local = control->geometry();
+    return {control->surface()->mapToGlobal(local.topLeft()), local.size()};
+}
+
+class ControlInterface : public QAccessibleInterface,
+                         public QAccessibleActionInterface,
+                         public QAccessibleTableCellInterface {
 public:
     explicit ControlInterface(GraphicControl* control)
         : m_control(control) {}
@@ -33,7 +41,11 @@ public:
     }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* parent() const override {
-        return m_control ? QAccessible::queryAccessibleInterface(m_control->surface()) : nullptr;
+        if (!m_control)
+            return nullptr;
+        if (m_control->accessibleTable())
+            return QAccessible::queryAccessibleInterface(m_control->accessibleTable());
+        return QAccessible::queryAccessibleInterface(m_control->surface());
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -53,12 +65,7 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
 
-    QRect rect() const override {
-        if (!m_control)
-            return {};
-        const QRect local = m_control->geometry();
-        return {m_control->surface()->mapToGlobal(local.topLeft()), local.size()};
-    }
+    QRect rect() const override { return m_control ? GlobalRect(m_control) : QRect(); }
     QAccessible::Role role() const override {
         return m_control ? m_control->accessibleRole() : QAccessible::NoRole;
     }
@@ -68,7 +75,8 @@ public:
             state.invisible = true;
             state.offscreen = true;
         }
-        if (m_control && m_control->accessibleRole() == QAccessible::StaticText)
+        if (m_control && (m_control->accessibleRole() == QAccessible::StaticText ||
+                          m_control->accessibleRole() == QAccessible::Cell))
             state.readOnly = true;
         return state;
     }
@@ -76,8 +84,19 @@ public:
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface && m_control && m_control->pressAction())
             return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TableCellInterface && m_control && m_control->accessibleTable())
+            return static_cast<QAccessibleTableCellInterface*>(this);
         return nullptr;
     }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_control ? m_control->accessibleColumn() : -1; }
+    int rowIndex() const override { return m_control ? m_control->accessibleRow() : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
 
     QStringList actionNames() const override {
         return m_control && m_control->pressAction() ? QStringList{pressAction()} : QStringList{};
@@ -92,6 +111,96 @@ private:
     QPointer<GraphicControl> m_control;
 };
 
+class TableInterface : public QAccessibleInterface, public QAccessibleTableInterface {
+public:
+    explicit TableInterface(AccessibleTable* table)
+        : m_table(table) {}
+
+    bool isValid() const override { return m_table; }
+    QObject* object() const override { return m_table; }
+    QAccessibleInterface* parent() const override {
+        return m_table ? QAccessible::queryAccessibleInterface(m_table->parent()) : nullptr;
+    }
+    int childCount() const override { return rowCount() * columnCount(); }
+    QAccessibleInterface* child(int index) const override {
+        const int columns = columnCount();
+        return columns > 0 && index >= 0 ? cellAt(index / columns, index % columns) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* control = child ? qobject_cast<GraphicControl*>(child->object()) : nullptr;
+        if (!control || control->accessibleTable() != m_table)
+            return -1;
+        return control->accessibleRow() * columnCount() + control->accessibleColumn();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* cell = child(i);
+            if (cell && cell->rect().contains(x, y))
+                return cell;
+        }
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && m_table ? m_table->name() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        QRect area;
+        if (m_table) {
+            for (const auto& row : m_table->rows())
+                for (const GraphicControl* cell : row)
+                    area |= GlobalRect(cell);
+        }
+        return area;
+    }
+    QAccessible::Role role() const override { return QAccessible::Table; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.readOnly = true;
+        const QAccessibleInterface* host = parent();
+        if (host && host->state().invisible)
+            state.invisible = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface*>(this)
+                                                   : nullptr;
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (!m_table || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(m_table->rows()[row][column]);
+    }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    QString columnDescription(int column) const override {
+        return m_table && column >= 0 && column < columnCount() ? m_table->columns()[column]
+                                                                : QString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override {
+        return m_table ? static_cast<int>(m_table->columns().size()) : 0;
+    }
+    int rowCount() const override { return m_table ? static_cast<int>(m_table->rows().size()) : 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+private:
+    QPointer<AccessibleTable> m_table;
+};
+
 // The host's children that assistive technology sees: its child widgets
 // that are not hidden on purpose (push buttons kept only for their
 // rectangle), then its exposed controls.
@@ -103,6 +212,8 @@ QObjectList AccessibleChildren(const QWidget* host) {
     }
     for (GraphicControl* control : ExposedControls(host))
         children << control;
+    for (AccessibleTable* table : host->findChildren<AccessibleTable*>(Qt::FindDirectChildrenOnly))
+        children << table;
     return children;
 }
 
@@ -139,12 +250,26 @@ public:
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (auto* control = qobject_cast<GraphicControl*>(object))
         return new ControlInterface(control);
+    if (auto* table = qobject_cast<AccessibleTable*>(object))
+        return new TableInterface(table);
     if (object && object->isWidgetType() && object->property(kHostProperty).toBool())
         return new HostInterface(static_cast<QWidget*>(object));
     return nullptr;
 }
 
 } // namespace
+
+AccessibleTable::AccessibleTable(QObject* host, const QString& name, const QStringList& columns,
+                                 const QList<QList<GraphicControl*>>& rows)
+    : QObject(host)
+    , m_name(name)
+    , m_columns(columns)
+    , m_rows(rows) {
+    for (qsizetype r = 0; r < m_rows.size(); ++r) {
+        for (qsizetype c = 0; c < m_rows[r].size(); ++c)
+            m_rows[r][c]->setAccessibleCell(this, static_cast<int>(r), static_cast<int>(c));
+    }
+}
 
 void Install() {
     static const bool installed = [] {

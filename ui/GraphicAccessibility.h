@@ -1,11 +1,37 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class GraphicControl;
+
 // Accessibility for windowless controls. Pictures and labels are painted by
 // their host widget, so the platform's accessibility bridge (AT-SPI, UI
 // Automation) cannot see them: each GraphicControl with a role gets its own
 // accessible interface, and a host widget marked with HostProperty lists
-// them after its child widgets. Buttons offer the press action.
+// them after its child widgets. Buttons offer the press action. Controls
+// laid out as a grid can be grouped into an AccessibleTable, a child of the
+// host, which stands in the tree for all of its cells.
 namespace GraphicAccessibility {
+
+class AccessibleTable : public QObject {
+    Q_OBJECT
+
+public:
+    // Rows of cells, each row as long as the column names.
+    AccessibleTable(QObject* host, const QString& name, const QStringList& columns,
+                    const QList<QList<GraphicControl*>>& rows);
+
+    QString name() const { return m_name; }
+    const QStringList& columns() const { return m_columns; }
+    const QList<QList<GraphicControl*>>& rows() const { return m_rows; }
+
+private:
+    QString m_name;
+    QStringList m_columns;
+    QList<QList<GraphicControl*>> m_rows;
+};
 
 // The dynamic property (true) that marks a widget hosting GraphicControls.
 inline constexpr char kHostProperty[] = "hostsGraphicControls";

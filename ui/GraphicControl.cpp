@@ -33,6 +33,13 @@ void GraphicControl::setVisible(bool visible) {
     }
 }
 
+void GraphicControl::setAccessibleCell(QObject* table, int row, int column) {
+    m_accessibleTable = table;
+    m_accessibleRow = row;
+    m_accessibleColumn = column;
+    m_accessibleRole = QAccessible::Cell;
+}
+
 void GraphicControl::setCursor(Qt::CursorShape cursor) {
     m_cursor = cursor;
 }

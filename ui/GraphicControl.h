@@ -51,6 +51,12 @@ public:
     // The given name, or else what the control shows.
     virtual QString accessibleName() const { return m_accessibleName; }
     void setAccessibleName(const QString& name) { m_accessibleName = name; }
+    // A control may be a cell of an accessible table (an AccessibleTable of
+    // the same surface); it then takes the table's place in the tree.
+    QObject* accessibleTable() const { return m_accessibleTable; }
+    int accessibleRow() const { return m_accessibleRow; }
+    int accessibleColumn() const { return m_accessibleColumn; }
+    void setAccessibleCell(QObject* table, int row, int column);
     // What pressing the control does for a keyboard or a screen reader; none
     // for controls that cannot be pressed.
     const std::function<void()>& pressAction() const { return m_pressAction; }
@@ -78,4 +84,7 @@ private:
     QAccessible::Role m_accessibleRole = QAccessible::NoRole;
     QString m_accessibleName;
     std::function<void()> m_pressAction;
+    QObject* m_accessibleTable = nullptr;
+    int m_accessibleRow = -1;
+    int m_accessibleColumn = -1;
 };

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QUrl>
@@ -293,6 +294,28 @@ void TmainFormCurrencyConverter::BindHandlers() {
     connect(comboIntoCurrency, &QComboBox::activated, this,
             [this] { Handle([this] { comboIntoCurrencyChange(); }); });
     ediFromValue->installEventFilter(this);
+    connect(ediFromValue, &QLineEdit::returnPressed, this, &Form::PressConvert);
+    BindShortcuts();
+}
+
+// Every action of the pointer has a key; the hints name them.
+void TmainFormCurrencyConverter::BindShortcuts() {
+    using Form = TmainFormCurrencyConverter;
+    const auto bind = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::ALT | Qt::Key_S), &Form::PressSwap);
+    bind(QKeySequence(Qt::ALT | Qt::Key_C), &Form::PressConvert);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Q), &Form::PressCloser);
+    bind(QKeySequence(Qt::ALT | Qt::Key_R), [this] {
+        if (imaRight->isVisible())
+            PressRightArrow();
+        else
+            PressLeftArrow();
+    });
+    // The help character, in help mode.
+    bind(QKeySequence(Qt::Key_F1), [this] { Handle([this] { RunHelpAssistant(false); }); });
 }
 
 // Painted controls are invisible to assistive technology unless described.
@@ -302,6 +325,18 @@ void TmainFormCurrencyConverter::DescribeForAccessibility() {
     for (GraphicControl* control : m_graphics.controls()) {
         if (qobject_cast<LabelControl*>(control))
             control->setAccessibleRole(QAccessible::StaticText);
+    }
+    // The board is one table of 28 rows, its painted column headers being
+    // the table's own column names.
+    QList<QList<GraphicControl*>> rows;
+    for (const BoardCells& cells : m_board)
+        rows.append({cells.pair, cells.bid, cells.ask, cells.change});
+    new GraphicAccessibility::AccessibleTable(this, u"Rates board"_s,
+                                              {u"Pair"_s, u"Bid"_s, u"Ask"_s, u"Change"_s}, rows);
+    for (const QString& header : {u"labBid1"_s, u"labAsk1"_s, u"labChange1"_s, u"labBid2"_s,
+                                  u"labAsk2"_s, u"labChange2"_s}) {
+        if (auto* label = findChild<GraphicControl*>(header))
+            label->setAccessibleRole(QAccessible::NoRole);
     }
     using Form = TmainFormCurrencyConverter;
     const auto button = [this](PictureControl* picture, const QString& name,
@@ -532,14 +567,15 @@ bool TmainFormCurrencyConverter::event(QEvent* event) {
 }
 
 // The amount's key filter sees typed characters only: keys that type
-// nothing (arrows, Delete) and the focus keys pass untouched.
+// nothing (arrows, Delete), the focus keys and Return, which converts,
+// pass untouched.
 bool TmainFormCurrencyConverter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != ediFromValue || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* keyEvent = static_cast<const QKeyEvent*>(event);
     const int key = keyEvent->key();
     if (keyEvent->text().size() != 1 || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
-        key == Qt::Key_Delete)
+        key == Qt::Key_Delete || key == Qt::Key_Return || key == Qt::Key_Enter)
         return false;
     QChar typed = keyEvent->text().front();
     ediFromValueKeyPress(typed);

@@ -129,6 +129,7 @@ private:
     void CreateControls();
     void BindControls();
     void BindHandlers();
+    void BindShortcuts();
     void DescribeForAccessibility();
 
     // The actions of the picture buttons and arrows, for the keyboard and

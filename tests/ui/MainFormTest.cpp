@@ -128,18 +128,21 @@ void MainFormTest::pictures_data() {
                             << hint;
     };
     row("imaBackGround", {0, 0, 800, 600}, true, false, none);
-    row("imaSwapOver", {417, 184, 109, 36}, false, true, overKey);
-    row("imaConvertOver", {417, 227, 109, 36}, false, true, overKey);
-    row("imaCloser", {505, 19, 29, 29}, true, false, none, u"Quit"_s);
-    row("imaSwapUp", {417, 184, 109, 36}, true, true, upKey);
-    row("imaConvertUp", {417, 227, 109, 36}, true, true, upKey);
-    row("imaSwapDown", {417, 184, 109, 36}, false, true, overKey);
-    row("imaConvertDown", {417, 227, 109, 36}, false, true, overKey);
-    row("imaCloserOver", {505, 19, 29, 29}, false, false, none, u"Quit"_s);
+    // Hints name the key that does the same as the picture.
+    const QString swap = u"Swap (Alt+S)"_s;
+    const QString convert = u"Convert (Alt+C, or Return in the amount)"_s;
+    row("imaSwapOver", {417, 184, 109, 36}, false, true, overKey, swap);
+    row("imaConvertOver", {417, 227, 109, 36}, false, true, overKey, convert);
+    row("imaCloser", {505, 19, 29, 29}, true, false, none, u"Quit (Ctrl+Q)"_s);
+    row("imaSwapUp", {417, 184, 109, 36}, true, true, upKey, swap);
+    row("imaConvertUp", {417, 227, 109, 36}, true, true, upKey, convert);
+    row("imaSwapDown", {417, 184, 109, 36}, false, true, overKey, swap);
+    row("imaConvertDown", {417, 227, 109, 36}, false, true, overKey, convert);
+    row("imaCloserOver", {505, 19, 29, 29}, false, false, none, u"Quit (Ctrl+Q)"_s);
     row("imaMask", {88, 600, 556, 340}, true, false, none);
     row("imaMaskWithRates", {384, 328, 800, 600}, false, false, none);
-    row("imaRight", {487, 288, 48, 12}, true, false, none);
-    row("imaLeft", {485, 288, 48, 12}, false, false, none);
+    row("imaRight", {487, 288, 48, 12}, true, false, none, u"Show the rates board (Alt+R)"_s);
+    row("imaLeft", {485, 288, 48, 12}, false, false, none, u"Hide the rates board (Alt+R)"_s);
 }
 
 void MainFormTest::pictures() {
