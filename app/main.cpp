@@ -1,7 +1,9 @@
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 
+#include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +18,11 @@ int main(int argc, char* argv[]) {
     // the window's own caption differs from it in the case of one letter.
     QApplication::setApplicationName(u"Zorvel currency Converter"_s);
 
+    // Shown until the window or a message box appears: the start-up's four
+    // requests come before anything else is on screen.
+    auto splash = std::make_unique<StartupSplash>();
+    splash->showNow();
+
     TmainFormCurrencyConverter mainFormCurrencyConverter;
     // Ends every event loop, a modal box's included, once control returns to
     // it; a message box opened after it closes at once. Before the main loop
@@ -27,6 +34,7 @@ int main(int argc, char* argv[]) {
     if (mainFormCurrencyConverter.terminateRequested())
         return EXIT_SUCCESS;
     mainFormCurrencyConverter.show();
+    splash->finish();
     if (mainFormCurrencyConverter.terminateRequested())
         return EXIT_SUCCESS;
     return QApplication::exec();

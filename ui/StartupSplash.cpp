@@ -1,0 +1,71 @@
+#include "ui/StartupSplash.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+
+#include "ui/DesignFonts.h"
+#include "ui/FormDesign.h"
+#include "ui/JpegResource.h"
+#include "ui/WindowShape.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where the rate sentence stands on the card, and how it is written.
+constexpr QPoint kMessagePosition(191, 219);
+constexpr int kMessagePixels = 15;
+constexpr QRgb kSilver = 0xC0C0C0;
+
+} // namespace
+
+StartupSplash::StartupSplash()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    Q_INIT_RESOURCE(resources);
+    setObjectName(u"startupSplash"_s);
+    setWindowTitle(QApplication::applicationName());
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    const QRegion shape = WindowShape::RegionFromMask(QImage(u":/pictures/mask.bmp"_s));
+    const QRect card = shape.boundingRect();
+    m_origin = card.topLeft();
+    m_card = LoadJpegResource(u"SPLASH"_s).copy(card);
+    setFixedSize(card.size());
+    move(FormDesign::kPosition + m_origin);
+    setMask(shape.translated(-m_origin));
+    qApp->installEventFilter(this);
+}
+
+StartupSplash::~StartupSplash() {
+    qApp->removeEventFilter(this);
+}
+
+void StartupSplash::showNow() {
+    show();
+    repaint();
+    QApplication::sync();
+}
+
+void StartupSplash::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_card);
+    painter.setFont(DesignFonts::Arial(kMessagePixels));
+    painter.setPen(QColor(kSilver));
+    const QPoint at = kMessagePosition - m_origin;
+    painter.drawText(QRect(at, QSize(width() - at.x(), 20)), Qt::AlignLeft | Qt::AlignTop,
+                     QString::fromUtf16(kMessage));
+}
+
+// A message box or a login dialog takes its place at once; the window,
+// which appears exactly over it, replaces it through finish().
+bool StartupSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->windowType() == Qt::Dialog)
+        hide();
+    return false;
+}
+
+void StartupSplash::finish() {
+    // Once the window has painted under it, so nothing shows in between.
+    QTimer::singleShot(kFinishDelayMs, this, &QWidget::hide);
+}

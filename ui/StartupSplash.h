@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// What the user sees while the window starts: the start-up asks the quote
+// server four times before the window shows, and with the network down the
+// first request can wait for the whole connect time-out. The splash is the
+// compact card itself, at the window's place and in its shape, saying that
+// it connects to the price service; the window then appears exactly over it,
+// so a fast start shows no flicker. A message box or login dialog takes its
+// place at once; the window replaces it through finish().
+class StartupSplash : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr char16_t kMessage[] = u"Connecting to the price service\u2026";
+
+    StartupSplash();
+    ~StartupSplash() override;
+
+    static constexpr int kFinishDelayMs = 150;
+
+    // Shows and paints it at once, since the start-up then blocks.
+    void showNow();
+    // Hides it shortly after the window has shown in its place.
+    void finish();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QImage m_card;
+    // The card's top-left corner in window coordinates.
+    QPoint m_origin;
+};
