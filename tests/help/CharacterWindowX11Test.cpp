@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -9,6 +10,7 @@
 #include "help/CharacterFile.h"
 #include "help/CharacterWindow.h"
 #include "help/PlayerClock.h"
+#include "help/ScriptPause.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +33,7 @@ class CharacterWindowX11Test : public QObject {
 
 private Q_SLOTS:
     void characterWindowIsTranslucentOnTopAndUnfocused();
+    void clicksWaitUntilTheScriptPauseEnds();
 };
 
 void CharacterWindowX11Test::characterWindowIsTranslucentOnTopAndUnfocused() {
@@ -62,6 +65,30 @@ void CharacterWindowX11Test::characterWindowIsTranslucentOnTopAndUnfocused() {
     QVERIFY2(properties.contains(u"Client accepts input or input focus: False"_s),
              qPrintable(properties));
     QVERIFY(QGuiApplication::focusWindow() != character.Window().windowHandle());
+}
+
+// A click made while the script pauses reaches the window after the pause.
+void CharacterWindowX11Test::clicksWaitUntilTheScriptPauseEnds() {
+    struct ClickTarget : QWidget {
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    } target;
+    target.setGeometry(100, 100, 200, 150);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    const QPoint centre = target.mapToGlobal(QPoint(100, 75));
+
+    bool clicked = false;
+    QTimer::singleShot(100, &target, [&] {
+        clicked =
+            QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(centre.x()),
+                                             QString::number(centre.y()), u"click"_s, u"1"_s}) == 0;
+    });
+    help::EventLoopPause pause;
+    pause.Wait(800);
+    QVERIFY(clicked);
+    QCOMPARE(target.presses, 0);
+    QTRY_COMPARE(target.presses, 1);
 }
 
 QTEST_MAIN(CharacterWindowX11Test)

@@ -24,6 +24,11 @@ void FakeClock::Advance(qint64 milliseconds) {
     m_now = target;
 }
 
+void FakeClock::JumpThenWake(qint64 milliseconds) {
+    m_now += milliseconds;
+    Advance(0);
+}
+
 bool FakeClock::WakePending() const {
     return static_cast<bool>(m_wake);
 }

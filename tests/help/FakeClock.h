@@ -15,6 +15,9 @@ public:
     // Moves the clock forward, running every wake that falls due on the way
     // at its own time.
     void Advance(qint64 milliseconds);
+    // Moves the clock forward at once and only then runs the wake that fell
+    // due, as a real timer does after the thread was blocked.
+    void JumpThenWake(qint64 milliseconds);
     bool WakePending() const;
 
 private:
