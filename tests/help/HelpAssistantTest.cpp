@@ -14,6 +14,7 @@
 #include "help/AgentCharacter.h"
 #include "help/AgentError.h"
 #include "help/AssistantHost.h"
+#include "help/DataDirectory.h"
 #include "help/PlayerClock.h"
 #include "help/ScriptPause.h"
 #include "tests/help/FakeClock.h"
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void aBrokenCharacterFileStopsTheRunWithAnError();
     void heldTimerTicksOnceAfterThePauseWhenItFellDue();
     void heldTimerThatWasNotDueJustRestarts();
+    void dataDirectoryComesFromTheEnvironmentOrTheBuild();
 };
 
 void HelpAssistantTest::helpVariantGreetsPointsAndOpensTheBoard() {
@@ -322,6 +324,18 @@ void HelpAssistantTest::heldTimerThatWasNotDueJustRestarts() {
     QCOMPARE(ticks, 0);
     QVERIFY(timer.isActive());
     QCOMPARE(timer.interval(), 60000);
+}
+
+void HelpAssistantTest::dataDirectoryComesFromTheEnvironmentOrTheBuild() {
+    const QByteArray saved = qgetenv("CURRENCY_CONVERTER_DATA_DIR");
+    qputenv("CURRENCY_CONVERTER_DATA_DIR", "/srv/converter");
+    QCOMPARE(help::DataDirectory(), u"/srv/converter"_s);
+    qputenv("CURRENCY_CONVERTER_DATA_DIR", "");
+    QCOMPARE(help::DataDirectory(), QString::fromUtf8(settings::kDataDir));
+    qunsetenv("CURRENCY_CONVERTER_DATA_DIR");
+    QCOMPARE(help::DataDirectory(), QString::fromUtf8(settings::kDataDir));
+    if (!saved.isNull())
+        qputenv("CURRENCY_CONVERTER_DATA_DIR", saved);
 }
 
 QTEST_MAIN(HelpAssistantTest)
