@@ -108,6 +108,8 @@ AgentCharacter::AgentCharacter(CharacterData data, std::unique_ptr<PlayerClock> 
     , m_clock(std::move(clock))
     , m_window(std::make_unique<CharacterWindow>(m_data.frameSize))
     , m_balloon(std::make_unique<SpeechBalloon>()) {
+    for (const QImage& frame : m_data.frames)
+        m_covered.push_back(CoveredRegion(frame));
     m_animation = &RequireAnimation(QString::fromUtf16(character_file::kRestPose));
     m_idleSinceMs = m_clock->NowMs();
     m_animationStartMs = m_idleSinceMs;
@@ -376,7 +378,8 @@ void AgentCharacter::ShowFrameAt(qint64 now) {
     const int frame = FrameAt(*m_animation, m_animationStartMs, m_animationLoops, now).frame;
     if (frame != m_frame) {
         m_frame = frame;
-        m_window->SetFrame(m_data.frames.at(static_cast<std::size_t>(frame)));
+        const auto index = static_cast<std::size_t>(frame);
+        m_window->SetFrame(m_data.frames.at(index), m_covered.at(index));
     }
 }
 

@@ -3,10 +3,12 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include "help/AgentRequest.h"
@@ -87,6 +89,7 @@ private:
     const Animation& RequireAnimation(const QString& name) const;
 
     CharacterData m_data;
+    std::vector<QRegion> m_covered; // per frame
     std::unique_ptr<PlayerClock> m_clock;
     std::unique_ptr<CharacterWindow> m_window;
     std::unique_ptr<SpeechBalloon> m_balloon;

@@ -19,8 +19,29 @@ CharacterWindow::CharacterWindow(QSize frameSize) {
     setFixedSize(frameSize);
 }
 
-void CharacterWindow::SetFrame(const QImage& frame) {
+QRegion CoveredRegion(const QImage& picture) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QRegion region;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        int x = 0;
+        while (x < argb.width()) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < argb.width() && qAlpha(line[x]) != 0)
+                ++x;
+            region += QRect(start, y, x - start, 1);
+        }
+    }
+    return region;
+}
+
+void CharacterWindow::SetFrame(const QImage& frame, const QRegion& covered) {
     m_frame = frame;
+    setMask(covered);
     update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 namespace help {
@@ -13,7 +14,10 @@ class CharacterWindow : public QWidget {
 public:
     explicit CharacterWindow(QSize frameSize);
 
-    void SetFrame(const QImage& frame);
+    // The frame and the pixels it covers (see CoveredRegion): the window is
+    // cut to them, so that clicks beside the figure reach what lies behind,
+    // and so that no dark box shows where no compositor blends the window.
+    void SetFrame(const QImage& frame, const QRegion& covered);
 
 Q_SIGNALS:
     void Clicked();
@@ -28,5 +32,8 @@ private:
 
 // Flags shared by the character and its balloon.
 void MakeFloatingWindow(QWidget& window);
+
+// The pixels of the picture that are not wholly transparent.
+QRegion CoveredRegion(const QImage& picture);
 
 } // namespace help

@@ -43,6 +43,8 @@ QFont BalloonFont() {
 
 SpeechBalloon::SpeechBalloon() {
     MakeFloatingWindow(*this);
+    // Clicks go through the balloon to whatever it covers.
+    setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFont(BalloonFont());
 }

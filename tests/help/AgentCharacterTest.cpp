@@ -115,6 +115,7 @@ private Q_SLOTS:
     void hideEndsWithTheWindowHidden();
     void aClickSendsTheCharacterAway();
     void windowsFloatOnTopWithoutFocus();
+    void windowIsCutToTheFrameShown();
     void playsWhileTheScriptPauses();
     void controlLoadsByKeyAndReportsErrors();
     void characterOutlivesItsControl();
@@ -373,6 +374,24 @@ void AgentCharacterTest::windowsFloatOnTopWithoutFocus() {
         QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
     }
     QCOMPARE(stage->Window().size(), Merlin().frameSize);
+    QVERIFY(stage->Balloon().windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
+// The window is cut to the figure: clicks beside it go to what lies behind.
+void AgentCharacterTest::windowIsCutToTheFrameShown() {
+    Stage stage;
+    stage->Show(true);
+    stage.clock->Advance(0);
+    const QImage& frame = Merlin().frames.at(static_cast<std::size_t>(stage->CurrentFrame()));
+    const QRegion mask = stage->Window().mask();
+    QVERIFY(!mask.contains(QPoint(0, 0)));
+    int mismatches = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x)
+            mismatches += mask.contains(QPoint(x, y)) != (frame.pixelColor(x, y).alpha() > 0);
+    }
+    QCOMPARE(mismatches, 0);
+    QVERIFY(mask.boundingRect().height() > frame.height() / 2);
 }
 
 // The real clock runs on timers, which a local event loop that excludes user
