@@ -228,6 +228,7 @@ int AgentCharacter::MoveDurationMs(QPoint from, QPoint to, int speed) {
     return std::max(speed, glide);
 }
 
+// Lengths are capped first so that the products cannot overflow.
 int AgentCharacter::TalkDurationMs(const QString& text) {
     const qsizetype length = std::min<qsizetype>(text.size(), kLongestTalkMs);
     return std::clamp(static_cast<int>(length) * kTalkMsPerCharacter, kShortestTalkMs,

@@ -1,6 +1,7 @@
 #include "help/PlayerClock.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace help {
 
@@ -25,7 +26,8 @@ qint64 EventLoopClock::NowMs() const {
 
 void EventLoopClock::WakeAt(qint64 dueMs, std::function<void()> wake) {
     m_wake = std::move(wake);
-    m_timer.start(static_cast<int>(std::max<qint64>(0, dueMs - NowMs())));
+    const qint64 wait = std::clamp<qint64>(dueMs - NowMs(), 0, std::numeric_limits<int>::max());
+    m_timer.start(static_cast<int>(wait));
 }
 
 } // namespace help
