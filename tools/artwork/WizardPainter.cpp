@@ -110,9 +110,8 @@ void paintRobe(QPainter& painter) {
 }
 
 void paintStaff(QPainter& painter, QPointF hand, bool raised, qreal glow) {
-    const QPointF top = raised ? hand + QPointF(4, -46) : hand + QPointF(2, -62);
-    const QPointF foot = raised ? hand + QPointF(-2, 22) : hand + QPointF(-1, 36);
-    QLinearGradient wood(top, top + QPointF(3, 0));
+    const QPointF top = raised ? hand + QPointF(4, -46) : hand + QPointF(3, -76);
+    const QPointF foot = raised ? hand + QPointF(-2, 22) : hand + QPointF(-1, 32);
     painter.setPen(QPen(kWood, 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(foot, top);
     painter.setPen(QPen(kWoodLight, 1.2, Qt::SolidLine, Qt::RoundCap));
