@@ -30,6 +30,9 @@ namespace {
 
 constexpr int kJpegQuality = 90;
 constexpr int kIconSize = 32;
+// The help script's point beside the arrows, from the window's corner.
+constexpr int kHelpPointX = 485 + 30;
+constexpr int kHelpPointY = 288 - 50;
 
 void writeResources(const QDir& dir, const QImage& splash) {
     using namespace artwork;
@@ -111,6 +114,18 @@ void writePreviews(const QDir& dir, const QImage& splash, const help::CharacterD
         !PreviewPainter::paint(splash, rates, true).save(dir.filePath(u"preview-rates.png"_s))) {
         throw std::runtime_error("cannot write the previews");
     }
+    // Where the help script leaves Merlin: beside the arrows, pointing at
+    // them, on the compact window at the desktop's origin.
+    QImage scene = PreviewPainter::paint(splash, compact, false);
+    {
+        QPainter painter(&scene);
+        const help::Animation* gesture = character.FindAnimation(u"GestureRight");
+        const QImage& pointing =
+            character.frames.at(static_cast<std::size_t>(gesture->steps.at(1).frame));
+        painter.drawImage(QPoint(kHelpPointX, kHelpPointY) - character.hotSpot, pointing);
+    }
+    if (!scene.save(dir.filePath(u"preview-help.png"_s)))
+        throw std::runtime_error("cannot write the help preview");
 }
 
 } // namespace
