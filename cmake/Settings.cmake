@@ -17,3 +17,7 @@ set(CC_SECOND_CREDITS_LINE "Built by the Zorvel desktop team" CACHE STRING
 set(CC_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in
                ${CC_GENERATED_DIR}/BuildSettings.h @ONLY)
+
+# A data directory inside the build tree, holding copies of the data files
+# (msagent/chars/merlin.acs), for running the program and the tests unpacked.
+set(CC_BUILD_DATA_DIR ${PROJECT_BINARY_DIR}/data)

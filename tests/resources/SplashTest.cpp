@@ -51,7 +51,9 @@ struct PlainArea {
     int top;
     int width;
     int height;
-    int margin; // around the picture, short of the card's rim
+    int margin;      // left of, above and right of the picture, short of the card's rim
+    int marginBelow; // the card ends two rows below the arrow, near its rounded
+                     // corner, where JPEG blocks mix in the darker panel
 };
 
 void PrintTo(const PlainArea& a, std::ostream* os) {
@@ -63,7 +65,7 @@ class SplashPlainAreaTest : public testing::TestWithParam<PlainArea> {};
 TEST_P(SplashPlainAreaTest, CardIsPlainNavyAroundTheOpaquePicture) {
     const PlainArea& a = GetParam();
     constexpr int kJpegNoise = 8;
-    for (int y = a.top - a.margin; y < a.top + a.height + a.margin; ++y) {
+    for (int y = a.top - a.margin; y < a.top + a.height + a.marginBelow; ++y) {
         for (int x = a.left - a.margin; x < a.left + a.width + a.margin; ++x) {
             const Rgb p = splash().pixel(x, y);
             ASSERT_LE(std::abs(p.r - kCardNavy.r), kJpegNoise) << x << ", " << y;
@@ -74,8 +76,8 @@ TEST_P(SplashPlainAreaTest, CardIsPlainNavyAroundTheOpaquePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, SplashPlainAreaTest,
-                         testing::Values(PlainArea{"Closer", 505, 19, 29, 29, 3},
-                                         PlainArea{"RightArrow", 487, 288, 48, 12, 1}),
+                         testing::Values(PlainArea{"Closer", 505, 19, 29, 29, 3, 3},
+                                         PlainArea{"RightArrow", 487, 288, 48, 12, 1, 0}),
                          CaseName<PlainArea>);
 
 // Corners of the picture lie in the white surround.

@@ -32,23 +32,6 @@ QPainterPath roundedRect(const QRectF& r, qreal topLeft, qreal topRight, qreal b
 
 } // namespace
 
-int boardRowTop(int row) {
-    constexpr int kLeftFirstRows[] = {312, 324};
-    constexpr int kLeftThirdRowTop = 337;
-    constexpr int kLeftLastRowTop = 479;
-    constexpr int kRightFirstRowTop = 309;
-    if (row > kBoardRowsPerBlock) {
-        return kRightFirstRowTop + kBoardRowHeight * (row - kBoardRowsPerBlock - 1);
-    }
-    if (row <= 2) {
-        return kLeftFirstRows[row - 1];
-    }
-    if (row == kBoardRowsPerBlock) {
-        return kLeftLastRowTop;
-    }
-    return kLeftThirdRowTop + kBoardRowHeight * (row - 3);
-}
-
 QPainterPath cardPath() {
     return roundedRect(kCardRect, 0, kCardRadius, kCardRadius, kCardRadius);
 }

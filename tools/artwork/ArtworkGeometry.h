@@ -5,7 +5,7 @@
 #include <QSize>
 
 // Shapes shared by the background and the two window masks, in pixel-edge
-// coordinates: QRectF(8, 8, 538, 295) covers the pixels 8..545 and 8..302.
+// coordinates: QRectF(8, 8, 538, 294) covers the pixels 8..545 and 8..301.
 // The masks are derived from these paths, so their edges match the picture.
 namespace artwork::geometry {
 
@@ -14,8 +14,10 @@ inline constexpr QSize kCompactMaskSize{556, 340};
 inline constexpr QSize kRatesMaskSize{800, 600};
 
 // The card's top-left corner is square: the logo area starts at 8, 8 and must
-// lie wholly inside the window.
-inline constexpr QRectF kCardRect{8, 8, 538, 295};
+// lie wholly inside the window. Its last row is 301: the left board headers
+// start at 300 and their letters at 302, which the compact window must not
+// show; the right arrow (rows 288 to 299) must stay wholly inside the corner.
+inline constexpr QRectF kCardRect{8, 8, 538, 294};
 inline constexpr qreal kCardRadius = 18;
 inline constexpr QRectF kLogoTabRect{8, 8, 233, 81};
 inline constexpr qreal kLogoTabRadius = 16;
@@ -28,15 +30,6 @@ inline constexpr qreal kBadgeRadius = 16;
 inline constexpr QRectF kPanelRect{207, 241, 533, 292};
 inline constexpr qreal kPanelRadius = 18;
 inline constexpr qreal kPanelHeaderBottom = 289;
-
-// The rates board the window lays out on the panel: 28 rows in two blocks
-// of 14, each row 13 pixels high except one step of 12 in the left block.
-inline constexpr int kBoardRows = 28;
-inline constexpr int kBoardRowsPerBlock = 14;
-inline constexpr int kBoardRowHeight = 13;
-
-// Top of a board row, 1 to 28.
-int boardRowTop(int row);
 
 QPainterPath cardPath();
 QPainterPath logoTabPath();

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QString>
 
+#include "layout/BoardRows.h"
 #include "tools/artwork/ArtworkGeometry.h"
 #include "tools/artwork/ButtonPainter.h"
 #include "tools/artwork/Fonts.h"
@@ -54,9 +55,9 @@ void drawBoard(QPainter& painter) {
     cell(540, 296, 33, u"BID"_s);
     cell(600, 296, 25, u"ASK"_s);
     cell(639, 296, 48, u"Change"_s);
-    for (int row = 1; row <= geometry::kBoardRows; ++row) {
-        const int top = geometry::boardRowTop(row);
-        const bool left = row <= geometry::kBoardRowsPerBlock;
+    for (int row = 1; row <= layout::kBoardRows; ++row) {
+        const int top = layout::BoardRowTop(row);
+        const bool left = row <= layout::kBoardRowsPerBlock;
         cell(left ? 216 : 475, top, 51, u"EURUSD"_s);
         cell(left ? 276 : 532, top, 46, u"1.23456"_s);
         cell(left ? 330 : 585, top, 46, u"1.23456"_s);

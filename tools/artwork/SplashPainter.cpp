@@ -8,6 +8,7 @@
 #include <QRadialGradient>
 #include <QString>
 
+#include "layout/BoardRows.h"
 #include "tools/artwork/ArtworkGeometry.h"
 #include "tools/artwork/BullFigure.h"
 #include "tools/artwork/Fonts.h"
@@ -37,9 +38,9 @@ constexpr int kStripeAlpha = 9;
 
 // A faint band behind every other row of a block, as on a printed rate sheet.
 void paintRowStripes(QPainter& painter, int firstRow, qreal left, qreal right) {
-    for (int row = firstRow; row < firstRow + kBoardRowsPerBlock; row += 2) {
-        const int top = boardRowTop(row);
-        painter.fillRect(QRectF(left, top, right - left, boardRowTop(row + 1) - top),
+    for (int row = firstRow; row < firstRow + layout::kBoardRowsPerBlock; row += 2) {
+        const int top = layout::BoardRowTop(row);
+        painter.fillRect(QRectF(left, top, right - left, layout::BoardRowTop(row + 1) - top),
                          withAlpha(kWhite, kStripeAlpha));
     }
 }
@@ -80,7 +81,8 @@ void paintPanel(QPainter& painter) {
     painter.drawText(QRectF(kBoardGapCentreX - 120, 312, 240, 186), Qt::AlignCenter, u"$"_s);
 
     paintRowStripes(painter, 1, kBoardLeftBlockLeft, kBoardLeftBlockRight);
-    paintRowStripes(painter, kBoardRowsPerBlock + 1, kBoardRightBlockLeft, kBoardRightBlockRight);
+    paintRowStripes(painter, layout::kBoardRowsPerBlock + 1, kBoardRightBlockLeft,
+                    kBoardRightBlockRight);
 
     painter.fillRect(QRectF(kBoardLeftBlockLeft + 8, kFooterRuleY,
                             kBoardRightBlockRight - kBoardLeftBlockLeft + 22, 1),

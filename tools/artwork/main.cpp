@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QSaveFile>
 #include <QStringList>
 
+#include "help/CharacterFile.h"
 #include "tools/artwork/ArtworkGeometry.h"
 #include "tools/artwork/BmpWriter.h"
 #include "tools/artwork/ButtonPainter.h"
@@ -19,6 +22,7 @@
 #include "tools/artwork/PreviewPainter.h"
 #include "tools/artwork/ShapeMask.h"
 #include "tools/artwork/SplashPainter.h"
+#include "tools/artwork/WizardPainter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +30,9 @@ namespace {
 
 constexpr int kJpegQuality = 90;
 constexpr int kIconSize = 32;
+// The help script's point beside the arrows, from the window's corner.
+constexpr int kHelpPointX = 485 + 30;
+constexpr int kHelpPointY = 288 - 50;
 
 void writeResources(const QDir& dir, const QImage& splash) {
     using namespace artwork;
@@ -69,7 +76,36 @@ void writeResources(const QDir& dir, const QImage& splash) {
     }
 }
 
-void writePreviews(const QDir& dir, const QImage& splash) {
+void writeCharacter(const QDir& resources, const help::CharacterData& character) {
+    const QString folder = resources.filePath(u"msagent/chars"_s);
+    QDir().mkpath(folder);
+    QSaveFile file(QDir(folder).filePath(u"merlin.acs"_s));
+    const QByteArray bytes = help::character_file::Encode(character);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error("cannot write " + file.fileName().toStdString() + ": " +
+                                 file.errorString().toStdString());
+    }
+}
+
+// Every frame of the character in a row, on the window's navy and on white.
+QImage characterSheet(const help::CharacterData& character) {
+    const QSize frame = character.frameSize;
+    const int count = static_cast<int>(character.frames.size());
+    QImage sheet(frame.width() * count, frame.height() * 2, QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    painter.fillRect(0, 0, sheet.width(), frame.height(), QColor(0x00, 0x30, 0x60));
+    painter.fillRect(0, frame.height(), sheet.width(), frame.height(), Qt::white);
+    for (int i = 0; i < count; ++i) {
+        const QImage& picture = character.frames[static_cast<std::size_t>(i)];
+        painter.drawImage(i * frame.width(), 0, picture);
+        painter.drawImage(i * frame.width(), frame.height(), picture);
+    }
+    return sheet;
+}
+
+void writePreviews(const QDir& dir, const QImage& splash, const help::CharacterData& character) {
+    if (!characterSheet(character).save(dir.filePath(u"preview-character.png"_s)))
+        throw std::runtime_error("cannot write the character preview");
     using namespace artwork;
     const ShapeMask compact(geometry::compactShape(), geometry::kSplashSize);
     const ShapeMask rates(geometry::ratesShape(), geometry::kSplashSize);
@@ -78,6 +114,18 @@ void writePreviews(const QDir& dir, const QImage& splash) {
         !PreviewPainter::paint(splash, rates, true).save(dir.filePath(u"preview-rates.png"_s))) {
         throw std::runtime_error("cannot write the previews");
     }
+    // Where the help script leaves Merlin: beside the arrows, pointing at
+    // them, on the compact window at the desktop's origin.
+    QImage scene = PreviewPainter::paint(splash, compact, false);
+    {
+        QPainter painter(&scene);
+        const help::Animation* gesture = character.FindAnimation(u"GestureRight");
+        const QImage& pointing =
+            character.frames.at(static_cast<std::size_t>(gesture->steps.at(1).frame));
+        painter.drawImage(QPoint(kHelpPointX, kHelpPointY) - character.hotSpot, pointing);
+    }
+    if (!scene.save(dir.filePath(u"preview-help.png"_s)))
+        throw std::runtime_error("cannot write the help preview");
 }
 
 } // namespace
@@ -101,9 +149,11 @@ int main(int argc, char* argv[]) {
         }
         const QImage splash = artwork::SplashPainter::paint();
         writeResources(resources, splash);
+        const help::CharacterData character = artwork::WizardPainter::character();
+        writeCharacter(resources, character);
         if (withPreview) {
             QDir().mkpath(args.at(3));
-            writePreviews(QDir(args.at(3)), splash);
+            writePreviews(QDir(args.at(3)), splash, character);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "artwork-generator: %s\n", error.what());

@@ -1,0 +1,350 @@
+#include "help/CharacterFile.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "help/AgentError.h"
+
+using namespace Qt::Literals::StringLiterals;
+namespace file = help::character_file;
+
+namespace {
+
+QByteArray Png(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+void Put(QByteArray& out, quint32 value, int width) {
+    for (int i = 0; i < width; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A character file built field by field, independently of the writer, so
+// that each case can spoil exactly one field.
+struct Spec {
+    struct Frame {
+        QByteArray png;
+        std::optional<quint32> length; // the written length, when it lies
+    };
+    struct Anim {
+        QByteArray name;
+        int flags = 0;
+        std::vector<std::pair<int, int>> steps; // frame, milliseconds
+    };
+
+    QByteArray magic = "CCHR";
+    int version = 1;
+    int reserved = 0;
+    QByteArray id = "Merlin";
+    int width = 4;
+    int height = 3;
+    int hotX = 1;
+    int hotY = 2;
+    std::optional<int> frameCount;
+    std::vector<Frame> frames{{Png({4, 3}, Qt::red), {}}, {Png({4, 3}, Qt::blue), {}}};
+    std::optional<int> animationCount;
+    std::vector<Anim> animations{
+        {"RestPose", 0, {{0, 1000}}},
+        {"Show", 0, {{1, 100}, {0, 100}}},
+        {"Speak", 0, {{1, 120}, {0, 80}}},
+        {"Move", 0, {{0, 160}}},
+        {"Processing", 1, {{0, 150}, {1, 150}}},
+    };
+    QByteArray trailing;
+    bool empty = false;
+
+    QByteArray Bytes() const {
+        if (empty)
+            return {};
+        QByteArray out = magic;
+        Put(out, static_cast<quint32>(version), 2);
+        Put(out, static_cast<quint32>(reserved), 2);
+        Put(out, static_cast<quint32>(id.size()), 2);
+        out.append(id);
+        for (const int field : {width, height, hotX, hotY})
+            Put(out, static_cast<quint32>(field), 2);
+        Put(out, static_cast<quint32>(frameCount.value_or(static_cast<int>(frames.size()))), 2);
+        for (const Frame& frame : frames) {
+            Put(out, frame.length.value_or(static_cast<quint32>(frame.png.size())), 4);
+            out.append(frame.png);
+        }
+        Put(out, static_cast<quint32>(animationCount.value_or(static_cast<int>(animations.size()))),
+            2);
+        for (const Anim& anim : animations) {
+            Put(out, static_cast<quint32>(anim.name.size()), 1);
+            out.append(anim.name);
+            Put(out, static_cast<quint32>(anim.flags), 1);
+            Put(out, static_cast<quint32>(anim.steps.size()), 2);
+            for (const auto& [frame, ms] : anim.steps) {
+                Put(out, static_cast<quint32>(frame), 2);
+                Put(out, static_cast<quint32>(ms), 2);
+            }
+        }
+        return out + trailing;
+    }
+};
+
+using Corruption = std::function<void(Spec&)>;
+
+// The reader's verdict on the bytes: empty when it accepted them.
+std::optional<QString> Refusal(QByteArrayView bytes) {
+    try {
+        file::Parse(bytes);
+        return std::nullopt;
+    } catch (const help::CharacterFileError& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Corruption)
+
+class CharacterFileTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTheGoodFileBuiltFieldByField();
+    void refusesCorruptFiles_data();
+    void refusesCorruptFiles();
+    void refusesEveryTruncation();
+    void survivesEveryFlippedByte();
+    void refusesAnOversizedFile();
+    void writerRoundTripsAndRefusesWhatTheReaderWould();
+    void readReportsThePathOfAMissingFileOrAFolder();
+    void committedCharacterHasEveryAnimationTheScriptPlays();
+};
+
+void CharacterFileTest::readsTheGoodFileBuiltFieldByField() {
+    const help::CharacterData data = file::Parse(Spec().Bytes());
+    QCOMPARE(data.id, u"Merlin"_s);
+    QCOMPARE(data.frameSize, QSize(4, 3));
+    QCOMPARE(data.hotSpot, QPoint(1, 2));
+    QCOMPARE(data.frames.size(), 2U);
+    QCOMPARE(data.frames[0].pixelColor(3, 2), QColor(Qt::red));
+    QCOMPARE(data.frames[1].pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(data.animations.size(), 5U);
+    const help::Animation* show = data.FindAnimation(u"sHoW");
+    QVERIFY(show != nullptr);
+    QCOMPARE(show->steps.size(), 2U);
+    QCOMPARE(show->steps[0].frame, 1);
+    QCOMPARE(show->steps[0].durationMs, 100);
+    QCOMPARE(show->TotalMs(), 200);
+    QVERIFY(!show->loops);
+    QVERIFY(data.FindAnimation(u"Processing")->loops);
+    QVERIFY(data.FindAnimation(u"Wave") == nullptr);
+}
+
+void CharacterFileTest::refusesCorruptFiles_data() {
+    QTest::addColumn<Corruption>("corrupt");
+    QTest::addColumn<QString>("message");
+
+    const auto row = [](const char* name, Corruption corrupt, const QString& message) {
+        QTest::newRow(name) << corrupt << message;
+    };
+    row(
+        "empty file", [](Spec& s) { s.empty = true; }, u"file ends inside the signature"_s);
+    row(
+        "other signature", [](Spec& s) { s.magic = "RIFF"; }, u"bad signature"_s);
+    row(
+        "later version", [](Spec& s) { s.version = 2; }, u"format version 2 is outside"_s);
+    row(
+        "reserved field set", [](Spec& s) { s.reserved = 1; }, u"reserved field 1"_s);
+    row(
+        "empty identifier", [](Spec& s) { s.id.clear(); }, u"identifier length 0"_s);
+    row(
+        "long identifier", [](Spec& s) { s.id = QByteArray(65, 'M'); }, u"identifier length 65"_s);
+    row(
+        "identifier not UTF-8", [](Spec& s) { s.id = "Mer\xff\xfe"; }, u"not UTF-8"_s);
+    row(
+        "identifier with NUL", [](Spec& s) { s.id = QByteArray("Mer\0in", 6); }, u"not UTF-8"_s);
+    row(
+        "zero width", [](Spec& s) { s.width = 0; }, u"frame width 0"_s);
+    row(
+        "huge height", [](Spec& s) { s.height = 513; }, u"frame height 513"_s);
+    row(
+        "hot spot right of frame", [](Spec& s) { s.hotX = 4; },
+        u"hot spot x 4 is outside 0 to 3"_s);
+    row(
+        "hot spot below frame", [](Spec& s) { s.hotY = 3; }, u"hot spot y 3"_s);
+    row(
+        "no frames", [](Spec& s) { s.frameCount = 0; }, u"frame count 0"_s);
+    row(
+        "too many frames", [](Spec& s) { s.frameCount = 513; }, u"frame count 513"_s);
+    row(
+        "more frames counted than stored", [](Spec& s) { s.frameCount = 3; }, u"frame length"_s);
+    row(
+        "empty frame", [](Spec& s) { s.frames[1].length = 0; }, u"frame length 0"_s);
+    row(
+        "frame past the end", [](Spec& s) { s.frames[1].length = 100000; },
+        u"file ends inside a frame"_s);
+    row(
+        "frame over the limit", [](Spec& s) { s.frames[0].length = 2U * 1024 * 1024; },
+        u"frame length 2097152 is outside"_s);
+    row(
+        "frame of another size",
+        [](Spec& s) {
+            s.frames[1].png = Png({5, 3}, Qt::red);
+        },
+        u"frame 1 (byte"_s);
+    row(
+        "frame not a PNG", [](Spec& s) { s.frames[0].png = QByteArray(60, 'x'); },
+        u"is not a PNG picture of the frame size"_s);
+    row(
+        "frame cut inside its pixels", [](Spec& s) { s.frames[0].png.chop(16); },
+        u"cannot be decoded"_s);
+    row(
+        "no animations", [](Spec& s) { s.animationCount = 0; }, u"animation count 0"_s);
+    row(
+        "empty name", [](Spec& s) { s.animations[4].name.clear(); }, u"animation name length 0"_s);
+    row(
+        "name with a space", [](Spec& s) { s.animations[4].name = "Do Magic"; },
+        u"other than A-Z"_s);
+    row(
+        "unknown flag", [](Spec& s) { s.animations[4].flags = 2; }, u"animation flags 2"_s);
+    row(
+        "no steps", [](Spec& s) { s.animations[4].steps.clear(); }, u"step count 0"_s);
+    row(
+        "frame index past the frames", [](Spec& s) { s.animations[1].steps[0].first = 2; },
+        u"frame index 2 is outside 0 to 1"_s);
+    row(
+        "step too short", [](Spec& s) { s.animations[1].steps[0].second = 5; },
+        u"step duration 5"_s);
+    row(
+        "step too long", [](Spec& s) { s.animations[1].steps[0].second = 10001; },
+        u"step duration 10001"_s);
+    row(
+        "same name twice", [](Spec& s) { s.animations[4].name = "speak"; }, u"\"speak\" at byte"_s);
+    row(
+        "bytes after the end", [](Spec& s) { s.trailing = "!"; }, u"1 unexpected bytes"_s);
+    row(
+        "no move pose", [](Spec& s) { s.animations.erase(s.animations.begin() + 3); },
+        u"\"Move\" is missing"_s);
+    row(
+        "no rest pose", [](Spec& s) { s.animations.erase(s.animations.begin()); },
+        u"\"RestPose\" is missing"_s);
+}
+
+void CharacterFileTest::refusesCorruptFiles() {
+    QFETCH(Corruption, corrupt);
+    QFETCH(QString, message);
+    Spec spec;
+    corrupt(spec);
+    const std::optional<QString> refusal = Refusal(spec.Bytes());
+    QVERIFY2(refusal.has_value(), "the reader accepted the file");
+    QVERIFY2(refusal->startsWith(u"character file: "_s), qPrintable(*refusal));
+    QVERIFY2(refusal->contains(message), qPrintable(*refusal));
+}
+
+void CharacterFileTest::refusesEveryTruncation() {
+    const QByteArray bytes = Spec().Bytes();
+    for (qsizetype length = 0; length < bytes.size(); ++length) {
+        const std::optional<QString> refusal = Refusal(bytes.first(length));
+        QVERIFY2(refusal.has_value(), qPrintable(u"accepted %1 bytes"_s.arg(length)));
+    }
+}
+
+// Each flipped byte is either refused with the typed error or read into a
+// consistent character: frames of the frame size, steps within the frames.
+void CharacterFileTest::survivesEveryFlippedByte() {
+    const QByteArray good = Spec().Bytes();
+    int refused = 0;
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        QByteArray bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        try {
+            const help::CharacterData data = file::Parse(bytes);
+            for (const QImage& frame : data.frames)
+                QCOMPARE(frame.size(), data.frameSize);
+            for (const help::Animation& animation : data.animations) {
+                for (const help::AnimationStep& step : animation.steps)
+                    QVERIFY(step.frame >= 0 && step.frame < int(data.frames.size()));
+            }
+        } catch (const help::CharacterFileError&) {
+            ++refused;
+        }
+    }
+    QVERIFY(refused > good.size() / 2);
+}
+
+void CharacterFileTest::refusesAnOversizedFile() {
+    QByteArray bytes = Spec().Bytes();
+    bytes.append(QByteArray(file::kMaxFileBytes + 1 - bytes.size(), '\0'));
+    const std::optional<QString> refusal = Refusal(bytes);
+    QVERIFY(refusal.has_value());
+    QVERIFY2(refusal->contains(u"larger than 33554432 bytes"_s), qPrintable(*refusal));
+}
+
+void CharacterFileTest::writerRoundTripsAndRefusesWhatTheReaderWould() {
+    const help::CharacterData original = file::Parse(Spec().Bytes());
+    const help::CharacterData copy = file::Parse(file::Encode(original));
+    QCOMPARE(copy.id, original.id);
+    QCOMPARE(copy.frameSize, original.frameSize);
+    QCOMPARE(copy.hotSpot, original.hotSpot);
+    QCOMPARE(copy.frames.size(), original.frames.size());
+    for (std::size_t i = 0; i < copy.frames.size(); ++i)
+        QCOMPARE(copy.frames[i], original.frames[i]);
+    QCOMPARE(copy.animations.size(), original.animations.size());
+    for (std::size_t i = 0; i < copy.animations.size(); ++i) {
+        QCOMPARE(copy.animations[i].name, original.animations[i].name);
+        QCOMPARE(copy.animations[i].loops, original.animations[i].loops);
+        QCOMPARE(copy.animations[i].TotalMs(), original.animations[i].TotalMs());
+    }
+
+    help::CharacterData broken = original;
+    broken.animations[0].steps[0].frame = 7;
+    QVERIFY_THROWS_EXCEPTION(help::CharacterFileError, file::Encode(broken));
+}
+
+void CharacterFileTest::readReportsThePathOfAMissingFileOrAFolder() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(u"merlin.acs"_s);
+    for (const QString& path : {missing, dir.path()}) {
+        try {
+            file::Read(path);
+            QFAIL("read a file that is not there");
+        } catch (const help::CharacterFileError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(path), error.what());
+        }
+    }
+}
+
+void CharacterFileTest::committedCharacterHasEveryAnimationTheScriptPlays() {
+    const help::CharacterData merlin =
+        file::Read(QDir(QStringLiteral(CC_BUILD_DATA_DIR)).filePath(u"msagent/chars/merlin.acs"_s));
+    QCOMPARE(merlin.id, u"Merlin"_s);
+    QVERIFY(!merlin.frames.empty());
+    for (const auto* name : {u"RestPose", u"Show", u"Hide", u"Speak", u"Move", u"GestureRight",
+                             u"DoMagic1", u"Processing"}) {
+        QVERIFY2(merlin.FindAnimation(QStringView(name)) != nullptr,
+                 qPrintable(QString::fromUtf16(name)));
+    }
+    // Processing plays until the credits stop it; the others end by themselves.
+    QVERIFY(merlin.FindAnimation(u"Processing")->loops);
+    QVERIFY(!merlin.FindAnimation(u"GestureRight")->loops);
+    // The magic ends before the script opens the board, 1.7 s after it starts.
+    QVERIFY(merlin.FindAnimation(u"DoMagic1")->TotalMs() <= 1700);
+    // Every frame shows something and leaves the corners clear.
+    for (const QImage& frame : merlin.frames) {
+        QCOMPARE(frame.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(frame.pixelColor(frame.width() - 1, 0).alpha(), 0);
+        QVERIFY(frame.pixelColor(frame.width() / 2, frame.height() * 3 / 4).alpha() > 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(CharacterFileTest)
+#include "CharacterFileTest.moc"
