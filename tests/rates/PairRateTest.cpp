@@ -192,9 +192,47 @@ TEST(PairRateRoutesTest, FeedNeedsEveryRoute) {
     const ArrayOfMnQuote quotes = FeedInstruments();
     EXPECT_EQ(GetPairRate(quotes, "JPYJPY"), 1.0);
     EXPECT_EQ(GetPairRate(quotes, "EURJPY"), 162.11);
-    EXPECT_EQ(GetPairRate(quotes, "JPYEUR"), rates::RoundToFourDecimals(1.0 / 162.11));
+    EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, "JPYEUR"), '.'), "0.0062");
     EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, "XAUZAR"), '.'), "38179.3322");
 }
+
+// Rates of the feed's instruments worked out by hand (decimal arithmetic,
+// each inverse and each product rounded half to even at four decimals), so
+// that the all-pairs table above, whose reference rounds with the code under
+// test, rests on values found without it.
+struct FeedRateCase {
+    std::string pairCode;
+    std::string text;
+};
+
+void PrintTo(const FeedRateCase& c, std::ostream* os) {
+    *os << c.pairCode;
+}
+
+class PairRateFeedTest : public testing::TestWithParam<FeedRateCase> {};
+
+TEST_P(PairRateFeedTest, GivesTheRateWorkedOutByHand) {
+    EXPECT_EQ(rates::NumberToText(GetPairRate(FeedInstruments(), GetParam().pairCode), '.'),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feed, PairRateFeedTest,
+                         testing::Values(
+                             // 1 / 1.0842 = 0.92234...; 1 / 149.52 = 0.00668...
+                             FeedRateCase{"USDEUR", "0.9223"}, FeedRateCase{"JPYUSD", "0.0067"},
+                             // 0.6572 * 0.8815 = 0.57932...
+                             FeedRateCase{"AUDCHF", "0.5793"},
+                             // (1 / 0.8815 = 1.1344) * (1 / 0.6572 = 1.5216) = 1.72610...
+                             FeedRateCase{"CHFAUD", "1.7261"}, FeedRateCase{"XAUZAR", "38179.3322"},
+                             // (1 / 18.7654 = 0.0533) * (1 / 2034.56 = 0.0005) = 0.0000266...
+                             FeedRateCase{"ZARXAU", "0"}, FeedRateCase{"NZDSEK", "6.3298"},
+                             FeedRateCase{"TRYJPY", "4.6501"}, FeedRateCase{"HKDSGD", "0.1717"},
+                             FeedRateCase{"XAGXAU", "0.0114"}, FeedRateCase{"MXNPLN", "0.2333"},
+                             FeedRateCase{"CADNOK", "7.7535"}, FeedRateCase{"SEKJPY", "14.3838"},
+                             FeedRateCase{"JPYSEK", "0.0696"}),
+                         [](const testing::TestParamInfo<FeedRateCase>& instance) {
+                             return instance.param.pairCode;
+                         });
 
 // Single lookups of the edge cases.
 
