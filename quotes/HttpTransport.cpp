@@ -141,25 +141,6 @@ struct HttpTransport::Exchange {
     }
 };
 
-std::string UrlWithoutUserInfo(std::string_view url) {
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string_view::npos) {
-        return std::string(url);
-    }
-    const auto authorityStart = schemeEnd + 3;
-    const auto authorityEnd = url.find_first_of("/?#", authorityStart);
-    const std::string_view authority = url.substr(
-        authorityStart, authorityEnd == std::string_view::npos ? std::string_view::npos
-                                                               : authorityEnd - authorityStart);
-    const auto at = authority.rfind('@');
-    if (at == std::string_view::npos) {
-        return std::string(url);
-    }
-    std::string shown(url.substr(0, authorityStart));
-    shown.append(url.substr(authorityStart + at + 1));
-    return shown;
-}
-
 Endpoint ParseEndpoint(const std::string& url) {
     EnsureCurlGlobal();
     UrlHandle parsed(curl_url(), &curl_url_cleanup);

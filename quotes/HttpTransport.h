@@ -10,6 +10,8 @@
 
 #include <curl/curl.h>
 
+#include "quotes/UrlText.h"
+
 namespace quotes {
 
 class TransportError;
@@ -28,9 +30,6 @@ struct Endpoint {
 
 // Throws InvalidUrlError unless the URL parses and its scheme is http or https.
 Endpoint ParseEndpoint(const std::string& url);
-
-// The URL with any user name and password removed, for error texts and logs.
-std::string UrlWithoutUserInfo(std::string_view url);
 
 struct Credentials {
     std::string userName;

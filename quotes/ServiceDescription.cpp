@@ -10,6 +10,7 @@
 
 #include "quotes/AsciiText.h"
 #include "quotes/ServiceErrors.h"
+#include "quotes/UrlText.h"
 #include "quotes/XmlDocument.h"
 
 namespace quotes {
@@ -34,8 +35,13 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
+// A location in a text: without the user part a URL may carry.
+std::string QuotedLocation(std::string_view location) {
+    return Quoted(UrlWithoutUserInfo(location));
+}
+
 [[noreturn]] void ThrowUnreadable(const std::string& location, std::string_view reason = {}) {
-    std::string text = "Unable to read WSDL " + Quoted(location);
+    std::string text = "Unable to read WSDL " + QuotedLocation(location);
     if (!reason.empty()) {
         text.append(" - ").append(reason);
     }
@@ -224,7 +230,8 @@ XmlDocument ParseDescription(const std::string& location) {
     try {
         return XmlDocument::Parse(bytes);
     } catch (const XmlParseError& error) {
-        throw ServiceError("Unable to read WSDL " + Quoted(location) + " - " + error.what());
+        throw ServiceError("Unable to read WSDL " + QuotedLocation(location) + " - " +
+                           error.what());
     }
 }
 
@@ -248,7 +255,7 @@ ServiceDescription ReadServiceDescription(const std::string& location, std::stri
     if (description.endpoint.empty()) {
         throw ServiceError("Unable to retrieve the URL endpoint for Service/Port " +
                            Quoted(serviceName) + "/" + Quoted(portName) + " from WSDL " +
-                           Quoted(location));
+                           QuotedLocation(location));
     }
     description.operations = ReadOperations(definitions, port);
     return description;

@@ -195,6 +195,14 @@ std::string FailureText(const std::string& location) {
     return "no failure";
 }
 
+// Not in the table above: "@" stands for the fixture folder there.
+TEST(ServiceDescriptionTest, TextsLeaveOutTheUserPartOfALocation) {
+    EXPECT_EQ(FailureText("http://trader:s3cret@127.0.0.1:9/mnPrices.wsdl"),
+              "Unable to read WSDL 'http://127.0.0.1:9/mnPrices.wsdl' - only local files are read");
+    EXPECT_EQ(FailureText("file://trader:s3cret@localhost/mnPrices.wsdl"),
+              "Unable to read WSDL 'file://localhost/mnPrices.wsdl' - only local files are read");
+}
+
 // Opening a FIFO for reading waits for a writer; the description is refused
 // before that.
 TEST(ServiceDescriptionTest, FifoIsRefusedWithoutWaiting) {
