@@ -82,6 +82,8 @@ std::string RealmOf(std::string_view challenge) {
 // Per-call state shared with libcurl's callbacks.
 struct HttpTransport::Exchange {
     std::string_view request;
+    // What is left of the request's deadline; each sending spends of it.
+    std::chrono::milliseconds timeLeft{0};
     std::size_t sent = 0;
     std::string response;
     std::size_t maxResponseSize = 0;
@@ -224,7 +226,6 @@ void HttpTransport::Connect() {
     }
     CURL* curl = handle.get();
     const long connectTimeout = MillisecondsOr(m_settings.connectTimeout, kDefaultConnectTimeoutMs);
-    const long totalTimeout = MillisecondsOr(m_settings.totalTimeout, kDefaultTotalTimeoutMs);
     const auto idleLimit = std::max(m_settings.sendTimeout, m_settings.receiveTimeout);
     const long stallSeconds =
         idleLimit.count() > 0
@@ -239,7 +240,6 @@ void HttpTransport::Connect() {
     SetOrThrow(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout));
     SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallSpeedLimit));
     SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeout));
     SetOrThrow(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer));
     if (!m_settings.proxyServer.empty()) {
         SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXY, m_settings.proxyServer.c_str()));
@@ -293,10 +293,18 @@ void HttpTransport::Perform(Exchange& exchange) {
         SetOrThrow(
             curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, m_proxyCredentials->password.c_str()));
     }
+    if (exchange.timeLeft.count() <= 0) {
+        throw Failure("Operation timed out: the request's deadline has passed");
+    }
+    SetOrThrow(
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.timeLeft.count())));
     exchange.sent = 0;
     exchange.response.clear();
     m_errorBuffer[0] = '\0';
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode result = curl_easy_perform(curl);
+    exchange.timeLeft -=
+        std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // The list dies with this call; never leave libcurl pointing at it.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (result != CURLE_OK) {
@@ -389,6 +397,8 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
         Exchange exchange;
         exchange.request = request;
         exchange.maxResponseSize = m_settings.maxResponseSize;
+        exchange.timeLeft = std::chrono::milliseconds(
+            MillisecondsOr(m_settings.totalTimeout, kDefaultTotalTimeoutMs));
         long statusCode = 0;
         int promptsLeft = kMaxCredentialPrompts;
         do {

@@ -56,9 +56,9 @@ struct TransportSettings {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
-    // The longest one sending of a request and reading of its answer may
-    // take, however steadily bytes arrive (0: 120 s). Time spent in the
-    // credential prompt does not count.
+    // The longest a request may take from sending to the end of its answer,
+    // however steadily bytes arrive (0: 120 s). The sendings again after a
+    // credential prompt share it; time spent in the prompt does not count.
     std::chrono::milliseconds totalTimeout{0};
     // A larger answer is refused rather than held in memory: no quote list
     // comes near it, so it can only be a fault of the server or the network.

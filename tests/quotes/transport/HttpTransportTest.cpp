@@ -416,6 +416,34 @@ TEST(Deadline, EndsACallToAServerThatDrips) {
     EXPECT_FALSE(transport.connected());
 }
 
+// Each exchange takes about 0.5 s; the deadline of 0.8 s is for the request
+// as a whole, so the sending again after the login runs out of it.
+TEST(Deadline, IsSharedByTheSendingsOfOneRequest) {
+    testsupport::RawHttpServer server(
+        {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+         "Content-Length: 0\r\nConnection: close\r\n\r\n",
+         testsupport::CannedResponse("text/xml", "<a/>")});
+    server.SetBytePause(std::chrono::milliseconds(5));
+    HttpTransport transport;
+    transport.SetEndpoint(server.url("/"));
+    quotes::TransportSettings settings;
+    settings.totalTimeout = std::chrono::milliseconds(800);
+    transport.SetSettings(settings);
+    int asked = 0;
+    transport.SetCredentialPrompt(
+        [&asked](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
+            ++asked;
+            return quotes::Credentials{"trader", "s3cret"};
+        });
+    try {
+        transport.Execute(Request(), kAction);
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_NE(std::string(error.what()).find("imed out"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(TransportTest, OversizedAnswerIsRefusedAndClosesTheConnection) {
     quotes::TransportSettings settings;
     settings.maxResponseSize = 1000;
