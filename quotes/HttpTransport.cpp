@@ -33,10 +33,22 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 constexpr std::array<std::string_view, 2> kHttpSchemes = {"http://", "https://"};
 
-[[noreturn]] void ThrowInvalidUrl(const std::string& url) {
-    const std::string shown = UrlWithoutUserInfo(url);
+// A URL that does not parse may hold a password with a "/" in it, which
+// would end the authority early: everything up to its last "@" goes.
+std::string UnparsedUrlWithoutUserInfo(const std::string& url) {
+    constexpr std::string_view kAuthorityMark = "://";
+    const auto schemeEnd = url.find(kAuthorityMark);
+    const auto at = url.rfind('@');
+    if (schemeEnd == std::string::npos || at == std::string::npos || at < schemeEnd) {
+        return UrlWithoutUserInfo(url);
+    }
+    return url.substr(0, schemeEnd + kAuthorityMark.size()) + url.substr(at + 1);
+}
+
+[[noreturn]] void ThrowInvalidUrl(const std::string& url, bool parsed) {
+    const std::string shown = parsed ? UrlWithoutUserInfo(url) : UnparsedUrlWithoutUserInfo(url);
     for (const std::string_view scheme : kHttpSchemes) {
-        if (ascii::StartsWithIgnoringCase(url, scheme)) {
+        if (!parsed && ascii::StartsWithIgnoringCase(url, scheme)) {
             throw InvalidUrlError("Invalid url '" + shown + "' - the URL cannot be parsed");
         }
     }
@@ -148,14 +160,14 @@ Endpoint ParseEndpoint(const std::string& url) {
     UrlHandle parsed(curl_url(), &curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
                                 CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-        ThrowInvalidUrl(url);
+        ThrowInvalidUrl(url, false);
     }
     Endpoint endpoint;
     endpoint.url = url;
     endpoint.shownUrl = UrlWithoutUserInfo(url);
     endpoint.scheme = ascii::ToLower(UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
     if (endpoint.scheme != "http" && endpoint.scheme != "https") {
-        ThrowInvalidUrl(url);
+        ThrowInvalidUrl(url, true);
     }
     endpoint.host = UrlPart(parsed.get(), CURLUPART_HOST, 0);
     endpoint.port = std::stoi(UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));

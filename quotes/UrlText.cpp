@@ -2,12 +2,18 @@
 
 namespace quotes {
 
+namespace {
+
+constexpr std::string_view kAuthorityMark = "://";
+
+} // namespace
+
 std::string UrlWithoutUserInfo(std::string_view url) {
-    const auto schemeEnd = url.find("://");
+    const auto schemeEnd = url.find(kAuthorityMark);
     if (schemeEnd == std::string_view::npos) {
         return std::string(url);
     }
-    const auto authorityStart = schemeEnd + 3;
+    const auto authorityStart = schemeEnd + kAuthorityMark.size();
     const auto authorityEnd = url.find_first_of("/?#", authorityStart);
     const std::string_view authority = url.substr(
         authorityStart, authorityEnd == std::string_view::npos ? std::string_view::npos

@@ -125,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableUrlCase{"http://[::1/", "Invalid url 'http://[::1/' - the URL cannot be parsed"},
         UnusableUrlCase{"http://trader:s3cret@exa mple/",
                         "Invalid url 'http://exa mple/' - the URL cannot be parsed"},
+        // The "/" in the password ends the authority where it should not.
+        UnusableUrlCase{"http://trader:s3/cret@exa mple/",
+                        "Invalid url 'http://exa mple/' - the URL cannot be parsed"},
         UnusableUrlCase{"ftp://trader:s3cret@host/quotes",
                         "Invalid url 'ftp://host/quotes' - only supports 'http' and 'https' "
                         "schemes"}));
