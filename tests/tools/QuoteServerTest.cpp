@@ -133,15 +133,15 @@ TEST(QuoteServer, ChunkedBodyIsCutAtTheLimit) {
     LoopbackQuoteServer server;
     const std::string unused;
     const Reply refused = Fetch(server.url(), &unused, true);
-    // The server may close before the client has sent all; either way no
-    // request is answered normally and what is kept stays within the limit.
+    // The server may close before the client has sent all of its 3 MiB; when
+    // the answer arrives, it is the refusal.
     if (refused.result == CURLE_OK) {
         EXPECT_EQ(refused.status, 413);
     }
-    for (const quoteserver::LoggedRequest& request : server.requests()) {
-        EXPECT_TRUE(request.body.empty());
-        EXPECT_EQ(request.status, 413);
-    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].status, 413);
+    EXPECT_TRUE(requests[0].body.empty());
 }
 
 TEST(QuoteServer, RequestLogKeepsTheLatestRequestsOnly) {
