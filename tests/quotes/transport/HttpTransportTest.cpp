@@ -685,6 +685,21 @@ TEST_F(UserPartTest, IsSentAsTheLoginButLeftOutOfStatusAndPromptTexts) {
     EXPECT_EQ(promptUrl, m_server.url());
 }
 
+// A proxy logs the request line: the absolute URL there has no user part.
+TEST_F(UserPartTest, IsLeftOutOfTheRequestLineThroughAProxy) {
+    quotes::TransportSettings settings;
+    settings.proxyServer = m_server.origin();
+    m_transport.SetSettings(settings);
+    const std::string endpoint = std::string("http://") + settings::kQuoteServerHost +
+                                 quoteserver::QuoteServer::kServicePath;
+    m_transport.SetEndpoint(WithUserPart(endpoint));
+    EXPECT_NO_THROW(Call());
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].target, endpoint);
+    EXPECT_EQ(requests[0].authorization, "Basic dHJhZGVyOnMzY3JldA==");
+}
+
 TEST_F(UserPartTest, IsLeftOutOfTransportErrorTexts) {
     const std::string url = WithUserPart(m_server.url());
     m_server.Stop();
