@@ -1,6 +1,9 @@
 #include "rates/PairRate.h"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -64,11 +67,20 @@ public:
         if (!toUsd || !fromUsd) {
             return 0.0;
         }
-        return rates::RoundToFourDecimals(
-            static_cast<double>(static_cast<Extended>(*toUsd) * static_cast<Extended>(*fromUsd)));
+        return RoundedToFourDecimals(static_cast<Extended>(*toUsd) *
+                                     static_cast<Extended>(*fromUsd));
     }
 
 private:
+    // Rounded by the C library's decimal formatting, which rounds the exact
+    // binary value half to even: a way apart from the code under test, which
+    // may land one binary step away from the same decimal.
+    static double RoundedToFourDecimals(Extended x) {
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "%.4Lf", x);
+        return std::strtod(text.data(), nullptr);
+    }
+
     std::optional<double> SimpleRate(const std::string& from, const std::string& to) const {
         if (from == to) {
             return 1.0;
@@ -77,7 +89,7 @@ private:
             return direct->second;
         }
         if (const auto inverse = m_bids.find(to + from); inverse != m_bids.end()) {
-            return rates::RoundToFourDecimals(static_cast<double>(1.0L / inverse->second));
+            return RoundedToFourDecimals(1.0L / inverse->second);
         }
         return std::nullopt;
     }
@@ -93,7 +105,7 @@ void ExpectAllPairsFollowTheRoutes(const ArrayOfMnQuote& quotes) {
         for (const std::string_view to : rates::kCurrencyCodes) {
             const std::string f(from);
             const std::string t(to);
-            EXPECT_EQ(GetPairRate(quotes, f + t), reference.Rate(f, t)) << f << t;
+            EXPECT_DOUBLE_EQ(GetPairRate(quotes, f + t), reference.Rate(f, t)) << f << t;
         }
     }
 }
@@ -197,9 +209,8 @@ TEST(PairRateRoutesTest, FeedNeedsEveryRoute) {
 }
 
 // Rates of the feed's instruments worked out by hand (decimal arithmetic,
-// each inverse and each product rounded half to even at four decimals), so
-// that the all-pairs table above, whose reference rounds with the code under
-// test, rests on values found without it.
+// each inverse and each product rounded half to even at four decimals): the
+// exact texts, where the all-pairs table above allows for a binary step.
 struct FeedRateCase {
     std::string pairCode;
     std::string text;
