@@ -116,7 +116,8 @@ int QuoteServer::Start(const std::string& host, int port) {
         std::lock_guard lock(m_mutex);
         maxBodySize = m_limits.maxBodySize;
     }
-    // A body announced larger is skipped unread; chunked bodies are cut in HandlePost.
+    // A body announced larger is dropped as it arrives, never held; chunked
+    // bodies are cut in HandlePost.
     server->set_payload_max_length(maxBodySize);
     // Accepted sockets inherit TCP_NODELAY from the listener; without it the
     // head and body writes of an answer meet the client's delayed ACK.
@@ -185,6 +186,10 @@ void QuoteServer::SetFaults(const ServerFaults& faults) {
 void QuoteServer::SetLimits(const ServerLimits& limits) {
     std::lock_guard lock(m_mutex);
     m_limits = limits;
+    TrimLog();
+}
+
+void QuoteServer::TrimLog() {
     while (!m_requests.empty() && (m_requests.size() > m_limits.maxLoggedRequests ||
                                    m_loggedBodyBytes > m_limits.maxLoggedBodyBytes)) {
         m_loggedBodyBytes -= m_requests.front().body.size();
@@ -261,11 +266,7 @@ void QuoteServer::Keep(LoggedRequest logged) {
     std::lock_guard lock(m_mutex);
     m_loggedBodyBytes += logged.body.size();
     m_requests.push_back(std::move(logged));
-    while (m_requests.size() > m_limits.maxLoggedRequests ||
-           m_loggedBodyBytes > m_limits.maxLoggedBodyBytes) {
-        m_loggedBodyBytes -= m_requests.front().body.size();
-        m_requests.pop_front();
-    }
+    TrimLog();
 }
 
 void QuoteServer::Answer(const httplib::Request& request, const std::string& requestBody,

@@ -118,6 +118,9 @@ private:
     bool Delay(std::chrono::milliseconds delay);
     void Log(const LoggedRequest& logged);
     void Keep(LoggedRequest logged);
+    // Drops the oldest requests until the log is within its limits; the
+    // caller holds m_mutex.
+    void TrimLog();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopping;
