@@ -20,7 +20,12 @@ Commands:
 
 FROM and TO are among AUD CAD CHF EUR GBP HKD JPY MXN NOK NZD PLN SEK SGD TRY
 USD XAG XAU ZAR. Numbers are read and written with the locale's decimal
-separator unless --decimal-separator gives one.
+separator unless --decimal-separator gives one: a printable ASCII character
+other than a digit, sign, e or E. A locale separator that is not one such
+character is replaced by ".".
+
+Texts from the quote service are printed with control and bidirectional
+characters escaped (\xHH, \uHHHH) and a backslash doubled.
 
 The quote service is CURRENCY_CONVERTER_ENDPOINT when set, else the default
 endpoint.
@@ -53,6 +58,19 @@ void ExpectArgumentCount(const std::vector<std::string>& rest, std::size_t count
 
 } // namespace
 
+bool IsUsableDecimalSeparator(std::string_view text) {
+    if (text.size() != 1) {
+        return false;
+    }
+    const char c = text.front();
+    // Printable ASCII without the space: the rates engine works on single
+    // bytes, and a control character would act on the terminal.
+    constexpr char kFirstVisible = '!';
+    constexpr char kLastVisible = '~';
+    return c >= kFirstVisible && c <= kLastVisible && (c < '0' || c > '9') && c != '+' &&
+           c != '-' && c != 'e' && c != 'E';
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     std::size_t i = 0;
@@ -66,8 +84,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (option != "--decimal-separator") {
             throw UsageError("unknown option '" + option + "'");
         }
-        if (i + 1 >= arguments.size() || arguments[i + 1].size() != 1) {
-            throw UsageError("--decimal-separator takes one character");
+        if (i + 1 >= arguments.size() || !IsUsableDecimalSeparator(arguments[i + 1])) {
+            throw UsageError("--decimal-separator takes one character that cannot be part of a "
+                             "number: not a digit, sign, e, E, space or control character");
         }
         result.decimalSeparator = arguments[i + 1][0];
         i += 2;

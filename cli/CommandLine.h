@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -23,6 +24,11 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Whether the text is one character that cannot be part of a number, so that
+// it can stand for the decimal separator: a printable ASCII character other
+// than a digit, a sign, e, E or the space.
+bool IsUsableDecimalSeparator(std::string_view text);
 
 // Throws UsageError with a one-line reason for an unusable command line.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

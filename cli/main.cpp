@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
 #include "quotes/CreatePriceService.h"
 #include "quotes/CurlGlobal.h"
 #include "rates/Conversion.h"
@@ -27,13 +28,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+constexpr char kFallbackSeparator = '.';
+
 char LocaleDecimalSeparator() {
     std::setlocale(LC_NUMERIC, "");
     const char* point = std::localeconv()->decimal_point;
-    const char separator = (point != nullptr && point[0] != '\0') ? point[0] : '.';
+    const std::string separator = point != nullptr ? point : "";
     // Nothing else here may depend on the user's numeric locale.
     std::setlocale(LC_NUMERIC, "C");
-    return separator;
+    if (cli::IsUsableDecimalSeparator(separator)) {
+        return separator.front();
+    }
+    // A separator of several bytes (U+066B, say) cannot stand in a single
+    // byte; its first byte alone would misread every number.
+    std::cerr << "currency-converter-cli: the locale's decimal separator '"
+              << cli::EscapeForTerminal(separator) << "' cannot be used; using '"
+              << kFallbackSeparator << "'\n";
+    return kFallbackSeparator;
 }
 
 std::shared_ptr<quotes::mnPricesSoap> MakeService(char decimalSeparator) {
@@ -61,7 +72,9 @@ void PrintBoard(const std::shared_ptr<quotes::mnPricesSoap>& service, char separ
     for (std::size_t i = 0; i < current.size(); ++i) {
         const rates::BoardRow row =
             rates::BuildBoardRow(current, *book.PreviousQuotes(), i, separator);
-        std::cout << row.pair << '\t' << row.bid << '\t' << row.ask << '\t' << row.change << '\n';
+        std::cout << cli::EscapeForTerminal(row.pair) << '\t' << cli::EscapeForTerminal(row.bid)
+                  << '\t' << cli::EscapeForTerminal(row.ask) << '\t'
+                  << cli::EscapeForTerminal(row.change) << '\n';
     }
 }
 
@@ -109,19 +122,21 @@ int main(int argc, char** argv) {
             cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         return Run(commandLine);
     } catch (const cli::UsageError& error) {
-        std::cerr << "currency-converter-cli: " << error.what() << "\n\n" << cli::kUsageText;
+        std::cerr << "currency-converter-cli: " << cli::EscapeForTerminal(error.what()) << "\n\n"
+                  << cli::kUsageText;
         return kExitUsage;
     } catch (const RequestFailed& error) {
-        std::cerr << rates::ConnectionMessage() << '\n' << error.what() << '\n';
+        std::cerr << rates::ConnectionMessage() << '\n'
+                  << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitService;
     } catch (const rates::ConversionError& error) {
-        std::cerr << error.what() << '\n';
+        std::cerr << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitNumber;
     } catch (const rates::ArithmeticError& error) {
-        std::cerr << error.what() << '\n';
+        std::cerr << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitNumber;
     } catch (const std::exception& error) {
-        std::cerr << "currency-converter-cli: " << error.what() << '\n';
+        std::cerr << "currency-converter-cli: " << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitFailure;
     }
 }

@@ -1,6 +1,7 @@
 #include "quotes/HttpTransport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "BuildSettings.h"
@@ -16,6 +17,9 @@ namespace {
 // never hang the window.
 constexpr long kDefaultConnectTimeoutMs = 60000;
 constexpr long kDefaultStallSeconds = 30;
+// Long enough for a full quote list on a slow line, short enough that a
+// server dripping bytes cannot hold a call for hours.
+constexpr long kDefaultTotalTimeoutMs = 120000;
 // Below this many bytes per second for the stall time, the exchange is abandoned.
 constexpr long kStallSpeedLimit = 1;
 constexpr std::size_t kMaxContentTypeLength = 256;
@@ -27,8 +31,32 @@ constexpr long kProxyAuthRequired = 407;
 using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-[[noreturn]] void ThrowInvalidUrl(const std::string& url) {
-    throw InvalidUrlError("Invalid url '" + url + "' - only supports 'http' and 'https' schemes");
+constexpr std::array<std::string_view, 2> kHttpSchemes = {"http://", "https://"};
+
+// A URL that does not parse may hold a password with a "/" in it, which
+// would end the authority early: everything up to its last "@" goes.
+std::string UnparsedUrlWithoutUserInfo(const std::string& url) {
+    constexpr std::string_view kAuthorityMark = "://";
+    const auto schemeEnd = url.find(kAuthorityMark);
+    const auto at = url.rfind('@');
+    if (schemeEnd == std::string::npos || at == std::string::npos || at < schemeEnd) {
+        return UrlWithoutUserInfo(url);
+    }
+    return url.substr(0, schemeEnd + kAuthorityMark.size()) + url.substr(at + 1);
+}
+
+[[noreturn]] void ThrowInvalidUrl(const std::string& url, bool parsed) {
+    const std::string shown = parsed ? UrlWithoutUserInfo(url) : UnparsedUrlWithoutUserInfo(url);
+    for (const std::string_view scheme : kHttpSchemes) {
+        if (!parsed && ascii::StartsWithIgnoringCase(url, scheme)) {
+            throw InvalidUrlError("Invalid url '" + shown + "' - the URL cannot be parsed");
+        }
+    }
+    throw InvalidUrlError("Invalid url '" + shown + "' - only supports 'http' and 'https' schemes");
+}
+
+long MillisecondsOr(std::chrono::milliseconds setting, long fallback) {
+    return setting.count() > 0 ? static_cast<long>(setting.count()) : fallback;
 }
 
 std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags) {
@@ -61,17 +89,13 @@ std::string RealmOf(std::string_view challenge) {
         valueStart, end == std::string_view::npos ? std::string_view::npos : end - valueStart));
 }
 
-void SetOrThrow(CURLcode code) {
-    if (code != CURLE_OK) {
-        throw TransportError(curl_easy_strerror(code));
-    }
-}
-
 } // namespace
 
 // Per-call state shared with libcurl's callbacks.
 struct HttpTransport::Exchange {
     std::string_view request;
+    // What is left of the request's deadline; each sending spends of it.
+    std::chrono::milliseconds timeLeft{0};
     std::size_t sent = 0;
     std::string response;
     std::size_t maxResponseSize = 0;
@@ -136,13 +160,14 @@ Endpoint ParseEndpoint(const std::string& url) {
     UrlHandle parsed(curl_url(), &curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
                                 CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-        ThrowInvalidUrl(url);
+        ThrowInvalidUrl(url, false);
     }
     Endpoint endpoint;
     endpoint.url = url;
+    endpoint.shownUrl = UrlWithoutUserInfo(url);
     endpoint.scheme = ascii::ToLower(UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
     if (endpoint.scheme != "http" && endpoint.scheme != "https") {
-        ThrowInvalidUrl(url);
+        ThrowInvalidUrl(url, true);
     }
     endpoint.host = UrlPart(parsed.get(), CURLUPART_HOST, 0);
     endpoint.port = std::stoi(UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));
@@ -162,6 +187,7 @@ HttpTransport::HttpTransport()
 HttpTransport::~HttpTransport() = default;
 
 void HttpTransport::SetEndpoint(const std::string& url) {
+    RefuseDuringCall("The endpoint cannot change");
     Endpoint endpoint = ParseEndpoint(url);
     Disconnect();
     // Credentials belong to the server they were typed for.
@@ -170,6 +196,7 @@ void HttpTransport::SetEndpoint(const std::string& url) {
 }
 
 void HttpTransport::SetSettings(const TransportSettings& settings) {
+    RefuseDuringCall("The transport settings cannot change");
     Disconnect();
     // Proxy credentials belong to the proxy they were typed for.
     if (settings.proxyServer != m_settings.proxyServer ||
@@ -184,18 +211,33 @@ void HttpTransport::SetCredentialPrompt(CredentialPrompt prompt) {
     m_prompt = std::move(prompt);
 }
 
+void HttpTransport::RefuseDuringCall(std::string_view what) const {
+    if (m_inCall) {
+        throw Failure(std::string(what) + " while a call is under way");
+    }
+}
+
+TransportError HttpTransport::Failure(std::string_view message) const {
+    return TransportError(std::string(message) + " - URL:" + m_endpoint.shownUrl +
+                          " - SOAPAction:" + (m_soapAction.empty() ? "\"\"" : m_soapAction));
+}
+
+void HttpTransport::SetOrThrow(CURLcode code) const {
+    if (code != CURLE_OK) {
+        throw Failure(curl_easy_strerror(code));
+    }
+}
+
 void HttpTransport::Connect() {
     if (m_handle) {
         return;
     }
     EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) {
-        throw TransportError("libcurl could not create a handle");
+        throw Failure("libcurl could not create a handle");
     }
     CURL* curl = handle.get();
-    const long connectTimeout = m_settings.connectTimeout.count() > 0
-                                    ? static_cast<long>(m_settings.connectTimeout.count())
-                                    : kDefaultConnectTimeoutMs;
+    const long connectTimeout = MillisecondsOr(m_settings.connectTimeout, kDefaultConnectTimeoutMs);
     const auto idleLimit = std::max(m_settings.sendTimeout, m_settings.receiveTimeout);
     const long stallSeconds =
         idleLimit.count() > 0
@@ -222,17 +264,17 @@ void HttpTransport::Disconnect() {
     m_handle.reset();
 }
 
-void HttpTransport::Perform(Exchange& exchange, std::string_view soapAction) {
+void HttpTransport::Perform(Exchange& exchange) {
     CURL* curl = m_handle.get();
     HeaderList headers(nullptr, &curl_slist_free_all);
     // SOAPAction goes before Content-Type; an empty action is sent as "".
     // Blank "Accept:" and "Expect:" stop libcurl adding its own.
     for (const std::string& line :
-         {"SOAPAction: \"" + std::string(soapAction) + "\"", std::string("Content-Type: text/xml"),
+         {"SOAPAction: \"" + m_soapAction + "\"", std::string("Content-Type: text/xml"),
           std::string("Accept:"), std::string("Expect:")}) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
         if (extended == nullptr) {
-            throw TransportError("libcurl could not build the request head");
+            throw Failure("libcurl could not build the request head");
         }
         headers.release();
         headers.reset(extended);
@@ -263,10 +305,18 @@ void HttpTransport::Perform(Exchange& exchange, std::string_view soapAction) {
         SetOrThrow(
             curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, m_proxyCredentials->password.c_str()));
     }
+    if (exchange.timeLeft.count() <= 0) {
+        throw Failure("Operation timed out: the request's deadline has passed");
+    }
+    SetOrThrow(
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.timeLeft.count())));
     exchange.sent = 0;
     exchange.response.clear();
     m_errorBuffer[0] = '\0';
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode result = curl_easy_perform(curl);
+    exchange.timeLeft -=
+        std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // The list dies with this call; never leave libcurl pointing at it.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (result != CURLE_OK) {
@@ -276,21 +326,28 @@ void HttpTransport::Perform(Exchange& exchange, std::string_view soapAction) {
                                          : m_errorBuffer[0] != '\0'
                                              ? TrimLineEnd(m_errorBuffer)
                                              : std::string_view(curl_easy_strerror(result));
-        throw TransportError(std::string(message) + " - URL:" + m_endpoint.url + " - SOAPAction:" +
-                             (soapAction.empty() ? std::string("\"\"") : std::string(soapAction)));
+        throw Failure(message);
     }
 }
 
-bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode) {
+bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft) {
     const bool proxy = statusCode == kProxyAuthRequired;
     if ((statusCode != kUnauthorized && !proxy) || !m_prompt) {
         return false;
     }
+    // A server that refuses every login, with a prompt that answers at once,
+    // would otherwise keep the call going for ever.
+    if (promptsLeft == 0) {
+        throw AbortError();
+    }
+    --promptsLeft;
     long offered = 0;
     curl_easy_getinfo(m_handle.get(), proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL,
                       &offered);
-    std::optional<Credentials> credentials = m_prompt(
-        AuthChallenge{m_endpoint.url, proxy ? exchange.proxyRealm : exchange.serverRealm, proxy});
+    // A copy: the prompt may replace the transport's prompt while it runs.
+    const CredentialPrompt prompt = m_prompt;
+    std::optional<Credentials> credentials = prompt(AuthChallenge{
+        m_endpoint.shownUrl, proxy ? exchange.proxyRealm : exchange.serverRealm, proxy});
     if (!credentials) {
         throw AbortError();
     }
@@ -310,7 +367,7 @@ bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode)
 void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const {
     if (statusCode >= kFirstStatusError && statusCode != kServerErrorWithFault) {
         throw TransportError(exchange.reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
-                                 m_endpoint.url + "'",
+                                 m_endpoint.shownUrl + "'",
                              static_cast<int>(statusCode));
     }
 }
@@ -330,21 +387,36 @@ void HttpTransport::CheckContentType() {
 }
 
 std::string HttpTransport::Execute(std::string_view request, std::string_view soapAction) {
+    if (m_inCall) {
+        // Told apart from the call under way, whose action and handle stay as they are.
+        throw TransportError("Another call is under way - URL:" + m_endpoint.shownUrl +
+                             " - SOAPAction:" +
+                             (soapAction.empty() ? std::string("\"\"") : std::string(soapAction)));
+    }
+    m_inCall = true;
+    m_soapAction = soapAction;
+    struct CallEnd {
+        bool& inCall;
+        ~CallEnd() { inCall = false; }
+    } callEnd{m_inCall};
     // The action travels quoted in a header line: a line break would start a
     // header of its own and a quote would end the value early.
     if (soapAction.find_first_of(std::string_view("\r\n\0\"", 4)) != std::string_view::npos) {
-        throw TransportError("SOAPAction cannot be sent in a header: " + std::string(soapAction));
+        throw Failure("SOAPAction cannot be sent in a header");
     }
     try {
         Connect();
         Exchange exchange;
         exchange.request = request;
         exchange.maxResponseSize = m_settings.maxResponseSize;
+        exchange.timeLeft = std::chrono::milliseconds(
+            MillisecondsOr(m_settings.totalTimeout, kDefaultTotalTimeoutMs));
         long statusCode = 0;
+        int promptsLeft = kMaxCredentialPrompts;
         do {
-            Perform(exchange, soapAction);
+            Perform(exchange);
             curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &statusCode);
-        } while (AskForCredentials(exchange, statusCode));
+        } while (AskForCredentials(exchange, statusCode, promptsLeft));
         CheckStatus(exchange, statusCode);
         CheckContentType();
         return std::move(exchange.response);

@@ -10,12 +10,18 @@
 
 #include <curl/curl.h>
 
+#include "quotes/UrlText.h"
+
 namespace quotes {
+
+class TransportError;
 
 // The parts of an endpoint URL. The path keeps any query; the port is the
 // URL's or the scheme's default.
 struct Endpoint {
     std::string url;
+    // The URL without its user part, the only form that goes into texts.
+    std::string shownUrl;
     std::string scheme;
     std::string host;
     int port = 0;
@@ -50,6 +56,10 @@ struct TransportSettings {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
+    // The longest a request may take from sending to the end of its answer,
+    // however steadily bytes arrive (0: 120 s). The sendings again after a
+    // credential prompt share it; time spent in the prompt does not count.
+    std::chrono::milliseconds totalTimeout{0};
     // A larger answer is refused rather than held in memory: no quote list
     // comes near it, so it can only be a fault of the server or the network.
     std::size_t maxResponseSize = std::size_t{64} << 20;
@@ -62,20 +72,27 @@ class HttpTransport {
 public:
     // Larger request bodies are sent in pieces of at most this size.
     static constexpr std::size_t kMaxSinglePostSize = 32768;
+    // The credential prompt is asked at most this often for one request.
+    static constexpr int kMaxCredentialPrompts = 3;
 
     HttpTransport();
     ~HttpTransport();
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
 
-    // Parses and stores the URL and closes any open connection.
+    // Parses and stores the URL and closes any open connection. Throws
+    // InvalidUrlError, or TransportError while a call is under way.
     void SetEndpoint(const std::string& url);
     const Endpoint& endpoint() const { return m_endpoint; }
 
+    // Closes any open connection; throws TransportError while a call is under way.
     void SetSettings(const TransportSettings& settings);
     void SetCredentialPrompt(CredentialPrompt prompt);
 
     // Returns the whole response body; throws TransportError or AbortError.
+    // A call made while another is under way (from the credential prompt,
+    // whose dialog runs the event loop) is refused with a TransportError and
+    // leaves the call under way untouched.
     std::string Execute(std::string_view request, std::string_view soapAction);
 
     bool connected() const { return m_handle != nullptr; }
@@ -87,10 +104,14 @@ private:
 
     void Connect();
     void Disconnect();
-    void Perform(Exchange& exchange, std::string_view soapAction);
-    bool AskForCredentials(const Exchange& exchange, long statusCode);
+    void Perform(Exchange& exchange);
+    bool AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft);
     void CheckStatus(const Exchange& exchange, long statusCode) const;
     void CheckContentType();
+    void RefuseDuringCall(std::string_view what) const;
+    // "%s - URL:%s - SOAPAction:%s" for the call under way.
+    TransportError Failure(std::string_view message) const;
+    void SetOrThrow(CURLcode code) const;
 
     Endpoint m_endpoint;
     TransportSettings m_settings;
@@ -101,6 +122,8 @@ private:
     long m_serverAuthMethods = CURLAUTH_ANY;
     long m_proxyAuthMethods = CURLAUTH_ANY;
     EasyHandle m_handle;
+    bool m_inCall = false;
+    std::string m_soapAction;
     std::string m_lastContentType;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };

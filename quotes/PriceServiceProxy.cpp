@@ -31,6 +31,10 @@ void PriceServiceProxy::SetServiceDescription(const std::string& location,
 }
 
 void PriceServiceProxy::SetDecimalSeparatorSource(std::function<char()> source) {
+    // An empty source would fail every call with std::bad_function_call.
+    if (!source) {
+        source = [] { return kDefaultDecimalSeparator; };
+    }
     m_decimalSeparator = std::move(source);
 }
 

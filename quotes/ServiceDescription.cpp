@@ -1,11 +1,16 @@
 #include "quotes/ServiceDescription.h"
 
+#include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "quotes/AsciiText.h"
 #include "quotes/ServiceErrors.h"
+#include "quotes/UrlText.h"
 #include "quotes/XmlDocument.h"
 
 namespace quotes {
@@ -14,9 +19,15 @@ namespace {
 
 constexpr std::string_view kWsdlNamespace = "http://schemas.xmlsoap.org/wsdl/";
 constexpr std::string_view kWsdlSoapNamespace = "http://schemas.xmlsoap.org/wsdl/soap/";
-constexpr std::string_view kFileScheme = "file://";
+constexpr std::string_view kFileScheme = "file:";
+constexpr std::string_view kAuthorityStart = "//";
 constexpr std::string_view kLocalHost = "localhost";
 constexpr std::array<std::string_view, 2> kNetworkSchemes = {"http://", "https://"};
+// A description is a few kilobytes; anything far larger is not one, and
+// reading it whole would only cost memory.
+constexpr std::size_t kMaxDescriptionSize = std::size_t{1} << 20;
+constexpr std::size_t kReadChunk = 65536;
+constexpr int kHexRadix = 16;
 
 std::string Quoted(std::string_view text) {
     std::string quoted = "'";
@@ -24,31 +35,136 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-// The file path of a location: a plain path or a file: URL on this machine.
+// A location in a text: without the user part a URL may carry.
+std::string QuotedLocation(std::string_view location) {
+    return Quoted(UrlWithoutUserInfo(location));
+}
+
+[[noreturn]] void ThrowUnreadable(const std::string& location, std::string_view reason = {}) {
+    std::string text = "Unable to read WSDL " + QuotedLocation(location);
+    if (!reason.empty()) {
+        text.append(" - ").append(reason);
+    }
+    throw ServiceError(text);
+}
+
+// The value of a hex digit, or -1.
+int HexValue(char c) {
+    constexpr int kFirstLetterValue = 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + kFirstLetterValue;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + kFirstLetterValue;
+    }
+    return -1;
+}
+
+// The path of a file URL with its percent escapes decoded.
+std::string DecodedPath(const std::string& location, std::string_view path) {
+    std::string decoded;
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        if (path[at] != '%') {
+            decoded += path[at];
+            continue;
+        }
+        const int high = at + 1 < path.size() ? HexValue(path[at + 1]) : -1;
+        const int low = at + 2 < path.size() ? HexValue(path[at + 2]) : -1;
+        // A NUL would cut the name short where the system reads it.
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+            ThrowUnreadable(location, "not a valid file URL");
+        }
+        decoded += static_cast<char>(high * kHexRadix + low);
+        at += 2;
+    }
+    return decoded;
+}
+
+// The file path of a location: a plain path, or a file: URL (RFC 8089) of a
+// file on this machine: file:/path, file:///path or file://localhost/path.
 std::string FilePathOf(const std::string& location) {
     for (const std::string_view scheme : kNetworkSchemes) {
         if (ascii::StartsWithIgnoringCase(location, scheme)) {
-            throw ServiceError("Unable to read WSDL " + Quoted(location) +
-                               " - only local files are read");
+            ThrowUnreadable(location, "only local files are read");
         }
     }
-    std::string_view path = location;
-    if (ascii::StartsWithIgnoringCase(path, kFileScheme)) {
-        path.remove_prefix(kFileScheme.size());
-        if (ascii::StartsWithIgnoringCase(path, kLocalHost)) {
-            path.remove_prefix(kLocalHost.size());
-        }
+    if (!ascii::StartsWithIgnoringCase(location, kFileScheme)) {
+        return location;
     }
-    return std::string(path);
+    std::string_view path = std::string_view(location).substr(kFileScheme.size());
+    // A query or fragment is no part of the file's name.
+    path = path.substr(0, path.find_first_of("?#"));
+    if (path.starts_with(kAuthorityStart)) {
+        path.remove_prefix(kAuthorityStart.size());
+        const auto hostEnd = std::min(path.find('/'), path.size());
+        const std::string_view host = path.substr(0, hostEnd);
+        if (!host.empty() && !ascii::EqualsIgnoringCase(host, kLocalHost)) {
+            ThrowUnreadable(location, "only local files are read");
+        }
+        path.remove_prefix(hostEnd);
+    }
+    if (!path.starts_with('/')) {
+        ThrowUnreadable(location, "not a valid file URL");
+    }
+    return DecodedPath(location, path);
 }
 
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor)
+        : m_descriptor(descriptor) {}
+    ~OpenFile() { close(m_descriptor); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int descriptor() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// Reads a regular file of at most kMaxDescriptionSize bytes. A FIFO, a
+// device or a folder is refused before anything is read from it.
 std::string ReadWholeFile(const std::string& location) {
-    std::ifstream file(FilePathOf(location), std::ios::binary);
-    std::ostringstream bytes;
-    if (!file || !(bytes << file.rdbuf())) {
-        throw ServiceError("Unable to read WSDL " + Quoted(location));
+    const std::string path = FilePathOf(location);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        ThrowUnreadable(location);
     }
-    return std::move(bytes).str();
+    const OpenFile file(descriptor);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        ThrowUnreadable(location);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ThrowUnreadable(location, "not a regular file");
+    }
+    const std::string tooLarge = "larger than " + std::to_string(kMaxDescriptionSize) + " bytes";
+    if (static_cast<std::uintmax_t>(status.st_size) > kMaxDescriptionSize) {
+        ThrowUnreadable(location, tooLarge);
+    }
+    std::string bytes;
+    std::array<char, kReadChunk> buffer{};
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ThrowUnreadable(location);
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        // The file may have grown since it was measured.
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxDescriptionSize) {
+            ThrowUnreadable(location, tooLarge);
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
 }
 
 std::string_view AttributeOf(const xmlNode* element, std::string_view name) {
@@ -114,7 +230,8 @@ XmlDocument ParseDescription(const std::string& location) {
     try {
         return XmlDocument::Parse(bytes);
     } catch (const XmlParseError& error) {
-        throw ServiceError("Unable to read WSDL " + Quoted(location) + " - " + error.what());
+        throw ServiceError("Unable to read WSDL " + QuotedLocation(location) + " - " +
+                           error.what());
     }
 }
 
@@ -138,7 +255,7 @@ ServiceDescription ReadServiceDescription(const std::string& location, std::stri
     if (description.endpoint.empty()) {
         throw ServiceError("Unable to retrieve the URL endpoint for Service/Port " +
                            Quoted(serviceName) + "/" + Quoted(portName) + " from WSDL " +
-                           Quoted(location));
+                           QuotedLocation(location));
     }
     description.operations = ReadOperations(definitions, port);
     return description;

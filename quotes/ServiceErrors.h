@@ -31,6 +31,13 @@ private:
     int m_statusCode;
 };
 
+// The call's arguments cannot be written into a request (a text that is not
+// valid UTF-8 or holds a character XML cannot carry). Nothing was sent.
+class InvalidRequestError : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};
+
 // The connection attempt was refused or the user cancelled the credential
 // prompt: "Operation aborted".
 class AbortError : public ServiceError {

@@ -2,8 +2,9 @@
 
 #include <array>
 #include <charconv>
-#include <stdexcept>
 #include <string_view>
+
+#include "quotes/ServiceErrors.h"
 
 namespace quotes {
 
@@ -87,8 +88,8 @@ void AppendEscaped(std::string& out, std::string_view text, Context context) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = XmlCharLength(text, at);
         if (length == 0) {
-            throw std::invalid_argument("Text cannot be written as XML: invalid UTF-8 or a "
-                                        "character XML does not allow");
+            throw InvalidRequestError("Text cannot be written as XML: invalid UTF-8 or a "
+                                      "character XML does not allow");
         }
         const char c = text[at];
         const bool attribute = context == Context::Attribute;

@@ -18,7 +18,7 @@ std::string SoapActionFor(std::string_view serviceNamespace, std::string_view op
 // the body, the operation element declaring its own NS1 prefix, unqualified
 // typed parameters, no whitespace between elements. UTF-8, no byte-order mark.
 std::string EncodeMnGetQuotesRequest(std::string_view serviceNamespace, std::int32_t mnClassId);
-// Throws std::invalid_argument when instrumentId is not valid UTF-8 or holds a
+// Throws InvalidRequestError when instrumentId is not valid UTF-8 or holds a
 // character that XML 1.0 cannot carry (most control characters).
 std::string EncodeMnGetQuotesByInstrumentRequest(std::string_view serviceNamespace,
                                                  std::int32_t mnClassId,

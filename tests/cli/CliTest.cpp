@@ -1,17 +1,22 @@
 // The command-line companion run as a real program against the local quote
 // server on loopback.
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
-#include "rates/NumberText.h"
 #include "rates/QuoteBook.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackQuoteServer.h"
-#include "tools/quote-server/QuoteFeed.h"
+#include "tests/support/RawHttpServer.h"
 
 namespace {
 
@@ -40,12 +45,33 @@ std::string CannedAnswer(const std::vector<std::pair<std::string, std::string>>&
 const std::vector<std::pair<std::string, std::string>> kWorkedExample = {
     {"EURUSD", "1.2"}, {"USDJPY", "110.5"}, {"XAUUSD", "650"}, {"EURGBP", "0.7"}};
 
-ProcessResult RunCli(const std::string& endpoint, const std::vector<std::string>& arguments) {
+ProcessResult RunCli(const std::string& endpoint, const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment = {}) {
     std::vector<std::string> argv{CLI_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // A fixed locale keeps the default separator the same on every machine.
-    return testsupport::RunProcess(argv,
-                                   {{"CURRENCY_CONVERTER_ENDPOINT", endpoint}, {"LC_ALL", "C"}});
+    std::map<std::string, std::string> variables{{"CURRENCY_CONVERTER_ENDPOINT", endpoint},
+                                                 {"LC_ALL", "C"}};
+    for (const auto& [name, value] : environment) {
+        variables[name] = value;
+    }
+    return testsupport::RunProcess(argv, variables);
+}
+
+// A SOAP answer of records with the given id, bid and ask texts, as the
+// server puts them (XML escapes included).
+std::string QuotesAnswer(const std::vector<std::array<std::string, 3>>& records) {
+    std::ostringstream body;
+    body << R"(<?xml version="1.0" encoding="utf-8"?>)"
+         << R"(<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">)"
+         << "<soap:Body><MnGetQuotesResponse xmlns=\"" << settings::kServiceNamespace
+         << "\"><MnGetQuotesResult>";
+    for (const auto& [id, bid, ask] : records) {
+        body << "<mnQuote><MnInstrumentid>" << id << "</MnInstrumentid><MnBid>" << bid
+             << "</MnBid><MnAsk>" << ask << "</MnAsk></mnQuote>";
+    }
+    body << "</MnGetQuotesResult></MnGetQuotesResponse></soap:Body></soap:Envelope>";
+    return testsupport::CannedResponse("text/xml; charset=utf-8", body.str());
 }
 
 std::vector<std::vector<std::string>> Rows(const std::string& out) {
@@ -65,28 +91,35 @@ std::vector<std::vector<std::string>> Rows(const std::string& out) {
 }
 
 TEST(CliBoard, PrintsEveryRowOfTheSecondAnswerWithChangesAgainstTheFirst) {
-    constexpr std::uint64_t kSeed = 7;
-    LoopbackQuoteServer server({}, kSeed);
-    const ProcessResult result = RunCli(server.url(), {"board"});
+    testsupport::RawHttpServer server({QuotesAnswer({{"EURUSD", "1.2", "1.21"},
+                                                     {"USDJPY", "110.5", "110.6"},
+                                                     {"XAUUSD", "650", "651"},
+                                                     {"EURGBP", "0.7", "0.71"}}),
+                                       QuotesAnswer({{"EURUSD", "1.2345", "1.2355"},
+                                                     {"USDJPY", "110.25", "110.3"},
+                                                     {"XAUUSD", "655.5", "656"},
+                                                     {"EURGBP", "0.7", "0.705"},
+                                                     {"USDCHF", "0.9", "0.91"}})});
+    const ProcessResult result = RunCli(server.url("/wsMetaInfo/mnPrices.asmx"), {"board"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-
-    // The server's feed is deterministic for a seed: replay its two answers.
-    quoteserver::QuoteFeed feed(kSeed);
-    const auto first = feed.NextSnapshot(rates::QuoteBook::kQuoteClass);
-    const auto second = feed.NextSnapshot(rates::QuoteBook::kQuoteClass);
-    const auto rows = Rows(result.out);
-    ASSERT_EQ(rows.size(), second.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(second[i].MnInstrumentid);
-        ASSERT_EQ(rows[i].size(), 4U);
-        EXPECT_EQ(rows[i][0], second[i].MnInstrumentid);
-        EXPECT_EQ(rows[i][1], rates::NumberToText(second[i].MnBid, '.'));
-        EXPECT_EQ(rows[i][2], rates::NumberToText(second[i].MnAsk, '.'));
-        EXPECT_EQ(
-            rows[i][3],
-            rates::NumberToText(rates::RoundToFourDecimals(first[i].MnBid - second[i].MnBid), '.'));
-    }
+    // The change is the first bid less the second; a row the first answer
+    // lacks has none.
+    EXPECT_EQ(result.out, "EURUSD\t1.2345\t1.2355\t-0.0345\n"
+                          "USDJPY\t110.25\t110.3\t0.25\n"
+                          "XAUUSD\t655.5\t656\t-5.5\n"
+                          "EURGBP\t0.7\t0.705\t0\n"
+                          "USDCHF\t0.9\t0.91\t\n");
     EXPECT_EQ(server.requests().size(), 2U);
+}
+
+// Tabs and line breaks in an id would forge board cells and rows; controls
+// and bidirectional overrides would act on the terminal.
+TEST(CliBoard, EscapesWhatTheServerSendsInAnId) {
+    const std::string answer = QuotesAnswer({{"EUR&#9;USD&#10;FAKE\xE2\x80\xAE\\x", "1", "2"}});
+    testsupport::RawHttpServer server({answer, answer});
+    const ProcessResult result = RunCli(server.url("/wsMetaInfo/mnPrices.asmx"), {"board"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "EUR\\x09USD\\x0AFAKE\\u202E\\\\x\t1\t2\t0\n");
 }
 
 TEST(CliBoard, PrintsAnEmptySlotAsEmptyFields) {
@@ -221,13 +254,96 @@ TEST(CliServiceErrors, PrintTheConnectionMessageAndTheCauseAndExitThree) {
                               "and 'https' schemes\n");
 }
 
-TEST(CliUsage, ExitsOneWithTheUsageTextAndSendsNothing) {
+// Reason phrases and fault strings reach stderr with their controls escaped.
+TEST(CliServiceErrors, EscapeWhatTheServerSends) {
+    testsupport::RawHttpServer server("HTTP/1.1 404 \x1B]0;pwned\x07\x1B[2J\r\n"
+                                      "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    const std::string url = server.url("/wsMetaInfo/mnPrices.asmx");
+    ProcessResult result = RunCli(url, {"rate", "EUR", "USD"});
+    EXPECT_EQ(result.exitCode, kExitService);
+    EXPECT_EQ(result.err,
+              rates::ConnectionMessage() + "\n\\x1B]0;pwned\\x07\\x1B[2J (404) - '" + url + "'\n");
+
+    quoteserver::ServerFaults fault;
+    fault.soapFault = "closed\xE2\x80\xAE\tnow";
+    LoopbackQuoteServer quoteServer(fault);
+    result = RunCli(quoteServer.url(), {"rate", "EUR", "USD"});
+    EXPECT_EQ(result.exitCode, kExitService);
+    EXPECT_EQ(result.err, rates::ConnectionMessage() + "\nclosed\\u202E\\x09now\n");
+}
+
+TEST(CliServiceErrors, NeverPrintTheUserPartOfTheEndpoint) {
+    const testsupport::ClosedPort closed;
+    const std::string shown =
+        "http://127.0.0.1:" + std::to_string(closed.port()) + settings::kEndpointPath;
+    const std::string withUserPart = "http://trader:s3cret@" + shown.substr(std::strlen("http://"));
+    const ProcessResult result = RunCli(withUserPart, {"rate", "EUR", "USD"});
+    EXPECT_EQ(result.exitCode, kExitService);
+    EXPECT_NE(result.err.find(" - URL:" + shown + " - SOAPAction:"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("s3cret"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("trader"), std::string::npos) << result.err;
+}
+
+class CliUsage : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliUsage, ExitsOneWithTheUsageTextAndSendsNothing) {
     LoopbackQuoteServer server;
-    const ProcessResult result = RunCli(server.url(), {"rate", "EUR", "BTC"});
+    const ProcessResult result = RunCli(server.url(), GetParam());
     EXPECT_EQ(result.exitCode, kExitUsage);
-    EXPECT_NE(result.err.find("unknown currency 'BTC'"), std::string::npos);
+    EXPECT_TRUE(result.err.starts_with("currency-converter-cli: ")) << result.err;
     EXPECT_NE(result.err.find("Usage: currency-converter-cli"), std::string::npos);
+    EXPECT_TRUE(result.out.empty());
     EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, CliUsage,
+    testing::Values(std::vector<std::string>{"rate", "EUR", "BTC"},
+                    // Separators that would be read as part of a number.
+                    std::vector<std::string>{"--decimal-separator", "0", "rate", "EUR", "USD"},
+                    std::vector<std::string>{"--decimal-separator", "e", "rate", "EUR", "USD"},
+                    std::vector<std::string>{"--decimal-separator", "\xD9\xAB", "rate", "EUR",
+                                             "USD"}));
+
+// A locale whose decimal separator is not one byte: U+066B in ps_AF.
+class LocaleWithWideSeparator {
+public:
+    LocaleWithWideSeparator() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "cc-locale-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_directory = pattern;
+        // -c: the definition's warnings do not matter for its numeric part.
+        const std::string command =
+            "localedef -c -i ps_AF -f UTF-8 " + (m_directory / kName).string() + " >/dev/null 2>&1";
+        [[maybe_unused]] const int status = std::system(command.c_str());
+    }
+    ~LocaleWithWideSeparator() { std::filesystem::remove_all(m_directory); }
+    bool made() const { return std::filesystem::exists(m_directory / kName / "LC_NUMERIC"); }
+    std::map<std::string, std::string> environment() const {
+        return {{"LOCPATH", m_directory.string()}, {"LC_ALL", kName}};
+    }
+
+private:
+    static constexpr const char* kName = "ps_AF.UTF-8";
+    std::filesystem::path m_directory;
+};
+
+TEST(CliLocale, SeparatorOfSeveralBytesFallsBackToThePointAndSaysSo) {
+    const LocaleWithWideSeparator locale;
+    ASSERT_TRUE(locale.made()) << "localedef could not build ps_AF (package locales)";
+    quoteserver::ServerFaults faults;
+    faults.bodyOverride = CannedAnswer(kWorkedExample);
+    LoopbackQuoteServer server(faults);
+    const ProcessResult result =
+        RunCli(server.url(), {"convert", "12.5", "EUR", "USD"}, locale.environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "15\n");
+    EXPECT_EQ(result.err, "currency-converter-cli: the locale's decimal separator '\xD9\xAB' "
+                          "cannot be used; using '.'\n");
 }
 
 } // namespace

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "EUR",
                    "USD",
                    ','},
+        ParsedCase{{"--decimal-separator", "'", "board"}, Command::Board, "", "", "", '\''},
+        ParsedCase{{"--decimal-separator", ".", "board"}, Command::Board, "", "", "", '.'},
         ParsedCase{{"--help"}, Command::Help, "", "", "", {}},
         ParsedCase{{"help"}, Command::Help, "", "", "", {}}));
 
@@ -72,5 +74,34 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--decimal-separator", ",,", "board"},
                     std::vector<std::string>{"--verbose", "board"},
                     std::vector<std::string>{"board", "--decimal-separator", ","}));
+
+class RejectsDecimalSeparator : public testing::TestWithParam<std::string> {};
+
+// With 0 the price 1.2 reads as 102; with e 1.8 prints as 1e8; a character of
+// several bytes would be cut to its first.
+TEST_P(RejectsDecimalSeparator, ThatCouldBePartOfANumber) {
+    EXPECT_FALSE(cli::IsUsableDecimalSeparator(GetParam()));
+    try {
+        ParseCommandLine({"--decimal-separator", GetParam(), "rate", "EUR", "USD"});
+        FAIL() << "accepted";
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "--decimal-separator takes one character that cannot be part "
+                                   "of a number: not a digit, sign, e, E, space or control "
+                                   "character");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, RejectsDecimalSeparator,
+                         testing::Values("0", "5", "9", "+", "-", "e", "E", " ", "\t", "\x7F",
+                                         "\xC3\xA9", "\xD9\xAB", "\xFF", "", ",,"));
+
+class AcceptsDecimalSeparator : public testing::TestWithParam<std::string> {};
+
+TEST_P(AcceptsDecimalSeparator, ThatCannotBePartOfANumber) {
+    EXPECT_TRUE(cli::IsUsableDecimalSeparator(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, AcceptsDecimalSeparator,
+                         testing::Values(".", ",", "'", "_", "/", "!", "~", "d", "D"));
 
 } // namespace

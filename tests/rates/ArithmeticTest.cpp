@@ -99,13 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Difference, CheckedArithmeticTest,
     testing::Values(
-        ArithmeticCase{
-            "BidWentDown",
-            kDifference,
-            1.2347,
-            1.2345,
-            static_cast<double>(static_cast<Extended>(1.2347) - static_cast<Extended>(1.2345)),
-            {}},
+        // The two doubles' exact difference, not 0.0002.
+        ArithmeticCase{"BidWentDown", kDifference, 1.2347, 1.2345, 0.00019999999999997797, {}},
         ArithmeticCase{"Unchanged", kDifference, 110.02, 110.02, 0.0, {}},
         ArithmeticCase{"InfinityMinusInfinity", kDifference, kInf, kInf, 0, Kind::InvalidOperation},
         ArithmeticCase{"InfinityMinusNegativeInfinity", kDifference, kInf, -kInf, kInfResult, {}},

@@ -1,6 +1,9 @@
 #include "rates/PairRate.h"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -64,11 +67,20 @@ public:
         if (!toUsd || !fromUsd) {
             return 0.0;
         }
-        return rates::RoundToFourDecimals(
-            static_cast<double>(static_cast<Extended>(*toUsd) * static_cast<Extended>(*fromUsd)));
+        return RoundedToFourDecimals(static_cast<Extended>(*toUsd) *
+                                     static_cast<Extended>(*fromUsd));
     }
 
 private:
+    // Rounded by the C library's decimal formatting, which rounds the exact
+    // binary value half to even: a way apart from the code under test, which
+    // may land one binary step away from the same decimal.
+    static double RoundedToFourDecimals(Extended x) {
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "%.4Lf", x);
+        return std::strtod(text.data(), nullptr);
+    }
+
     std::optional<double> SimpleRate(const std::string& from, const std::string& to) const {
         if (from == to) {
             return 1.0;
@@ -77,7 +89,7 @@ private:
             return direct->second;
         }
         if (const auto inverse = m_bids.find(to + from); inverse != m_bids.end()) {
-            return rates::RoundToFourDecimals(static_cast<double>(1.0L / inverse->second));
+            return RoundedToFourDecimals(1.0L / inverse->second);
         }
         return std::nullopt;
     }
@@ -93,7 +105,7 @@ void ExpectAllPairsFollowTheRoutes(const ArrayOfMnQuote& quotes) {
         for (const std::string_view to : rates::kCurrencyCodes) {
             const std::string f(from);
             const std::string t(to);
-            EXPECT_EQ(GetPairRate(quotes, f + t), reference.Rate(f, t)) << f << t;
+            EXPECT_DOUBLE_EQ(GetPairRate(quotes, f + t), reference.Rate(f, t)) << f << t;
         }
     }
 }
@@ -192,9 +204,46 @@ TEST(PairRateRoutesTest, FeedNeedsEveryRoute) {
     const ArrayOfMnQuote quotes = FeedInstruments();
     EXPECT_EQ(GetPairRate(quotes, "JPYJPY"), 1.0);
     EXPECT_EQ(GetPairRate(quotes, "EURJPY"), 162.11);
-    EXPECT_EQ(GetPairRate(quotes, "JPYEUR"), rates::RoundToFourDecimals(1.0 / 162.11));
+    EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, "JPYEUR"), '.'), "0.0062");
     EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, "XAUZAR"), '.'), "38179.3322");
 }
+
+// Rates of the feed's instruments worked out by hand (decimal arithmetic,
+// each inverse and each product rounded half to even at four decimals): the
+// exact texts, where the all-pairs table above allows for a binary step.
+struct FeedRateCase {
+    std::string pairCode;
+    std::string text;
+};
+
+void PrintTo(const FeedRateCase& c, std::ostream* os) {
+    *os << c.pairCode;
+}
+
+class PairRateFeedTest : public testing::TestWithParam<FeedRateCase> {};
+
+TEST_P(PairRateFeedTest, GivesTheRateWorkedOutByHand) {
+    EXPECT_EQ(rates::NumberToText(GetPairRate(FeedInstruments(), GetParam().pairCode), '.'),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feed, PairRateFeedTest,
+                         testing::Values(
+                             // 1 / 1.0842 = 0.92234...; 1 / 149.52 = 0.00668...
+                             FeedRateCase{"USDEUR", "0.9223"}, FeedRateCase{"JPYUSD", "0.0067"},
+                             // 0.6572 * 0.8815 = 0.57932...
+                             FeedRateCase{"AUDCHF", "0.5793"},
+                             // (1 / 0.8815 = 1.1344) * (1 / 0.6572 = 1.5216) = 1.72610...
+                             FeedRateCase{"CHFAUD", "1.7261"}, FeedRateCase{"XAUZAR", "38179.3322"},
+                             // (1 / 18.7654 = 0.0533) * (1 / 2034.56 = 0.0005) = 0.0000266...
+                             FeedRateCase{"ZARXAU", "0"}, FeedRateCase{"NZDSEK", "6.3298"},
+                             FeedRateCase{"TRYJPY", "4.6501"}, FeedRateCase{"HKDSGD", "0.1717"},
+                             FeedRateCase{"XAGXAU", "0.0114"}, FeedRateCase{"MXNPLN", "0.2333"},
+                             FeedRateCase{"CADNOK", "7.7535"}, FeedRateCase{"SEKJPY", "14.3838"},
+                             FeedRateCase{"JPYSEK", "0.0696"}),
+                         [](const testing::TestParamInfo<FeedRateCase>& instance) {
+                             return instance.param.pairCode;
+                         });
 
 // Single lookups of the edge cases.
 

@@ -23,6 +23,10 @@ void LoopbackQuoteServer::SetFaults(const quoteserver::ServerFaults& faults) {
     m_server.SetFaults(faults);
 }
 
+void LoopbackQuoteServer::SetLimits(const quoteserver::ServerLimits& limits) {
+    m_server.SetLimits(limits);
+}
+
 std::vector<quoteserver::LoggedRequest> LoopbackQuoteServer::requests() const {
     return m_server.requests();
 }

@@ -25,6 +25,8 @@ public:
     int port() const { return m_port; }
 
     void SetFaults(const quoteserver::ServerFaults& faults);
+    // The log limits apply at once, the body limit from the next Restart().
+    void SetLimits(const quoteserver::ServerLimits& limits);
     std::vector<quoteserver::LoggedRequest> requests() const;
     std::size_t connectionCount() const;
 

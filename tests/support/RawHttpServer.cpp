@@ -1,5 +1,6 @@
 #include "tests/support/RawHttpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cctype>
@@ -35,7 +36,13 @@ std::string CannedResponse(const std::string& contentType, const std::string& bo
 }
 
 RawHttpServer::RawHttpServer(std::string cannedResponse)
-    : m_cannedResponse(std::move(cannedResponse)) {
+    : RawHttpServer(std::vector<std::string>{std::move(cannedResponse)}) {}
+
+RawHttpServer::RawHttpServer(std::vector<std::string> cannedResponses)
+    : m_cannedResponses(std::move(cannedResponses)) {
+    if (m_cannedResponses.empty()) {
+        throw std::invalid_argument("RawHttpServer needs a response");
+    }
     m_listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -52,6 +59,7 @@ RawHttpServer::RawHttpServer(std::string cannedResponse)
 }
 
 RawHttpServer::~RawHttpServer() {
+    m_stopping = true;
     // Wakes the blocked accept() so the thread can end.
     shutdown(m_listener, SHUT_RDWR);
     m_thread.join();
@@ -60,6 +68,10 @@ RawHttpServer::~RawHttpServer() {
 
 std::string RawHttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void RawHttpServer::SetBytePause(std::chrono::milliseconds pause) {
+    m_bytePauseMs = pause.count();
 }
 
 std::vector<std::string> RawHttpServer::requests() const {
@@ -93,17 +105,22 @@ void RawHttpServer::ServeConnection(int connection) {
             wanted = headEnd + kHeadEnd.size() + ContentLengthOf(request.substr(0, headEnd));
         }
     }
+    std::string_view rest;
     {
         std::lock_guard lock(m_mutex);
+        rest = m_cannedResponses[std::min(m_requests.size(), m_cannedResponses.size() - 1)];
         m_requests.push_back(request);
     }
-    std::string_view rest = m_cannedResponse;
-    while (!rest.empty()) {
-        const ssize_t written = write(connection, rest.data(), rest.size());
+    const std::chrono::milliseconds pause(m_bytePauseMs.load());
+    while (!rest.empty() && !m_stopping) {
+        const std::size_t piece = pause.count() > 0 ? 1 : rest.size();
+        // MSG_NOSIGNAL: a client that gave up must not kill the test with SIGPIPE.
+        const ssize_t written = send(connection, rest.data(), piece, MSG_NOSIGNAL);
         if (written <= 0) {
             return;
         }
         rest.remove_prefix(static_cast<std::size_t>(written));
+        std::this_thread::sleep_for(pause);
     }
 }
 

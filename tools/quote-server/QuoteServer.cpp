@@ -1,5 +1,6 @@
 #include "tools/quote-server/QuoteServer.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdexcept>
@@ -38,11 +39,15 @@ constexpr std::size_t kKeepAliveMaxCount = 100000;
 constexpr const char* kDefaultContentType = "text/xml; charset=utf-8";
 constexpr const char* kServicePattern = R"((https?://[^/]+)?/wsMetaInfo/mnPrices\.asmx)";
 constexpr int kStatusOk = 200;
+constexpr int kStatusBadRequest = 400;
 constexpr int kStatusNotFound = 404;
 constexpr int kStatusUnavailable = 503;
 constexpr int kStatusUnauthorized = 401;
 constexpr int kStatusProxyAuthRequired = 407;
 constexpr int kStatusServerError = 500;
+constexpr int kStatusPayloadTooLarge = 413;
+constexpr std::uint32_t kLoopbackNetwork = 127;
+constexpr unsigned kNetworkShift = 24;
 
 std::string Base64(std::string_view text) {
     static constexpr std::string_view kAlphabet =
@@ -73,6 +78,24 @@ bool Authorized(const httplib::Request& request, const char* header, const std::
 
 } // namespace
 
+bool IsLoopbackAddress(const std::string& host) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+        return ntohl(v4.s_addr) >> kNetworkShift == kLoopbackNetwork;
+    }
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        return IN6_IS_ADDR_LOOPBACK(&v6) != 0;
+    }
+    std::string lower = host;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower == "localhost";
+}
+
 QuoteServer::QuoteServer(std::uint64_t seed, std::string serviceNamespace)
     : m_feed(seed)
     , m_writer(std::move(serviceNamespace)) {}
@@ -88,6 +111,14 @@ int QuoteServer::Start(const std::string& host, int port) {
         return new CountingTaskQueue(m_connections, kWorkerThreads);
     };
     server->set_keep_alive_max_count(kKeepAliveMaxCount);
+    std::size_t maxBodySize = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        maxBodySize = m_limits.maxBodySize;
+    }
+    // A body announced larger is dropped as it arrives, never held; chunked
+    // bodies are cut in HandlePost.
+    server->set_payload_max_length(maxBodySize);
     // Accepted sockets inherit TCP_NODELAY from the listener; without it the
     // head and body writes of an answer meet the client's delayed ACK.
     server->set_socket_options([](socket_t socket) {
@@ -95,10 +126,10 @@ int QuoteServer::Start(const std::string& host, int port) {
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
         setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     });
-    server->Post(kServicePattern,
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                     HandlePost(request, response);
-                 });
+    server->Post(
+        kServicePattern,
+        [this](const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& reader) { HandlePost(request, response, reader); });
     server->Get(
         kServicePattern, [this](const httplib::Request& request, httplib::Response& response) {
             if (!request.has_param("wsdl")) {
@@ -152,6 +183,20 @@ void QuoteServer::SetFaults(const ServerFaults& faults) {
     m_faults = faults;
 }
 
+void QuoteServer::SetLimits(const ServerLimits& limits) {
+    std::lock_guard lock(m_mutex);
+    m_limits = limits;
+    TrimLog();
+}
+
+void QuoteServer::TrimLog() {
+    while (!m_requests.empty() && (m_requests.size() > m_limits.maxLoggedRequests ||
+                                   m_loggedBodyBytes > m_limits.maxLoggedBodyBytes)) {
+        m_loggedBodyBytes -= m_requests.front().body.size();
+        m_requests.pop_front();
+    }
+}
+
 void QuoteServer::SetLogStream(std::ostream* log) {
     std::lock_guard lock(m_mutex);
     m_log = log;
@@ -159,7 +204,7 @@ void QuoteServer::SetLogStream(std::ostream* log) {
 
 std::vector<LoggedRequest> QuoteServer::requests() const {
     std::lock_guard lock(m_mutex);
-    return m_requests;
+    return {m_requests.begin(), m_requests.end()};
 }
 
 bool QuoteServer::Delay(std::chrono::milliseconds delay) {
@@ -167,12 +212,25 @@ bool QuoteServer::Delay(std::chrono::milliseconds delay) {
     return !m_stopping.wait_for(lock, delay, [this] { return m_stopRequested; });
 }
 
-void QuoteServer::HandlePost(const httplib::Request& request, httplib::Response& response) {
+void QuoteServer::HandlePost(const httplib::Request& request, httplib::Response& response,
+                             const httplib::ContentReader& reader) {
     ServerFaults faults;
+    std::size_t maxBodySize = 0;
     {
         std::lock_guard lock(m_mutex);
         faults = m_faults;
+        maxBodySize = m_limits.maxBodySize;
     }
+    std::string body;
+    bool tooLarge = false;
+    const bool read = reader([&](const char* data, std::size_t length) {
+        if (length > maxBodySize - body.size()) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
     LoggedRequest logged;
     logged.method = request.method;
     logged.target = request.target;
@@ -183,21 +241,37 @@ void QuoteServer::HandlePost(const httplib::Request& request, httplib::Response&
     logged.proxyAuthorization = request.get_header_value("Proxy-Authorization");
     logged.hasExpect = request.has_header("Expect");
     logged.hasContentLength = request.has_header("Content-Length");
-    logged.body = request.body;
     logged.remotePort = request.remote_port;
-    if (faults.delay.count() > 0 && !Delay(faults.delay)) {
+    if (!read) {
+        // A body announced larger than the limit is skipped by the library
+        // before the reader sees any of it.
+        tooLarge =
+            tooLarge || request.get_header_value<std::uint64_t>("Content-Length") > maxBodySize;
+        response.status = tooLarge ? kStatusPayloadTooLarge : kStatusBadRequest;
+        // What is left of the body cannot be told from a next request.
+        response.set_header("Connection", "close");
+        body.clear();
+    } else if (faults.delay.count() > 0 && !Delay(faults.delay)) {
         response.status = kStatusUnavailable;
     } else {
-        Answer(request, response, logged, faults);
+        Answer(request, body, response, logged, faults);
     }
+    logged.body = std::move(body);
     logged.status = response.status;
     Log(logged);
-    std::lock_guard lock(m_mutex);
-    m_requests.push_back(std::move(logged));
+    Keep(std::move(logged));
 }
 
-void QuoteServer::Answer(const httplib::Request& request, httplib::Response& response,
-                         LoggedRequest& logged, const ServerFaults& faults) {
+void QuoteServer::Keep(LoggedRequest logged) {
+    std::lock_guard lock(m_mutex);
+    m_loggedBodyBytes += logged.body.size();
+    m_requests.push_back(std::move(logged));
+    TrimLog();
+}
+
+void QuoteServer::Answer(const httplib::Request& request, const std::string& requestBody,
+                         httplib::Response& response, LoggedRequest& logged,
+                         const ServerFaults& faults) {
     response.status = kStatusOk;
     if (!Authorized(request, "Proxy-Authorization", faults.proxyAuth)) {
         response.status = kStatusProxyAuthRequired;
@@ -222,7 +296,7 @@ void QuoteServer::Answer(const httplib::Request& request, httplib::Response& res
     }
     std::string body;
     try {
-        const SoapCall call = ReadSoapCall(request.body);
+        const SoapCall call = ReadSoapCall(requestBody);
         logged.operation = call.operation;
         std::vector<quotes::mnQuote> snapshot;
         {

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -16,6 +18,7 @@
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -61,6 +64,21 @@ struct LoggedRequest {
     bool hasContentLength = false;
 };
 
+// What the server holds on to, so that no client can make it use memory
+// without end.
+struct ServerLimits {
+    // A larger request body is refused with 413 and not kept.
+    std::size_t maxBodySize = std::size_t{1} << 20;
+    // The request log keeps the latest requests, at most this many...
+    std::size_t maxLoggedRequests = 1000;
+    // ...and at most this many body bytes between them.
+    std::size_t maxLoggedBodyBytes = std::size_t{16} << 20;
+};
+
+// Whether a listen address is on the loopback network (127.0.0.0/8, ::1,
+// "localhost"). Any other address, or a name, may be reachable from elsewhere.
+bool IsLoopbackAddress(const std::string& host);
+
 // The local quote feed over HTTP: POST of SOAP calls to the service path,
 // GET of its WSDL with "?wsdl". Serves on a background thread.
 class QuoteServer {
@@ -82,19 +100,27 @@ public:
     std::string endpointUrl() const;
 
     void SetFaults(const ServerFaults& faults);
+    // The body limit applies from the next Start(); the log limits at once.
+    void SetLimits(const ServerLimits& limits);
     // One line per request goes here when set (not owned; null for none).
     void SetLogStream(std::ostream* log);
 
+    // The latest requests, oldest first, within the log limits.
     std::vector<LoggedRequest> requests() const;
     // TCP connections accepted since construction.
     std::size_t connectionCount() const { return m_connections; }
 
 private:
-    void HandlePost(const httplib::Request& request, httplib::Response& response);
-    void Answer(const httplib::Request& request, httplib::Response& response, LoggedRequest& logged,
-                const ServerFaults& faults);
+    void HandlePost(const httplib::Request& request, httplib::Response& response,
+                    const httplib::ContentReader& reader);
+    void Answer(const httplib::Request& request, const std::string& body,
+                httplib::Response& response, LoggedRequest& logged, const ServerFaults& faults);
     bool Delay(std::chrono::milliseconds delay);
     void Log(const LoggedRequest& logged);
+    void Keep(LoggedRequest logged);
+    // Drops the oldest requests until the log is within its limits; the
+    // caller holds m_mutex.
+    void TrimLog();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopping;
@@ -102,8 +128,10 @@ private:
     QuoteFeed m_feed;
     SoapResponseWriter m_writer;
     ServerFaults m_faults;
+    ServerLimits m_limits;
     std::ostream* m_log = nullptr;
-    std::vector<LoggedRequest> m_requests;
+    std::deque<LoggedRequest> m_requests;
+    std::size_t m_loggedBodyBytes = 0;
     std::atomic<std::size_t> m_connections{0};
     std::string m_host;
     int m_port = 0;

@@ -17,9 +17,12 @@ constexpr const char* kUsage = R"(Usage: quote-server [options]
 Serves the quote service (SOAP 1.1, POST /wsMetaInfo/mnPrices.asmx, and its
 WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
 port on the first line of standard output, then runs until SIGINT or SIGTERM.
+Request bodies above 1 MiB are refused (413); the request log in memory keeps
+the latest 1000 requests.
 
 Options:
-  --host ADDRESS          listen address (default 127.0.0.1)
+  --host ADDRESS          listen address (default 127.0.0.1); an address
+                          other than loopback is warned about on stderr
   --port N                port; 0 picks a free one (default 0)
   --seed N                seed of the price random walk (default 1)
   --namespace URI         service namespace (default: the build's setting)
@@ -124,6 +127,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (!quoteserver::IsLoopbackAddress(options.host)) {
+        std::cerr << "quote-server: warning: " << options.host
+                  << " is not a loopback address; whoever can reach it can call the server"
+                  << std::endl;
+    }
     quoteserver::QuoteServer server(options.seed, options.serviceNamespace);
     server.SetFaults(options.faults);
     server.SetLogStream(options.logFile.empty() ? &std::cerr : &logFile);

@@ -1,7 +1,13 @@
 #include "quotes/ServiceDescription.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    kEndpoint},
                       EndpointCase{"FileUrlOnLocalhost", "FILE://localhost@mnPrices.wsdl",
                                    "mnPrices", "mnPricesSoap", kEndpoint},
+                      EndpointCase{"FileUrlWithoutAuthority", "file:@mnPrices.wsdl", "mnPrices",
+                                   "mnPricesSoap", kEndpoint},
+                      EndpointCase{"FileUrlWithPercentEscapes", "file://@mnPrices%2Ew%73dl",
+                                   "mnPrices", "mnPricesSoap", kEndpoint},
+                      EndpointCase{"FileUrlWithFragment", "file://@mnPrices.wsdl#top", "mnPrices",
+                                   "mnPricesSoap", kEndpoint},
                       EndpointCase{"OtherService", "@mnPrices.wsdl", "other", "mnPricesSoap",
                                    "http://wrong.example/"},
                       EndpointCase{"PortWithoutKnownBinding", "@mnPrices.wsdl", "mnPrices",
@@ -131,7 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "local files are read"},
         FailureCase{"MissingFile", "@absent.wsdl", "mnPrices", "mnPricesSoap",
                     "Unable to read WSDL '@absent.wsdl'"},
-        FailureCase{"Folder", "@", "mnPrices", "mnPricesSoap", "Unable to read WSDL '@'"},
+        FailureCase{"Folder", "@", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL '@' - not a regular file"},
+        FailureCase{"Device", "/dev/zero", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL '/dev/zero' - not a regular file"},
+        FailureCase{"FileUrlOnAnotherHost", "file://quotes.zorvel.example@mnPrices.wsdl",
+                    "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL 'file://quotes.zorvel.example@mnPrices.wsdl' - only "
+                    "local files are read"},
+        FailureCase{"FileUrlWithRelativePath", "file:mnPrices.wsdl", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL 'file:mnPrices.wsdl' - not a valid file URL"},
+        FailureCase{"FileUrlWithBrokenEscape", "file://@mnPrices.wsdl%2", "mnPrices",
+                    "mnPricesSoap",
+                    "Unable to read WSDL 'file://@mnPrices.wsdl%2' - not a valid "
+                    "file URL"},
+        FailureCase{"FileUrlWithNul", "file://@mnPrices.wsdl%00.txt", "mnPrices", "mnPricesSoap",
+                    "Unable to read WSDL 'file://@mnPrices.wsdl%00.txt' - not a valid file URL"},
         FailureCase{"NotWellFormed", "@truncated.wsdl", "mnPrices", "mnPricesSoap",
                     "Unable to read WSDL '@truncated.wsdl' - Premature end of data in tag "
                     "service line 3"},
@@ -139,6 +166,78 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unable to read WSDL '@dtd.wsdl' - Document type declarations are not "
                     "accepted"}),
     [](const auto& instance) { return instance.param.name; });
+
+// A folder of its own from mkdtemp, removed with the object.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cc-wsdl-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_path = pattern;
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(m_path); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string FailureText(const std::string& location) {
+    try {
+        ReadServiceDescription(location, kServiceName, kPortName);
+    } catch (const ServiceError& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+// Not in the table above: "@" stands for the fixture folder there.
+TEST(ServiceDescriptionTest, TextsLeaveOutTheUserPartOfALocation) {
+    EXPECT_EQ(FailureText("http://trader:s3cret@127.0.0.1:9/mnPrices.wsdl"),
+              "Unable to read WSDL 'http://127.0.0.1:9/mnPrices.wsdl' - only local files are read");
+    EXPECT_EQ(FailureText("file://trader:s3cret@localhost/mnPrices.wsdl"),
+              "Unable to read WSDL 'file://localhost/mnPrices.wsdl' - only local files are read");
+}
+
+// Opening a FIFO for reading waits for a writer; the description is refused
+// before that.
+TEST(ServiceDescriptionTest, FifoIsRefusedWithoutWaiting) {
+    const TemporaryFolder folder;
+    const std::string fifo = folder.File("mnPrices.wsdl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), S_IRUSR | S_IWUSR), 0);
+    EXPECT_EQ(FailureText(fifo), "Unable to read WSDL '" + fifo + "' - not a regular file");
+}
+
+TEST(ServiceDescriptionTest, FileOverTheSizeLimitIsRefused) {
+    const TemporaryFolder folder;
+    const std::string description = test::ReadFixture("mnPrices.wsdl");
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    const std::string atLimit = folder.File("at-limit.wsdl");
+    const std::string overLimit = folder.File("over-limit.wsdl");
+    // The description, then a comment that fills it up to the size.
+    for (const auto& [path, size] :
+         {std::pair{atLimit, kLimit}, std::pair{overLimit, kLimit + 1}}) {
+        std::ofstream file(path, std::ios::binary);
+        file << description << "<!--" << std::string(size - description.size() - 7, 'x') << "-->";
+        ASSERT_TRUE(file.good());
+    }
+    EXPECT_EQ(std::filesystem::file_size(atLimit), kLimit);
+    EXPECT_EQ(ReadServiceDescription(atLimit, kServiceName, kPortName).endpoint, kEndpoint);
+    EXPECT_EQ(FailureText(overLimit),
+              "Unable to read WSDL '" + overLimit + "' - larger than 1048576 bytes");
+}
+
+TEST(ServiceDescriptionTest, FileUrlDecodesASpaceInTheName) {
+    const TemporaryFolder folder;
+    const std::string path = folder.File("mn Prices.wsdl");
+    std::ofstream(path, std::ios::binary) << test::ReadFixture("mnPrices.wsdl");
+    const std::string url = "file://" + folder.File("mn%20Prices.wsdl");
+    EXPECT_EQ(ReadServiceDescription(url, kServiceName, kPortName).endpoint, kEndpoint);
+}
 
 } // namespace
 } // namespace quotes

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "quotes/ServiceErrors.h"
 #include "quotes/XmlDocument.h"
 
 namespace quotes {
@@ -186,8 +186,10 @@ void PrintTo(const InvalidTextCase& c, std::ostream* os) {
 class InvalidInstrumentIdTest : public ::testing::TestWithParam<InvalidTextCase> {};
 
 TEST_P(InvalidInstrumentIdTest, IsRefusedBeforeAnythingIsSent) {
+    // A ServiceError like every other failure of a call, so that callers
+    // catching that base see it too.
     EXPECT_THROW(EncodeMnGetQuotesByInstrumentRequest(kNamespace, 1, GetParam().text),
-                 std::invalid_argument);
+                 InvalidRequestError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, InvalidInstrumentIdTest,

@@ -93,6 +93,71 @@ INSTANTIATE_TEST_SUITE_P(Urls, InvalidEndpoint,
                          testing::Values("ftp://host/mnPrices.asmx", "file:///etc/passwd",
                                          "gopher://host/", "no url at all", ""));
 
+struct UnusableUrlCase {
+    const char* url;
+    const char* text;
+};
+
+void PrintTo(const UnusableUrlCase& c, std::ostream* os) {
+    *os << c.url;
+}
+
+class UnusableEndpoint : public testing::TestWithParam<UnusableUrlCase> {};
+
+// An http URL that cannot be parsed is not told that its scheme is wrong, and
+// no text repeats a password given in the URL.
+TEST_P(UnusableEndpoint, IsRejectedWithItsTextAndNoUserPart) {
+    try {
+        quotes::ParseEndpoint(GetParam().url);
+        FAIL() << "accepted";
+    } catch (const quotes::InvalidUrlError& error) {
+        EXPECT_STREQ(error.what(), GetParam().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, UnusableEndpoint,
+    testing::Values(
+        UnusableUrlCase{"http://exa mple/a.asmx",
+                        "Invalid url 'http://exa mple/a.asmx' - the URL cannot be parsed"},
+        UnusableUrlCase{"HTTPS://host:99999/",
+                        "Invalid url 'HTTPS://host:99999/' - the URL cannot be parsed"},
+        UnusableUrlCase{"http://[::1/", "Invalid url 'http://[::1/' - the URL cannot be parsed"},
+        UnusableUrlCase{"http://trader:s3cret@exa mple/",
+                        "Invalid url 'http://exa mple/' - the URL cannot be parsed"},
+        // The "/" in the password ends the authority where it should not.
+        UnusableUrlCase{"http://trader:s3/cret@exa mple/",
+                        "Invalid url 'http://exa mple/' - the URL cannot be parsed"},
+        UnusableUrlCase{"ftp://trader:s3cret@host/quotes",
+                        "Invalid url 'ftp://host/quotes' - only supports 'http' and 'https' "
+                        "schemes"}));
+
+struct ShownUrlCase {
+    const char* url;
+    const char* shown;
+};
+
+void PrintTo(const ShownUrlCase& c, std::ostream* os) {
+    *os << c.url;
+}
+
+class ShownUrl : public testing::TestWithParam<ShownUrlCase> {};
+
+TEST_P(ShownUrl, LeavesOutTheUserPartOnly) {
+    EXPECT_EQ(quotes::UrlWithoutUserInfo(GetParam().url), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, ShownUrl,
+    testing::Values(ShownUrlCase{"http://trader:s3cret@host:8080/a?b=c", "http://host:8080/a?b=c"},
+                    ShownUrlCase{"http://trader@host/a", "http://host/a"},
+                    ShownUrlCase{"http://a@b:c@host", "http://host"},
+                    // An "@" after the host belongs to the path or the query.
+                    ShownUrlCase{"http://host/a@b", "http://host/a@b"},
+                    ShownUrlCase{"http://host?mail=a@b", "http://host?mail=a@b"},
+                    ShownUrlCase{"http://host/a", "http://host/a"},
+                    ShownUrlCase{"not a url @ all", "not a url @ all"}));
+
 // ---- The request on the wire -----------------------------------------------
 
 TEST(RequestHead, CarriesSoapActionBeforeContentTypeAndTheAgent) {
@@ -246,9 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotFound", WithStatus(404),
                     [](const std::string& url) { return "Not Found (404) - '" + url + "'"; }, true,
                     404},
-        FailureCase{"Redirect", WithStatus(302),
-                    [](const std::string& url) { return "Found (302) - '" + url + "'"; }, true,
-                    302},
         FailureCase{
             "Unavailable", WithStatus(503),
             [](const std::string& url) { return "Service Unavailable (503) - '" + url + "'"; },
@@ -260,6 +322,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ConnectionLost", Dropping(),
                     [](const std::string& url) { return ErrorSuffix(url, kAction); }, false, 0}),
     [](const testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
+
+// A redirect is an answer like any other status: it is reported, not
+// followed, so the request cannot be steered to another server.
+TEST(Redirect, IsAStatusErrorAndNothingReachesTheTarget) {
+    testsupport::RawHttpServer target(testsupport::CannedResponse("text/xml", "<a/>"));
+    testsupport::RawHttpServer server("HTTP/1.1 302 Found\r\nLocation: " + target.url("/moved") +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    HttpTransport transport;
+    const std::string url = server.url("/wsMetaInfo/mnPrices.asmx");
+    transport.SetEndpoint(url);
+    try {
+        transport.Execute(Request(), kAction);
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(std::string(error.what()), "Found (302) - '" + url + "'");
+        EXPECT_EQ(error.statusCode(), 302);
+    }
+    EXPECT_EQ(server.requests().size(), 1U);
+    EXPECT_TRUE(target.requests().empty());
+}
 
 class AcceptedContentType : public TransportTest,
                             public testing::WithParamInterface<const char*> {};
@@ -311,6 +393,58 @@ TEST_F(TransportTest, SilentServerEndsWithATransportError) {
     EXPECT_FALSE(m_transport.connected());
     // Ends the server's wait.
     m_server.Stop();
+}
+
+// Bytes that arrive often enough never trip the no-data limit; the overall
+// deadline ends the call all the same.
+TEST(Deadline, EndsACallToAServerThatDrips) {
+    const std::string body(100000, 'x');
+    testsupport::RawHttpServer server(testsupport::CannedResponse("text/xml", body));
+    server.SetBytePause(std::chrono::milliseconds(20));
+    HttpTransport transport;
+    const std::string url = server.url("/");
+    transport.SetEndpoint(url);
+    quotes::TransportSettings settings;
+    settings.totalTimeout = std::chrono::milliseconds(500);
+    transport.SetSettings(settings);
+    try {
+        transport.Execute(Request(), kAction);
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        const std::string text = error.what();
+        EXPECT_TRUE(EndsWith(text, ErrorSuffix(url, kAction))) << text;
+        EXPECT_NE(text.find("imed out"), std::string::npos) << text;
+        EXPECT_EQ(error.statusCode(), 0);
+    }
+    EXPECT_FALSE(transport.connected());
+}
+
+// Each exchange takes about 0.5 s; the deadline of 0.8 s is for the request
+// as a whole, so the sending again after the login runs out of it.
+TEST(Deadline, IsSharedByTheSendingsOfOneRequest) {
+    testsupport::RawHttpServer server(
+        {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+         "Content-Length: 0\r\nConnection: close\r\n\r\n",
+         testsupport::CannedResponse("text/xml", "<a/>")});
+    server.SetBytePause(std::chrono::milliseconds(5));
+    HttpTransport transport;
+    transport.SetEndpoint(server.url("/"));
+    quotes::TransportSettings settings;
+    settings.totalTimeout = std::chrono::milliseconds(800);
+    transport.SetSettings(settings);
+    int asked = 0;
+    transport.SetCredentialPrompt(
+        [&asked](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
+            ++asked;
+            return quotes::Credentials{"trader", "s3cret"};
+        });
+    try {
+        transport.Execute(Request(), kAction);
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_NE(std::string(error.what()).find("imed out"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(TransportTest, OversizedAnswerIsRefusedAndClosesTheConnection) {
@@ -399,6 +533,57 @@ TEST_F(CredentialTest, WrongCredentialsPromptAgain) {
     EXPECT_EQ(asked, 2);
 }
 
+TEST_F(CredentialTest, ALoginRefusedThreeTimesEndsWithOperationAborted) {
+    RequireServerLogin();
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"trader", "wrong"}));
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const quotes::AbortError& error) {
+        EXPECT_STREQ(error.what(), "Operation aborted");
+    }
+    EXPECT_EQ(m_challenges.size(), 3U);
+    // The first request and one after each answer of the prompt.
+    EXPECT_EQ(m_server.requests().size(), 4U);
+    EXPECT_FALSE(m_transport.connected());
+
+    // The limit is per request: the next call may ask again.
+    m_server.SetFaults({});
+    EXPECT_NO_THROW(Call());
+}
+
+// The login dialog runs the event loop, so a timer can call again while the
+// prompt is open: that call is refused and the first goes on unharmed.
+TEST_F(CredentialTest, ACallFromInsideThePromptIsRefused) {
+    RequireServerLogin();
+    std::string nestedError;
+    bool endpointKept = false;
+    m_transport.SetCredentialPrompt(
+        [&](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
+            try {
+                m_transport.Execute(Request(), "urn:nested");
+            } catch (const TransportError& error) {
+                nestedError = error.what();
+            }
+            try {
+                m_transport.SetEndpoint("http://127.0.0.1:9/other");
+            } catch (const TransportError&) {
+                endpointKept = true;
+            }
+            return quotes::Credentials{"trader", "s3cret"};
+        });
+    EXPECT_NE(Call().find("MnGetQuotesResponse"), std::string::npos);
+    EXPECT_EQ(nestedError,
+              "Another call is under way - URL:" + m_server.url() + " - SOAPAction:urn:nested");
+    EXPECT_TRUE(endpointKept);
+    EXPECT_EQ(m_transport.endpoint().url, m_server.url());
+    EXPECT_TRUE(m_transport.connected());
+    EXPECT_EQ(m_server.connectionCount(), 1U);
+    EXPECT_EQ(m_server.requests().size(), 2U);
+    // Once the call is over, calls are taken again.
+    EXPECT_NO_THROW(Call());
+}
+
 TEST_F(CredentialTest, CancelEndsWithOperationAborted) {
     RequireServerLogin();
     m_transport.SetCredentialPrompt(Answering(std::nullopt));
@@ -448,6 +633,104 @@ TEST_F(CredentialTest, ProxyLoginIsNotSentToAnotherProxy) {
     const auto requests = otherProxy.requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().proxyAuthorization, "");
+    // Closes the kept-alive connection, which the other proxy would otherwise
+    // wait out when it stops.
+    m_transport.SetSettings({});
+}
+
+// ---- User part of the endpoint --------------------------------------------
+
+// Credentials in the URL are used for the login, never repeated in a text.
+class UserPartTest : public TransportTest {
+protected:
+    static constexpr const char* kUserPart = "trader:s3cret@";
+
+    // The URL with the user part put in after the scheme.
+    static std::string WithUserPart(const std::string& url) {
+        const auto hostStart = url.find("://") + 3;
+        return url.substr(0, hostStart) + kUserPart + url.substr(hostStart);
+    }
+
+    static void ExpectNoUserPart(const std::string& text) {
+        EXPECT_EQ(text.find("trader"), std::string::npos) << text;
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    }
+};
+
+TEST_F(UserPartTest, IsSentAsTheLoginButLeftOutOfStatusAndPromptTexts) {
+    ServerFaults faults;
+    faults.basicAuth = "trader:s3cret";
+    m_server.SetFaults(faults);
+    m_transport.SetEndpoint(WithUserPart(m_server.url()));
+    EXPECT_NO_THROW(Call());
+    EXPECT_EQ(m_server.requests().back().authorization, "Basic dHJhZGVyOnMzY3JldA==");
+
+    m_server.SetFaults(WithStatus(404));
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(std::string(error.what()), "Not Found (404) - '" + m_server.url() + "'");
+    }
+
+    faults.basicAuth = "trader:other";
+    m_server.SetFaults(faults);
+    std::string promptUrl;
+    m_transport.SetCredentialPrompt(
+        [&promptUrl](const quotes::AuthChallenge& challenge) -> std::optional<quotes::Credentials> {
+            promptUrl = challenge.url;
+            return std::nullopt;
+        });
+    EXPECT_THROW(Call(), quotes::AbortError);
+    EXPECT_EQ(promptUrl, m_server.url());
+}
+
+// A proxy logs the request line: the absolute URL there has no user part.
+TEST_F(UserPartTest, IsLeftOutOfTheRequestLineThroughAProxy) {
+    quotes::TransportSettings settings;
+    settings.proxyServer = m_server.origin();
+    m_transport.SetSettings(settings);
+    const std::string endpoint = std::string("http://") + settings::kQuoteServerHost +
+                                 quoteserver::QuoteServer::kServicePath;
+    m_transport.SetEndpoint(WithUserPart(endpoint));
+    EXPECT_NO_THROW(Call());
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].target, endpoint);
+    EXPECT_EQ(requests[0].authorization, "Basic dHJhZGVyOnMzY3JldA==");
+}
+
+TEST_F(UserPartTest, IsLeftOutOfTransportErrorTexts) {
+    const std::string url = WithUserPart(m_server.url());
+    m_server.Stop();
+    m_transport.SetEndpoint(url);
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        ExpectNoUserPart(error.what());
+        EXPECT_TRUE(EndsWith(error.what(), ErrorSuffix(m_server.url(), kAction))) << error.what();
+    }
+    try {
+        m_transport.Execute(Request(), "urn:a\r\nX-Injected: 1");
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        ExpectNoUserPart(error.what());
+    }
+}
+
+// Every failure of the exchange names the endpoint and the action, whatever
+// part of it failed.
+TEST_F(TransportTest, ActionThatCannotBeAHeaderIsReportedWithUrlAndAction) {
+    const std::string action = "urn:a\r\nX-Injected: 1";
+    try {
+        m_transport.Execute(Request(), action);
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(std::string(error.what()), "SOAPAction cannot be sent in a header - URL:" +
+                                                 m_server.url() + " - SOAPAction:" + action);
+    }
+    EXPECT_TRUE(m_server.requests().empty());
 }
 
 // ---- HTTPS -----------------------------------------------------------------

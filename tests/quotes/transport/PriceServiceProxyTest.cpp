@@ -1,10 +1,13 @@
 #include "quotes/PriceServiceProxy.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,22 @@ TEST_F(ProxyTest, GetQuotesByInstrumentFindsOneRecordOrNone) {
               "\"" + std::string(settings::kServiceNamespace) + "MnGetQuotesByInstrument\"");
 }
 
+// Callers catch ServiceError for every failure of a call; an argument that
+// cannot be encoded is one of them, and nothing goes out for it.
+TEST_F(ProxyTest, InstrumentIdThatCannotBeSentIsAServiceError) {
+    for (const std::string& id : {std::string("EUR\x01USD"), std::string("\xFF")}) {
+        EXPECT_THROW(m_proxy.MnGetQuotesByInstrument(1, id), quotes::ServiceError);
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(ProxyTest, EmptySeparatorSourceFallsBackToThePoint) {
+    m_proxy.SetDecimalSeparatorSource(nullptr);
+    const quotes::ArrayOfMnQuote quotes = m_proxy.MnGetQuotes(1);
+    ASSERT_FALSE(quotes.empty());
+    EXPECT_NEAR(quotes.front()->MnBid, 1.08, 0.05);
+}
+
 TEST_F(ProxyTest, DecimalSeparatorIsAskedAtEachCall) {
     int asked = 0;
     m_proxy.SetDecimalSeparatorSource([&asked] {
@@ -153,12 +172,31 @@ TEST_F(ProxyTest, StatusErrorClosesTheConnection) {
 
 // ---- WSDL mode ---------------------------------------------------------------
 
+// A fresh file of its own from mkstemp, removed with the object.
+class TemporaryFile {
+public:
+    TemporaryFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mnPrices-XXXXXX").string();
+        const int descriptor = mkstemp(pattern.data());
+        if (descriptor < 0) {
+            throw std::runtime_error("mkstemp failed");
+        }
+        close(descriptor);
+        m_path = pattern;
+    }
+    ~TemporaryFile() { std::filesystem::remove(m_path); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 class WsdlModeTest : public testing::Test {
 protected:
     WsdlModeTest()
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("mnPrices-" + std::to_string(m_server.port()) + ".wsdl")) {}
-    ~WsdlModeTest() override { std::filesystem::remove(m_path); }
+        : m_path(m_file.path()) {}
 
     void WriteDescription(const std::string& text) { std::ofstream(m_path) << text; }
     std::string Description(const std::string& ns) const {
@@ -166,6 +204,7 @@ protected:
     }
 
     LoopbackQuoteServer m_server;
+    TemporaryFile m_file;
     std::filesystem::path m_path;
 };
 
