@@ -1,5 +1,6 @@
 #include "ui/FormDesign.h"
 
+#include "layout/BoardRows.h"
 #include "rates/RatesBoard.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,10 +15,10 @@ constexpr QRgb kWhite = 0xFFFFFF;
 constexpr int kEditFontPixels = 16;
 constexpr int kComboFontPixels = 13;
 constexpr int kBoardFontPixels = 9;
-constexpr int kBoardCellHeight = 13;
+constexpr int kBoardCellHeight = layout::kBoardRowHeight;
 constexpr int kBoardNumberWidth = 46;
 constexpr int kBoardPairWidth = 51;
-constexpr int kBoardBlockRows = 14;
+constexpr int kBoardBlockRows = layout::kBoardRowsPerBlock;
 
 // The board lies straight on the navy panel: the platform's visual styles
 // count as in effect, which makes its labels transparent.
@@ -29,18 +30,6 @@ struct BoardColumns {
 };
 constexpr BoardColumns kLeftBlock{216, 276, 330, 384};
 constexpr BoardColumns kRightBlock{475, 532, 585, 640};
-
-int BoardRowTop(int row) {
-    if (row > kBoardBlockRows)
-        return 309 + kBoardCellHeight * (row - 15);
-    if (row == 1)
-        return 312;
-    if (row == 2)
-        return 324;
-    if (row == kBoardBlockRows)
-        return 479; // 12 below row 13, not 13
-    return 337 + kBoardCellHeight * (row - 3);
-}
 
 Control Picture(const QString& name, QPoint pos, const QString& file, bool transparent,
                 bool shown) {
@@ -163,7 +152,7 @@ void AddBoard(std::vector<Control>& design) {
     const QString designNumber = u"1.23456"_s;
     for (int row = 1; row <= static_cast<int>(rates::kBoardRows); ++row) {
         const BoardColumns& columns = row <= kBoardBlockRows ? kLeftBlock : kRightBlock;
-        const int top = BoardRowTop(row);
+        const int top = layout::BoardRowTop(row);
         const auto number = [&](const QString& name, int left) {
             return BoardLabel(name, {left, top, kBoardNumberWidth, kBoardCellHeight}, designNumber);
         };

@@ -24,7 +24,9 @@ StartupSplash::StartupSplash()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     Q_INIT_RESOURCE(resources);
     setObjectName(u"startupSplash"_s);
-    setWindowTitle(QApplication::applicationName());
+    // Not the window's caption: tools that look for the window by name must
+    // not find this in its place.
+    setWindowTitle(QApplication::applicationName() + u" \u2014 connecting"_s);
     setAttribute(Qt::WA_ShowWithoutActivating);
     const QRegion shape = WindowShape::RegionFromMask(QImage(u":/pictures/mask.bmp"_s));
     const QRect card = shape.boundingRect();

@@ -1,5 +1,6 @@
 #include "ui/uMainCurrencyConverter.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHash>
 #include <QIcon>
@@ -15,6 +16,11 @@
 #include "BuildSettings.h"
 #include "app/HelpModeSwitch.h"
 #include "app/SavedSelection.h"
+#include "help/AgentCharacter.h"
+#include "help/AssistantHost.h"
+#include "help/DataDirectory.h"
+#include "help/HelpAssistant.h"
+#include "help/ScriptPause.h"
 #include "quotes/CreatePriceService.h"
 #include "quotes/PriceServiceProxy.h"
 #include "rates/Conversion.h"
@@ -106,6 +112,31 @@ std::string ToStd(const QString& text) {
 
 } // namespace
 
+// Reacts to a help request sent to the application object itself (a
+// QEvent::WhatsThis whose receiver is the application), never to one
+// made inside a window.
+class TmainFormCurrencyConverter::ApplicationEvents : public QObject {
+public:
+    explicit ApplicationEvents(TmainFormCurrencyConverter& form)
+        : QObject(&form)
+        , m_form(form) {
+        qApp->installEventFilter(this);
+    }
+    ~ApplicationEvents() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::WhatsThis) {
+            m_form.ApplicationEventsHelp();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TmainFormCurrencyConverter& m_form;
+};
+
 TmainFormCurrencyConverter::TickHold::TickHold(TmainFormCurrencyConverter& form)
     : m_form(form) {
     ++m_form.m_tickHolds;
@@ -140,6 +171,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     BindControls();
     BindHandlers();
     DescribeForAccessibility();
+    new ApplicationEvents(*this);
 
     // Armed from the start; TickTimer refreshes only once the quote book has
     // been filled, so no tick runs during a failed start-up.
@@ -781,10 +813,68 @@ void TmainFormCurrencyConverter::imaCloserOverClick() {
     RequestTerminate();
 }
 
-void TmainFormCurrencyConverter::RunHelpAssistant(bool) {
-    imaBackGround->setCursor(Qt::ArrowCursor);
-    if (!m_helpMode)
-        return;
+namespace {
+
+// What the help script sees of the window.
+class HelpHost : public help::AssistantHost {
+public:
+    HelpHost(QWidget& window, PictureControl& background, PictureControl& leftArrow, bool helpMode,
+             std::function<void(std::shared_ptr<help::AgentCharacter>)> keep,
+             std::function<void()> openBoard)
+        : m_window(window)
+        , m_background(background)
+        , m_leftArrow(leftArrow)
+        , m_helpMode(helpMode)
+        , m_keep(std::move(keep))
+        , m_openBoard(std::move(openBoard)) {}
+
+    void ResetBackgroundCursor() override { m_background.setCursor(Qt::ArrowCursor); }
+    bool HelpMode() const override { return m_helpMode; }
+    QString DataDirectory() const override { return help::DataDirectory(); }
+    QPoint WindowTopLeft() const override { return m_window.frameGeometry().topLeft(); }
+    QPoint LeftArrowTopLeft() const override { return m_leftArrow.pos(); }
+    void SetHelpCharacter(std::shared_ptr<help::AgentCharacter> character) override {
+        m_keep(std::move(character));
+    }
+    void OpenRatesBoard() override { m_openBoard(); }
+
+private:
+    QWidget& m_window;
+    PictureControl& m_background;
+    PictureControl& m_leftArrow;
+    bool m_helpMode;
+    std::function<void(std::shared_ptr<help::AgentCharacter>)> m_keep;
+    std::function<void()> m_openBoard;
+};
+
+} // namespace
+
+void TmainFormCurrencyConverter::RunHelpAssistant(bool credits) {
+    HelpHost host(
+        *this, *imaBackGround, *imaLeft, m_helpMode,
+        [this](std::shared_ptr<help::AgentCharacter> character) {
+            HelpCharacter = std::move(character);
+        },
+        [this] {
+            ApplyRatesShape();
+            imaRight->hide();
+            imaLeft->show();
+        });
+    // Tick waits from the first pause to the end of the run, then runs once
+    // if it fell due: no blocking refresh in the middle of the script.
+    std::optional<TickHold> hold;
+    const help::TimerHooks hooks{[&] { hold.emplace(*this); }, [&] { hold.reset(); }};
+    const std::unique_ptr<help::ScriptPause> pause =
+        m_scriptPause ? m_scriptPause(hooks) : std::make_unique<help::EventLoopPause>(hooks);
+    help::HelpAssistant(host, *pause).Run(credits);
+}
+
+void TmainFormCurrencyConverter::SetScriptPauseFactory(ScriptPauseFactory factory) {
+    m_scriptPause = std::move(factory);
+}
+
+void TmainFormCurrencyConverter::ApplicationEventsHelp() {
+    Handle([this] { RunHelpAssistant(false); });
 }
 
 void TmainFormCurrencyConverter::imaRightMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {

@@ -25,6 +25,7 @@
 // handler goes to the default error box and the window goes on.
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -42,6 +43,11 @@
 class LabelControl;
 class PictureControl;
 
+namespace help {
+class AgentCharacter;
+class ScriptPause;
+struct TimerHooks;
+} // namespace help
 namespace quotes {
 class PriceServiceProxy;
 }
@@ -78,6 +84,12 @@ public:
     void ConvertAmount();
     void SwapCurrencies();
 
+    // Makes the pauses of the help script; a local event loop that excludes
+    // user input by default. Tests give pauses that do not wait.
+    using ScriptPauseFactory =
+        std::function<std::unique_ptr<help::ScriptPause>(const help::TimerHooks&)>;
+    void SetScriptPauseFactory(ScriptPauseFactory factory);
+
     bool HelpMode() const { return m_helpMode; }
     double PairRate() const { return m_pairRate; }
     // A terminate request has been made: the event loop ends when it next
@@ -95,6 +107,8 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Help requests reach the application object only through here.
+    class ApplicationEvents;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -192,6 +206,9 @@ private:
     // Moves the window with the pointer until the left button is released.
     void DragWindow(QPoint globalPos);
     void RunHelpAssistant(bool credits);
+    // The application's help event, a help request sent to the
+    // application object itself.
+    void ApplicationEventsHelp();
 
     // Runs an event handler's body; its errors go to the default error box.
     template <class Body>
@@ -223,6 +240,9 @@ private:
     QPushButton* Button2 = nullptr;
     QTimer* Tick = nullptr;
 
+    ScriptPauseFactory m_scriptPause;
+    // The character of the last help run, kept until the next one.
+    std::shared_ptr<help::AgentCharacter> HelpCharacter;
     std::shared_ptr<quotes::PriceServiceProxy> m_priceService;
     std::unique_ptr<rates::QuoteBook> m_quoteBook;
     double m_pairRate = 0;
