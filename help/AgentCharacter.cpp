@@ -108,6 +108,9 @@ AgentCharacter::AgentCharacter(CharacterData data, std::unique_ptr<PlayerClock> 
     , m_clock(std::move(clock))
     , m_window(std::make_unique<CharacterWindow>(m_data.frameSize))
     , m_balloon(std::make_unique<SpeechBalloon>()) {
+    // Named, so that the desktop and its tools can tell the two windows apart.
+    m_window->setWindowTitle(m_data.id);
+    m_balloon->setWindowTitle(m_data.id + u" says"_s);
     for (const QImage& frame : m_data.frames)
         m_covered.push_back(CoveredRegion(frame));
     m_animation = &RequireAnimation(QString::fromUtf16(character_file::kRestPose));

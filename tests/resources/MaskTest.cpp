@@ -107,9 +107,10 @@ INSTANTIATE_TEST_SUITE_P(Resources, MaskPointTest,
                                          PointCase{"RightOfCard", 560, 100, false, false},
                                          PointCase{"CardTopRightCornerCut", 545, 8, false, false},
                                          // The left board headers start at row 300 and
-                                         // their letters at 302: the card stops above.
-                                         PointCase{"CardLastRow", 300, 301, true, true},
-                                         PointCase{"BelowCardOverHeaders", 300, 302, false, true},
+                                         // their letters' tops reach 301: the card stops
+                                         // above.
+                                         PointCase{"CardLastRow", 300, 300, true, true},
+                                         PointCase{"BelowCardOverHeaders", 300, 301, false, true},
                                          PointCase{"FigureFoot", 120, 337, true, true},
                                          PointCase{"BelowFigure", 120, 338, false, false},
                                          PointCase{"LeftOfFigureBelowCard", 40, 320, false, false},

@@ -30,7 +30,7 @@ QRegion Uncovered(const QRegion& region, const QRect& rect) {
     return QRegion(rect).subtracted(region);
 }
 
-const QRect kCard(12, 11, 534, 291); // x 12 to 545, y 11 to 301
+const QRect kCard(12, 11, 534, 290); // x 12 to 545, y 11 to 300
 // The card, the figure below it (to y 337) and the logo area's corner.
 const QRect kCompactBounds(QPoint(8, 8), QPoint(545, 337));
 // The same and the lower-right panel (to x 739, y 532).

@@ -5,7 +5,7 @@
 #include <QSize>
 
 // Shapes shared by the background and the two window masks, in pixel-edge
-// coordinates: QRectF(8, 8, 538, 294) covers the pixels 8..545 and 8..301.
+// coordinates: QRectF(8, 8, 538, 293) covers the pixels 8..545 and 8..300.
 // The masks are derived from these paths, so their edges match the picture.
 namespace artwork::geometry {
 
@@ -14,11 +14,12 @@ inline constexpr QSize kCompactMaskSize{556, 340};
 inline constexpr QSize kRatesMaskSize{800, 600};
 
 // The card's top-left corner is square: the logo area starts at 8, 8 and must
-// lie wholly inside the window. Its last row is 301: the left board headers
-// start at 300 and their letters at 302, which the compact window must not
-// show; the right arrow (rows 288 to 299) must stay wholly inside the corner.
-inline constexpr QRectF kCardRect{8, 8, 538, 294};
-inline constexpr qreal kCardRadius = 18;
+// lie wholly inside the window. Its last row is 300: the left board headers
+// start at 300 and the antialiased tops of their letters reach row 301,
+// which the compact window must not show; the right arrow (rows 288 to 299,
+// up to column 534) must stay wholly inside the corner, hence its radius.
+inline constexpr QRectF kCardRect{8, 8, 538, 293};
+inline constexpr qreal kCardRadius = 11;
 inline constexpr QRectF kLogoTabRect{8, 8, 233, 81};
 inline constexpr qreal kLogoTabRadius = 16;
 
