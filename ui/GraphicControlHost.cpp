@@ -1,5 +1,6 @@
 #include "ui/GraphicControlHost.h"
 
+#include <algorithm>
 #include <ranges>
 
 #include <QHelpEvent>
@@ -13,6 +14,12 @@ GraphicControlHost::GraphicControlHost(QWidget* surface)
 
 void GraphicControlHost::add(GraphicControl* control) {
     m_controls.push_back(control);
+    // A control may be deleted by its own handler: nothing of it may stay
+    // behind for the next event or paint.
+    QObject::connect(control, &QObject::destroyed, m_surface, [this, control] {
+        std::erase(m_controls, control);
+        m_surface->update(); // its area shows what lies below it now
+    });
 }
 
 GraphicControl* GraphicControlHost::controlAt(QPoint pos) const {

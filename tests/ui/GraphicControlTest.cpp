@@ -77,6 +77,8 @@ private Q_SLOTS:
     void opaqueLabelFillsWithSurfaceColour();
     void cursorFollowsControlUnderPointer();
     void hintOfControlUnderPointer();
+    void controlDeletedByItsOwnHandlerLeavesNothingBehind_data();
+    void controlDeletedByItsOwnHandlerLeavesNothingBehind();
 
 private:
     void track(GraphicControl* control);
@@ -344,6 +346,38 @@ void GraphicControlTest::hintOfControlUnderPointer() {
     const QPoint onBack(10, 10);
     QHelpEvent onBackground(QEvent::ToolTip, onBack, m_surface->mapToGlobal(onBack));
     QVERIFY(!m_surface->host().toolTip(onBackground));
+}
+
+void GraphicControlTest::controlDeletedByItsOwnHandlerLeavesNothingBehind_data() {
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("press") << u"down"_s;
+    QTest::newRow("click") << u"click"_s;
+    QTest::newRow("release") << u"up"_s;
+}
+
+void GraphicControlTest::controlDeletedByItsOwnHandlerLeavesNothingBehind() {
+    QFETCH(QString, signal);
+    const auto remove = [this] {
+        delete m_pic;
+        m_pic = nullptr;
+    };
+    if (signal == u"down"_s)
+        connect(m_pic, &GraphicControl::mouseDown, this, remove);
+    else if (signal == u"click"_s)
+        connect(m_pic, &GraphicControl::clicked, this, remove);
+    else
+        connect(m_pic, &GraphicControl::mouseUp, this, remove);
+    const QPoint on(60, 60);
+    QTest::mousePress(m_surface, Qt::LeftButton, {}, on);
+    QTest::mouseMove(m_surface, on + QPoint(1, 1));
+    QTest::mouseRelease(m_surface, Qt::LeftButton, {}, on + QPoint(1, 1));
+    QVERIFY(!m_pic);
+    QCOMPARE(m_surface->host().controls().size(), std::size_t{2});
+    // Events and paints after it reach only what is left.
+    m_log.clear();
+    QTest::mouseClick(m_surface, Qt::LeftButton, {}, on);
+    QCOMPARE(m_log, (QStringList{u"back down L 60,60"_s, u"back click"_s, u"back up L 60,60"_s}));
+    QCOMPARE(render().pixelColor(on), QColor(Qt::blue));
 }
 
 QTEST_MAIN(GraphicControlTest)
