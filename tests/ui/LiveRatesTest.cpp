@@ -123,6 +123,7 @@ private Q_SLOTS:
     void serverGoneDuringASwap();
     void failedAnswersEndTheApplication_data();
     void failedAnswersEndTheApplication();
+    void nilItemsAndEmptyAnswers();
     void zeroBidGoesToTheErrorBox();
     void loginPrompt();
     void cancelledLoginIsAStartupFailure();
@@ -497,27 +498,65 @@ void LiveRatesTest::serverGoneDuringASwap() {
 }
 
 void LiveRatesTest::failedAnswersEndTheApplication_data() {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::newRow("not found") << 404 << QByteArray();
-    QTest::newRow("malformed") << 0 << "<SOAP-ENV:Envelope"_ba;
-    QTest::newRow("bad price") << 0 << QByteArray::fromStdString(CannedAnswerWithBid("1.2x345"));
+    QTest::addColumn<QString>("fault");
+    for (const char* fault :
+         {"not found", "SOAP fault", "HTML answer", "answer cut off", "malformed", "bad price"})
+        QTest::newRow(fault) << QString::fromLatin1(fault);
 }
 
 void LiveRatesTest::failedAnswersEndTheApplication() {
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
+    QFETCH(QString, fault);
     FormHarness harness;
     harness.setAnswer(Quotes());
     QVERIFY(StartShown(harness));
     quoteserver::ServerFaults faults;
-    faults.statusCode = status;
-    faults.bodyOverride = body.toStdString();
+    if (fault == u"not found"_s)
+        faults.statusCode = 404;
+    else if (fault == u"SOAP fault"_s)
+        faults.soapFault = "Quotes are not available";
+    else if (fault == u"HTML answer"_s)
+        faults.contentType = "text/html";
+    else if (fault == u"answer cut off"_s)
+        faults.dropConnection = true;
+    else if (fault == u"malformed"_s)
+        faults.bodyOverride = "<SOAP-ENV:Envelope";
+    else
+        faults.bodyOverride = CannedAnswerWithBid("1.2x345");
     harness.server().SetFaults(faults);
     ModalResponder responder;
     FireTick(harness);
     QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
     QVERIFY(harness.form().terminateRequested());
+}
+
+void LiveRatesTest::nilItemsAndEmptyAnswers() {
+    quoteserver::ServerFaults faults;
+    faults.encoding.nilItems = true;
+    FormHarness harness(faults);
+    QVERIFY(StartShown(harness));
+    // A nil item is an empty row; the rows around it are filled.
+    int emptyRows = 0;
+    for (int row = 1; row <= 28; ++row) {
+        const QStringList cells = Row(harness, row);
+        if (cells == QStringList{{}, {}, {}, {}})
+            ++emptyRows;
+        else
+            QVERIFY2(!cells.first().isEmpty() && !cells.at(1).isEmpty(),
+                     qPrintable(cells.join(u' ')));
+    }
+    QVERIFY(emptyRows >= 9 && emptyRows <= 10);
+
+    // An empty answer is stored like any other: the board empties, and from
+    // then on every second cycle finds the empty snapshot and asks nothing.
+    harness.setAnswer({});
+    FireTick(harness);
+    QCOMPARE(Row(harness, 1), (QStringList{{}, {}, {}, {}}));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 0 USD"_s);
+    const std::size_t before = harness.requestCount();
+    FireTick(harness);
+    FireTick(harness);
+    QCOMPARE(harness.requestCount(), before + 1);
+    QVERIFY(!harness.form().terminateRequested());
 }
 
 void LiveRatesTest::zeroBidGoesToTheErrorBox() {

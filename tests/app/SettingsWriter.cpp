@@ -1,0 +1,11 @@
+// Saves the source selection over and over into the settings file under
+// XDG_CONFIG_HOME, so that a test can kill it in the middle of a write.
+#include <QCoreApplication>
+
+#include "app/SavedSelection.h"
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    for (int i = 0;; ++i)
+        SavedSelection::SaveFrom(i % 18);
+}
