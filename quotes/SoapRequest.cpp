@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "quotes/ServiceErrors.h"
+#include "quotes/Utf8.h"
 
 namespace quotes {
 
@@ -41,47 +42,11 @@ bool IsXmlChar(char32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= kLastCodePoint);
 }
 
-// Lead bytes of UTF-8 sequences: the marker bits, the mask that selects them,
-// and the smallest code point that needs the sequence's length.
-struct SequenceForm {
-    unsigned char mask;
-    unsigned char marker;
-    std::size_t length;
-    char32_t smallest;
-};
-constexpr std::array<SequenceForm, 4> kSequenceForms = {{
-    {0x80, 0x00, 1, 0x0},
-    {0xE0, 0xC0, 2, 0x80},
-    {0xF0, 0xE0, 3, 0x800},
-    {0xF8, 0xF0, 4, 0x10000},
-}};
-constexpr unsigned char kContinuationMask = 0xC0;
-constexpr unsigned char kContinuationMarker = 0x80;
-constexpr unsigned kPayloadBits = 6;
-constexpr unsigned char kPayloadMask = 0x3F;
-
-// Length of the UTF-8 sequence at `at` when it is well-formed (shortest form,
-// no surrogates) and encodes an XML character; 0 otherwise.
+// Length of the UTF-8 sequence at `at` when it is well-formed and encodes
+// an XML character; 0 otherwise.
 std::size_t XmlCharLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    for (const SequenceForm& form : kSequenceForms) {
-        if ((lead & form.mask) != form.marker) {
-            continue;
-        }
-        if (text.size() - at < form.length) {
-            return 0;
-        }
-        char32_t code = lead & static_cast<unsigned char>(~form.mask);
-        for (std::size_t i = 1; i < form.length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            if ((next & kContinuationMask) != kContinuationMarker) {
-                return 0;
-            }
-            code = (code << kPayloadBits) | (next & kPayloadMask);
-        }
-        return code >= form.smallest && IsXmlChar(code) ? form.length : 0;
-    }
-    return 0;
+    const Utf8Char decoded = DecodeUtf8At(text, at);
+    return decoded.length != 0 && IsXmlChar(decoded.code) ? decoded.length : 0;
 }
 
 void AppendEscaped(std::string& out, std::string_view text, Context context) {

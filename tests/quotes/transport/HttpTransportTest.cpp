@@ -425,12 +425,14 @@ TEST(Deadline, IsSharedByTheSendingsOfOneRequest) {
     testsupport::RawHttpServer server(
         {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
          "Content-Length: 0\r\nConnection: close\r\n\r\n",
-         testsupport::CannedResponse("text/xml", "<a/>")});
+         // About 2.5 s of bytes: the deadline ends the second sending with
+         // a wide margin for the first (about 0.5 s) on a loaded machine.
+         testsupport::CannedResponse("text/xml", "<a>" + std::string(400, 'x') + "</a>")});
     server.SetBytePause(std::chrono::milliseconds(5));
     HttpTransport transport;
     transport.SetEndpoint(server.url("/"));
     quotes::TransportSettings settings;
-    settings.totalTimeout = std::chrono::milliseconds(800);
+    settings.totalTimeout = std::chrono::milliseconds(1500);
     transport.SetSettings(settings);
     int asked = 0;
     transport.SetCredentialPrompt(
