@@ -246,13 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, PriceTextTest,
 
 // ---- Failures ------------------------------------------------------------
 
-enum class Failure { Malformed, Conversion };
-
 struct FailureCase {
     const char* name;
     Source source;
     char separator;
-    Failure kind;
     std::string message;
 };
 
@@ -262,6 +259,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class FailingAnswerTest : public ::testing::TestWithParam<FailureCase> {};
 
+// Every failure, a price that is not a number included, is a ServiceError
+// (here its malformed-response kind) with the system's text.
 TEST_P(FailingAnswerTest, FailsWithTheSystemsText) {
     const FailureCase& c = GetParam();
     const std::string body = c.source.Bytes();
@@ -269,11 +268,9 @@ TEST_P(FailingAnswerTest, FailsWithTheSystemsText) {
         const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, c.separator);
         FAIL() << "decoded " << slots.size() << " slots";
     } catch (const MalformedResponseError& error) {
-        EXPECT_EQ(c.kind, Failure::Malformed);
         EXPECT_EQ(error.what(), c.message);
     } catch (const rates::ConversionError& error) {
-        EXPECT_EQ(c.kind, Failure::Conversion);
-        EXPECT_EQ(error.what(), c.message);
+        FAIL() << "a conversion error escaped: " << error.what();
     }
 }
 
@@ -282,45 +279,41 @@ constexpr const char* kResultExpected = "SOAP Response Packet: result element ex
 INSTANTIATE_TEST_SUITE_P(
     Answers, FailingAnswerTest,
     ::testing::Values(
-        FailureCase{"EmptyBody", Inline(""), '.', Failure::Malformed, "Invalid SOAP Response"},
-        FailureCase{"BlankBody", Inline(" \r\n\t"), '.', Failure::Malformed,
-                    "Invalid SOAP Response"},
-        FailureCase{"NotWellFormed", Inline("<a><b></a>"), '.', Failure::Malformed,
-                    "Opening and ending tag mismatch: b line 1 and a"},
-        FailureCase{"TextOnly", Inline("OK"), '.', Failure::Malformed,
-                    "Start tag expected, '<' not found"},
+        FailureCase{"EmptyBody", Inline(""), '.', "Invalid SOAP Response"},
+        FailureCase{"BlankBody", Inline(" \r\n\t"), '.', "Invalid SOAP Response"},
+        FailureCase{"NotWellFormed", Inline("<a><b></a>"), '.', "mismatched tag"},
+        FailureCase{"TextOnly", Inline("OK"), '.', "syntax error"},
         FailureCase{"Soap12Envelope",
                     Inline("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\">"
                            "<e:Body/></e:Envelope>"),
-                    '.', Failure::Malformed,
+                    '.',
                     "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
                     "expected, http://www.w3.org/2003/05/soap-envelope:Envelope found"},
         FailureCase{"OtherDocument", Inline("<html><body>Gateway</body></html>"), '.',
-                    Failure::Malformed,
                     "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
                     "expected, :html found"},
         FailureCase{"EnvelopeNameInOtherCase",
                     Inline("<s:envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
-                    '.', Failure::Malformed,
+                    '.',
                     "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
                     "expected, http://schemas.xmlsoap.org/soap/envelope/:envelope found"},
         FailureCase{"EmptyEnvelope",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
-                    '.', Failure::Malformed, "Invalid SOAP request"},
+                    '.', "Invalid SOAP request"},
         FailureCase{"BlankEnvelope",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n  "
                            "\n</s:Envelope>"),
-                    '.', Failure::Malformed, "Invalid SOAP request"},
+                    '.', "Invalid SOAP request"},
         FailureCase{"TwoBodies",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body/><x:Body xmlns:x=\"urn:x\"/></s:Envelope>"),
-                    '.', Failure::Malformed, "Invalid SOAP response"},
+                    '.', "Invalid SOAP response"},
         FailureCase{"TwoHeadersAfterAFault",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Header/><s:Body><s:Fault><faultstring>f</faultstring></s:Fault>"
                            "</s:Body><s:Header/></s:Envelope>"),
-                    '.', Failure::Malformed, "Invalid SOAP response"},
-        FailureCase{"FooAndBar", File("result_foo_and_bar.xml"), '.', Failure::Malformed,
+                    '.', "Invalid SOAP response"},
+        FailureCase{"FooAndBar", File("result_foo_and_bar.xml"), '.',
                     std::string(kResultExpected) +
                         "\"<NS1:MnGetQuotesResponse "
                         "xmlns:NS1=\"http://quotes.zorvel.example/mnPrices/\"><Foo/><Bar>1</Bar>"
@@ -328,35 +321,34 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ResponseElementWithoutChildren",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body><m:R xmlns:m=\"urn:m\">text</m:R></s:Body></s:Envelope>"),
-                    '.', Failure::Malformed,
-                    std::string(kResultExpected) + "\"<m:R xmlns:m=\"urn:m\">text</m:R>\""},
+                    '.', std::string(kResultExpected) + "\"<m:R xmlns:m=\"urn:m\">text</m:R>\""},
         FailureCase{"FaultInOtherCaseIsAResponseElement",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body><fault><faultcode>c</faultcode><faultstring>s</faultstring>"
                            "</fault></s:Body></s:Envelope>"),
-                    '.', Failure::Malformed,
+                    '.',
                     std::string(kResultExpected) +
                         "\"<fault><faultcode>c</faultcode><faultstring>s</faultstring></fault>\""},
         FailureCase{"FaultNotFirstIsAResponseElement",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body><r/><s:Fault><faultstring>late</faultstring></s:Fault>"
                            "</s:Body></s:Envelope>"),
-                    '.', Failure::Malformed, std::string(kResultExpected) + "\"<r/>\""},
-        FailureCase{"CommaPriceUnderDot", File("comma_price.xml"), '.', Failure::Conversion,
+                    '.', std::string(kResultExpected) + "\"<r/>\""},
+        FailureCase{"CommaPriceUnderDot", File("comma_price.xml"), '.',
                     "'1,2345' is not a valid floating point value"},
-        FailureCase{"EmptyPriceAfterAGoodItem", File("empty_price.xml"), '.', Failure::Conversion,
+        FailureCase{"EmptyPriceAfterAGoodItem", File("empty_price.xml"), '.',
                     "'' is not a valid floating point value"},
-        FailureCase{"NilPrice", File("nil_price.xml"), ',', Failure::Conversion,
+        FailureCase{"NilPrice", File("nil_price.xml"), ',',
                     "'' is not a valid floating point value"},
         FailureCase{"FirstBadPriceInDeclarationOrder", File("bad_prices_in_order.xml"), '.',
-                    Failure::Conversion, "'ask?' is not a valid floating point value"},
+                    "'ask?' is not a valid floating point value"},
         FailureCase{"PriceWithElementsIsItsXmlText", File("element_price.xml"), ',',
-                    Failure::Conversion, "'<v>1,5</v>' is not a valid floating point value"},
-        FailureCase{"OnlyTheFirstDotIsReplaced", Bid("1.2.3"), ',', Failure::Conversion,
+                    "'<v>1,5</v>' is not a valid floating point value"},
+        FailureCase{"OnlyTheFirstDotIsReplaced", Bid("1.2.3"), ',',
                     "'1,2.3' is not a valid floating point value"},
-        FailureCase{"PlusInfIsNotInfinity", Bid("+INF"), '.', Failure::Conversion,
+        FailureCase{"PlusInfIsNotInfinity", Bid("+INF"), '.',
                     "'+INF' is not a valid floating point value"},
-        FailureCase{"TabIsNotASpace", Bid("\t1"), '.', Failure::Conversion,
+        FailureCase{"TabIsNotASpace", Bid("\t1"), '.',
                     "'\t1' is not a valid floating point value"}),
     [](const auto& instance) { return instance.param.name; });
 
@@ -445,7 +437,7 @@ TEST(RecordAnswerTest, FailsLikeTheArrayOperation) {
                      std::string(kEnvelopeOpen) + "<s:Body><r><return><MnAsk>?</MnAsk></return>"
                                                   "</r></s:Body></s:Envelope>",
                      '.'),
-                 rates::ConversionError);
+                 MalformedResponseError);
 }
 
 } // namespace

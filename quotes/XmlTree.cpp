@@ -1,0 +1,733 @@
+#include "quotes/XmlTree.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <expat.h>
+#include <new>
+#include <utility>
+
+namespace quotes {
+
+namespace {
+
+constexpr const char* kDoctypeRefused = "Document type declarations are not accepted";
+constexpr const char* kTooDeep = "Elements nested deeper than 256 levels are not accepted";
+constexpr const char* kTooLarge = "The document is too large";
+constexpr std::string_view kXmlPrefix = "xml";
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+constexpr std::string_view kXmlns = "xmlns";
+
+enum Kind : std::uint32_t {
+    DocumentKind,
+    ElementKind,
+    AttributeKind,
+    NamespaceKind,
+    TextKind,
+    CommentKind,
+    PiKind
+};
+constexpr std::uint32_t kKindBits = 3;
+constexpr std::uint32_t kKindMask = (1U << kKindBits) - 1;
+
+// Element: head = kind | attributes << 3 (declarations, then attributes,
+// follow the element), end = one past its last descendant, a = name, b = ns.
+// Attribute: head = kind | ns << 3, end = value offset, a = name, b = length.
+// Namespace declaration: a = ns, b = prefix name (0: the default namespace).
+// Text, Comment: end = offset, a = length. Pi: end = offset of the target
+// followed by the data, a = target length, b = data length.
+struct Node {
+    std::uint32_t head;
+    std::uint32_t end;
+    std::uint32_t a;
+    std::uint32_t b;
+};
+static_assert(sizeof(Node) == 16);
+
+Kind KindOf(const Node& node) {
+    return static_cast<Kind>(node.head & kKindMask);
+}
+
+// Fixed-size blocks, so that growing never copies what is there.
+class NodeStore {
+public:
+    static constexpr std::uint32_t kShift = 12;
+    static constexpr std::uint32_t kBlock = 1U << kShift;
+
+    Node& operator[](std::uint32_t index) {
+        return m_blocks[index >> kShift][index & (kBlock - 1)];
+    }
+    const Node& operator[](std::uint32_t index) const {
+        return m_blocks[index >> kShift][index & (kBlock - 1)];
+    }
+    std::uint32_t Size() const { return m_size; }
+
+    std::uint32_t Push(const Node& node) {
+        if ((m_size & (kBlock - 1)) == 0) {
+            if (m_size == UINT32_MAX - kBlock) {
+                throw XmlParseError(kTooLarge);
+            }
+            m_blocks.push_back(std::make_unique_for_overwrite<Node[]>(kBlock));
+        }
+        (*this)[m_size] = node;
+        return m_size++;
+    }
+
+    std::size_t AllocatedBytes() const {
+        return m_blocks.size() * kBlock * sizeof(Node) +
+               m_blocks.capacity() * sizeof(std::unique_ptr<Node[]>);
+    }
+
+private:
+    std::vector<std::unique_ptr<Node[]>> m_blocks;
+    std::uint32_t m_size = 0;
+};
+
+struct NameEntry {
+    std::string_view qualified;
+    // Index of the local part after a usable prefix, else 0.
+    std::uint32_t localStart;
+    // The name entry of the prefix, when there is one.
+    std::uint32_t prefix;
+};
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>()(text);
+    }
+};
+
+using StringIds = std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>>;
+
+bool IsAsciiDigitOrMark(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The prefix ends at the first colon when both sides can be names.
+std::uint32_t LocalStartOf(std::string_view name) {
+    const auto colon = name.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 >= name.size() ||
+        IsAsciiDigitOrMark(name[colon + 1]) || name[colon + 1] == ':') {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(colon + 1);
+}
+
+std::string_view View(const char* text) {
+    return std::string_view(text);
+}
+
+} // namespace
+
+struct XmlTree::Impl {
+    NodeStore nodes;
+    std::string text;
+    std::vector<NameEntry> names;
+    StringIds nameIds;
+    std::vector<std::string_view> namespaces;
+    StringIds namespaceIds;
+    bool declaredEncoding = false;
+
+    std::string_view TextAt(std::uint32_t offset, std::uint32_t length) const {
+        return std::string_view(text).substr(offset, length);
+    }
+
+    std::uint32_t FirstChild(NodeId node) const {
+        const Node& n = nodes[node];
+        return node == kDocument ? 1 : node + 1 + (n.head >> kKindBits);
+    }
+    std::uint32_t EndOf(NodeId node) const {
+        const Node& n = nodes[node];
+        return KindOf(n) == ElementKind || KindOf(n) == DocumentKind ? n.end : node + 1;
+    }
+
+    std::string_view LocalName(NodeId element) const {
+        const Node& n = nodes[element];
+        const NameEntry& name = names[n.a];
+        return n.b != 0 ? name.qualified.substr(name.localStart) : name.qualified;
+    }
+
+    void AppendEscaped(std::string& out, std::string_view value, bool attribute) const;
+    void AppendNode(std::string& out, NodeId node, std::size_t limit) const;
+    void AppendText(std::string& out, NodeId node) const;
+};
+
+namespace {
+
+// Builds the tree from expat's callbacks. A handler never lets an exception
+// into expat's C frames: it keeps it and stops the parser.
+class Builder {
+public:
+    Builder(XmlTree::Impl& tree, std::size_t inputSize)
+        : m_tree(tree) {
+        // UTF-8 never grows when decoded; other encodings at most triple.
+        m_tree.text.reserve(inputSize);
+        m_tree.nodes.Push(Node{DocumentKind, 0, 0, 0});
+        Intern("");
+        InternNamespace("");
+        m_xmlNamespace = InternNamespace(kXmlNamespace);
+        m_bindings.resize(m_tree.names.size(), 0);
+        m_bindings[Intern(kXmlPrefix)] = m_xmlNamespace;
+        m_open.push_back(XmlTree::kDocument);
+    }
+
+    void Attach(XML_Parser parser) {
+        m_parser = parser;
+        XML_SetUserData(parser, this);
+        XML_SetStartDoctypeDeclHandler(parser, &Builder::OnDoctype);
+        XML_SetXmlDeclHandler(parser, &Builder::OnXmlDecl);
+        XML_SetElementHandler(parser, &Builder::OnStart, &Builder::OnEnd);
+        XML_SetCharacterDataHandler(parser, &Builder::OnText);
+        XML_SetCommentHandler(parser, &Builder::OnComment);
+        XML_SetProcessingInstructionHandler(parser, &Builder::OnPi);
+    }
+
+    // The text of a refusal of ours, or nullptr.
+    const char* Refusal() const { return m_refusal; }
+    std::exception_ptr Failure() const { return m_failure; }
+
+    void Finish() { m_tree.nodes[XmlTree::kDocument].end = m_tree.nodes.Size(); }
+
+private:
+    template <typename Step>
+    void Guarded(Step step) {
+        if (m_refusal != nullptr || m_failure) {
+            return;
+        }
+        try {
+            step();
+        } catch (const XmlParseError& error) {
+            m_failure = std::current_exception();
+            XML_StopParser(m_parser, XML_FALSE);
+        } catch (...) {
+            m_failure = std::current_exception();
+            XML_StopParser(m_parser, XML_FALSE);
+        }
+    }
+
+    void Refuse(const char* text) {
+        m_refusal = text;
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    std::uint32_t Intern(std::string_view name) {
+        if (const auto found = m_tree.nameIds.find(name); found != m_tree.nameIds.end()) {
+            return found->second;
+        }
+        const auto id = static_cast<std::uint32_t>(m_tree.names.size());
+        const auto inserted = m_tree.nameIds.emplace(std::string(name), id).first;
+        const std::string_view stable = inserted->first;
+        const std::uint32_t localStart = LocalStartOf(stable);
+        // The prefix is interned after this entry, so the entry is complete first.
+        m_tree.names.push_back(NameEntry{stable, localStart, 0});
+        if (localStart != 0) {
+            const std::uint32_t prefix = Intern(stable.substr(0, localStart - 1));
+            m_tree.names[id].prefix = prefix;
+        }
+        if (m_bindings.size() < m_tree.names.size()) {
+            m_bindings.resize(m_tree.names.size() * 2, 0);
+        }
+        return id;
+    }
+
+    std::uint32_t InternNamespace(std::string_view uri) {
+        if (const auto found = m_tree.namespaceIds.find(uri); found != m_tree.namespaceIds.end()) {
+            return found->second;
+        }
+        const auto id = static_cast<std::uint32_t>(m_tree.namespaces.size());
+        const auto inserted = m_tree.namespaceIds.emplace(std::string(uri), id).first;
+        m_tree.namespaces.push_back(inserted->first);
+        return id;
+    }
+
+    std::uint32_t AppendText(std::string_view value) {
+        if (m_tree.text.size() + value.size() > UINT32_MAX) {
+            throw XmlParseError(kTooLarge);
+        }
+        const auto offset = static_cast<std::uint32_t>(m_tree.text.size());
+        m_tree.text.append(value);
+        return offset;
+    }
+
+    // Declarations that namespace-aware parsers skip leave the binding as it was.
+    void Declare(std::uint32_t prefix, std::string_view uri, std::uint32_t depth) {
+        if (uri == kXmlNamespace || uri == kXmlnsNamespace) {
+            return;
+        }
+        if (prefix != 0 && (uri.empty() || m_tree.names[prefix].qualified == kXmlns ||
+                            m_tree.names[prefix].qualified == kXmlPrefix)) {
+            return;
+        }
+        const std::uint32_t ns = InternNamespace(uri);
+        m_undo.push_back(Undo{prefix, m_bindings[prefix], depth});
+        m_bindings[prefix] = ns;
+        m_tree.nodes.Push(Node{NamespaceKind, 0, ns, prefix});
+    }
+
+    // The namespace of a name, and whether its prefix was bound.
+    std::uint32_t NamespaceOf(std::uint32_t name, bool isAttribute) const {
+        const NameEntry& entry = m_tree.names[name];
+        if (entry.localStart == 0) {
+            return isAttribute ? 0 : m_bindings[0];
+        }
+        return m_bindings[entry.prefix];
+    }
+
+    void Start(const char* name, const char** attributes) {
+        m_openText = XmlTree::kNone;
+        const auto depth = static_cast<std::uint32_t>(m_open.size());
+        if (depth > XmlTree::kMaxDepth) {
+            Refuse(kTooDeep);
+            return;
+        }
+        const std::uint32_t element =
+            m_tree.nodes.Push(Node{ElementKind, 0, Intern(View(name)), 0});
+        std::uint32_t count = 0;
+        const std::uint32_t declarationsStart = m_tree.nodes.Size();
+        for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            const char* attributeName = attribute[0];
+            if (std::strncmp(attributeName, "xmlns", 5) != 0) {
+                continue;
+            }
+            if (attributeName[5] == '\0') {
+                Declare(0, View(attribute[1]), depth);
+            } else if (attributeName[5] == ':' && attributeName[6] != '\0') {
+                Declare(Intern(View(attributeName + 6)), View(attribute[1]), depth);
+            }
+        }
+        count += m_tree.nodes.Size() - declarationsStart;
+        for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            const std::string_view attributeName = View(attribute[0]);
+            if (attributeName.starts_with(kXmlns) &&
+                (attributeName.size() == kXmlns.size() || attributeName[kXmlns.size()] == ':')) {
+                continue;
+            }
+            const std::uint32_t id = Intern(attributeName);
+            const std::string_view value = View(attribute[1]);
+            const std::uint32_t ns = NamespaceOf(id, true);
+            const std::uint32_t offset = AppendText(value);
+            m_tree.nodes.Push(Node{AttributeKind | (ns << kKindBits), offset, id,
+                                   static_cast<std::uint32_t>(value.size())});
+            ++count;
+        }
+        Node& node = m_tree.nodes[element];
+        node.head = ElementKind | (count << kKindBits);
+        node.b = NamespaceOf(node.a, false);
+        m_open.push_back(element);
+    }
+
+    void End() {
+        m_openText = XmlTree::kNone;
+        const std::uint32_t element = m_open.back();
+        m_open.pop_back();
+        m_tree.nodes[element].end = m_tree.nodes.Size();
+        const auto depth = static_cast<std::uint32_t>(m_open.size());
+        while (!m_undo.empty() && m_undo.back().depth == depth) {
+            m_bindings[m_undo.back().prefix] = m_undo.back().previous;
+            m_undo.pop_back();
+        }
+    }
+
+    void Characters(std::string_view data) {
+        if (m_openText != XmlTree::kNone) {
+            AppendText(data);
+            m_tree.nodes[m_openText].a += static_cast<std::uint32_t>(data.size());
+            return;
+        }
+        const std::uint32_t offset = AppendText(data);
+        m_openText =
+            m_tree.nodes.Push(Node{TextKind, offset, static_cast<std::uint32_t>(data.size()), 0});
+    }
+
+    void CommentNode(std::string_view data) {
+        m_openText = XmlTree::kNone;
+        const std::uint32_t offset = AppendText(data);
+        m_tree.nodes.Push(Node{CommentKind, offset, static_cast<std::uint32_t>(data.size()), 0});
+    }
+
+    void PiNode(std::string_view target, std::string_view data) {
+        m_openText = XmlTree::kNone;
+        const std::uint32_t offset = AppendText(target);
+        AppendText(data);
+        m_tree.nodes.Push(Node{PiKind, offset, static_cast<std::uint32_t>(target.size()),
+                               static_cast<std::uint32_t>(data.size())});
+    }
+
+    static Builder& Of(void* data) { return *static_cast<Builder*>(data); }
+
+    static void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Of(data).Refuse(kDoctypeRefused);
+    }
+    static void OnXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
+        Of(data).m_tree.declaredEncoding = encoding != nullptr;
+    }
+    static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+        Builder& self = Of(data);
+        self.Guarded([&] { self.Start(name, attributes); });
+    }
+    static void OnEnd(void* data, const XML_Char*) {
+        Builder& self = Of(data);
+        self.Guarded([&] { self.End(); });
+    }
+    static void OnText(void* data, const XML_Char* text, int length) {
+        Builder& self = Of(data);
+        self.Guarded(
+            [&] { self.Characters(std::string_view(text, static_cast<std::size_t>(length))); });
+    }
+    static void OnComment(void* data, const XML_Char* text) {
+        Builder& self = Of(data);
+        self.Guarded([&] { self.CommentNode(View(text)); });
+    }
+    static void OnPi(void* data, const XML_Char* target, const XML_Char* text) {
+        Builder& self = Of(data);
+        self.Guarded([&] { self.PiNode(View(target), View(text)); });
+    }
+
+    struct Undo {
+        std::uint32_t prefix;
+        std::uint32_t previous;
+        std::uint32_t depth;
+    };
+
+    XmlTree::Impl& m_tree;
+    XML_Parser m_parser = nullptr;
+    std::vector<std::uint32_t> m_open;
+    // Namespace bound to each prefix name; index 0 is the default namespace.
+    std::vector<std::uint32_t> m_bindings;
+    std::vector<Undo> m_undo;
+    std::uint32_t m_xmlNamespace = 0;
+    std::uint32_t m_openText = XmlTree::kNone;
+    const char* m_refusal = nullptr;
+    std::exception_ptr m_failure;
+};
+
+using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
+
+void AppendHexReference(std::string& out, std::uint32_t code) {
+    static constexpr std::string_view kDigits = "0123456789ABCDEF";
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = kDigits[code & 0xF];
+        code >>= 4;
+    } while (code != 0);
+    out.append("&#x");
+    while (count > 0) {
+        out.push_back(digits[--count]);
+    }
+    out.push_back(';');
+}
+
+// The length of the UTF-8 sequence starting at text[0], and its code point.
+std::size_t DecodeUtf8(std::string_view text, std::uint32_t& code) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, text.size());
+    code = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3FU);
+    }
+    return length;
+}
+
+// A namespace URI in double quotes, or in single quotes when it holds a
+// double quote and no single quote.
+void AppendQuoted(std::string& out, std::string_view value) {
+    if (value.find('"') == std::string_view::npos) {
+        out.append("\"").append(value).append("\"");
+    } else if (value.find('\'') == std::string_view::npos) {
+        out.append("'").append(value).append("'");
+    } else {
+        out.push_back('"');
+        for (const char c : value) {
+            if (c == '"') {
+                out.append("&quot;");
+            } else {
+                out.push_back(c);
+            }
+        }
+        out.push_back('"');
+    }
+}
+
+} // namespace
+
+void XmlTree::Impl::AppendEscaped(std::string& out, std::string_view value, bool attribute) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        const char* replacement = nullptr;
+        switch (c) {
+        case '<':
+            replacement = "&lt;";
+            break;
+        case '>':
+            replacement = "&gt;";
+            break;
+        case '&':
+            replacement = "&amp;";
+            break;
+        case '\r':
+            replacement = "&#13;";
+            break;
+        case '"':
+            replacement = attribute ? "&quot;" : nullptr;
+            break;
+        case '\n':
+            replacement = attribute ? "&#10;" : nullptr;
+            break;
+        case '\t':
+            replacement = attribute ? "&#9;" : nullptr;
+            break;
+        default:
+            break;
+        }
+        const bool wide = attribute && !declaredEncoding && static_cast<unsigned char>(c) >= 0x80;
+        if (replacement == nullptr && !wide) {
+            continue;
+        }
+        out.append(value.substr(start, i - start));
+        if (wide) {
+            std::uint32_t code = 0;
+            const std::size_t length = DecodeUtf8(value.substr(i), code);
+            AppendHexReference(out, code);
+            i += length - 1;
+        } else {
+            out.append(replacement);
+        }
+        start = i + 1;
+    }
+    out.append(value.substr(start));
+}
+
+void XmlTree::Impl::AppendNode(std::string& out, NodeId node, std::size_t limit) const {
+    if (out.size() >= limit) {
+        return;
+    }
+    const Node& n = nodes[node];
+    switch (KindOf(n)) {
+    case TextKind:
+        AppendEscaped(out, TextAt(n.end, n.a), false);
+        return;
+    case CommentKind:
+        out.append("<!--").append(TextAt(n.end, n.a)).append("-->");
+        return;
+    case PiKind:
+        out.append("<?").append(TextAt(n.end, n.a));
+        if (n.b != 0) {
+            out.append(" ").append(TextAt(n.end + n.a, n.b));
+        }
+        out.append("?>");
+        return;
+    case ElementKind:
+        break;
+    default:
+        return;
+    }
+    const std::string_view name = names[n.a].qualified;
+    out.append("<").append(name);
+    const std::uint32_t children = FirstChild(node);
+    for (std::uint32_t i = node + 1; i < children; ++i) {
+        const Node& attribute = nodes[i];
+        if (KindOf(attribute) == NamespaceKind) {
+            out.append(" xmlns");
+            if (attribute.b != 0) {
+                out.append(":").append(names[attribute.b].qualified);
+            }
+            out.append("=");
+            AppendQuoted(out, namespaces[attribute.a]);
+        } else {
+            out.append(" ").append(names[attribute.a].qualified).append("=\"");
+            AppendEscaped(out, TextAt(attribute.end, attribute.b), true);
+            out.append("\"");
+        }
+    }
+    if (children == n.end) {
+        out.append("/>");
+        return;
+    }
+    out.append(">");
+    for (std::uint32_t child = children; child < n.end; child = EndOf(child)) {
+        AppendNode(out, child, limit);
+    }
+    out.append("</").append(name).append(">");
+}
+
+void XmlTree::Impl::AppendText(std::string& out, NodeId node) const {
+    const std::uint32_t end = EndOf(node);
+    for (std::uint32_t i = FirstChild(node); i < end; ++i) {
+        const Node& n = nodes[i];
+        if (KindOf(n) == TextKind) {
+            out.append(TextAt(n.end, n.a));
+        }
+    }
+}
+
+XmlTree::XmlTree(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl)) {}
+XmlTree::XmlTree(XmlTree&&) noexcept = default;
+XmlTree& XmlTree::operator=(XmlTree&&) noexcept = default;
+XmlTree::~XmlTree() = default;
+
+XmlTree XmlTree::Parse(std::string_view bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX) / 2) {
+        throw XmlParseError(kTooLarge);
+    }
+    auto impl = std::make_unique<Impl>();
+    Builder builder(*impl, bytes.size());
+    ParserHandle parser(XML_ParserCreate(nullptr), &XML_ParserFree);
+    if (!parser) {
+        throw std::bad_alloc();
+    }
+    builder.Attach(parser.get());
+    const XML_Status status =
+        XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
+    if (builder.Failure()) {
+        std::rethrow_exception(builder.Failure());
+    }
+    if (builder.Refusal() != nullptr) {
+        throw XmlParseError(builder.Refusal());
+    }
+    if (status != XML_STATUS_OK) {
+        const XML_Error code = XML_GetErrorCode(parser.get());
+        if (code == XML_ERROR_NO_MEMORY) {
+            throw std::bad_alloc();
+        }
+        throw XmlParseError(XML_ErrorString(code));
+    }
+    builder.Finish();
+    return XmlTree(std::move(impl));
+}
+
+XmlTree::NodeId XmlTree::Root() const {
+    return FirstElementChild(kDocument);
+}
+
+std::string_view XmlTree::LocalName(NodeId element) const {
+    return m_impl->LocalName(element);
+}
+
+std::string_view XmlTree::NamespaceUri(NodeId element) const {
+    return m_impl->namespaces[m_impl->nodes[element].b];
+}
+
+XmlTree::NodeId XmlTree::FirstElementChild(NodeId node) const {
+    const std::uint32_t end = m_impl->EndOf(node);
+    for (std::uint32_t child = m_impl->FirstChild(node); child < end;
+         child = m_impl->EndOf(child)) {
+        if (KindOf(m_impl->nodes[child]) == ElementKind) {
+            return child;
+        }
+    }
+    return kNone;
+}
+
+XmlTree::NodeId XmlTree::NextElementSibling(NodeId element, NodeId parent) const {
+    const std::uint32_t end = m_impl->EndOf(parent);
+    for (std::uint32_t next = m_impl->nodes[element].end; next < end; ++next) {
+        if (KindOf(m_impl->nodes[next]) == ElementKind) {
+            return next;
+        }
+    }
+    return kNone;
+}
+
+std::vector<XmlTree::NodeId> XmlTree::AncestorsOf(NodeId element) const {
+    std::vector<NodeId> path;
+    NodeId level = kDocument;
+    while (true) {
+        NodeId containing = kNone;
+        for (NodeId child = FirstElementChild(level); child != kNone;
+             child = NextElementSibling(child, level)) {
+            if (child < element && element < m_impl->nodes[child].end) {
+                containing = child;
+                break;
+            }
+        }
+        if (containing == kNone) {
+            return path;
+        }
+        path.push_back(containing);
+        level = containing;
+    }
+}
+
+std::optional<std::string_view> XmlTree::Attribute(NodeId element, std::string_view localName,
+                                                   std::string_view namespaceUri) const {
+    const std::uint32_t children = m_impl->FirstChild(element);
+    for (std::uint32_t i = element + 1; i < children; ++i) {
+        const Node& n = m_impl->nodes[i];
+        if (KindOf(n) != AttributeKind) {
+            continue;
+        }
+        const NameEntry& name = m_impl->names[n.a];
+        const std::uint32_t ns = n.head >> kKindBits;
+        const std::string_view local =
+            ns != 0 ? name.qualified.substr(name.localStart) : name.qualified;
+        if (local == localName && m_impl->namespaces[ns] == namespaceUri) {
+            return m_impl->TextAt(n.end, n.b);
+        }
+    }
+    return std::nullopt;
+}
+
+bool XmlTree::HasChildNodes(NodeId element) const {
+    return m_impl->FirstChild(element) < m_impl->EndOf(element);
+}
+
+bool XmlTree::HasContent(NodeId element) const {
+    const std::uint32_t end = m_impl->EndOf(element);
+    for (std::uint32_t child = m_impl->FirstChild(element); child < end;
+         child = m_impl->EndOf(child)) {
+        const Node& n = m_impl->nodes[child];
+        if (KindOf(n) != TextKind) {
+            return true;
+        }
+        const std::string_view text = m_impl->TextAt(n.end, n.a);
+        if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string_view> XmlTree::SoleText(NodeId element) const {
+    const std::uint32_t first = m_impl->FirstChild(element);
+    if (first + 1 != m_impl->EndOf(element)) {
+        return std::nullopt;
+    }
+    const Node& n = m_impl->nodes[first];
+    if (KindOf(n) != TextKind) {
+        return std::nullopt;
+    }
+    return m_impl->TextAt(n.end, n.a);
+}
+
+void XmlTree::AppendNodeXml(std::string& out, NodeId element, std::size_t limit) const {
+    m_impl->AppendNode(out, element, limit);
+}
+
+std::string XmlTree::ChildrenXml(NodeId element) const {
+    std::string out;
+    const std::uint32_t end = m_impl->EndOf(element);
+    for (std::uint32_t child = m_impl->FirstChild(element); child < end;
+         child = m_impl->EndOf(child)) {
+        m_impl->AppendNode(out, child, static_cast<std::size_t>(-1));
+    }
+    return out;
+}
+
+std::string XmlTree::TextContent(NodeId element) const {
+    std::string out;
+    m_impl->AppendText(out, element);
+    return out;
+}
+
+std::size_t XmlTree::AllocatedBytes() const {
+    return m_impl->nodes.AllocatedBytes() + m_impl->text.capacity();
+}
+
+} // namespace quotes
