@@ -1,6 +1,8 @@
 #include "quotes/SoapResponse.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "quotes/AsciiText.h"
+#include "quotes/KeyedHash.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/XmlTree.h"
 #include "rates/NumberErrors.h"
@@ -63,6 +66,78 @@ constexpr std::string_view kNegativeInfinityText = "-INF";
 
 using NodeId = XmlTree::NodeId;
 constexpr NodeId kNone = XmlTree::kNone;
+
+// Ids of one answer mapped to numbers, in one open-addressed block: cheaper
+// than a node per entry, and keyed hashing keeps chosen ids from colliding.
+class IdTable {
+public:
+    static constexpr std::uint32_t kAbsent = UINT32_MAX;
+
+    void Reserve(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < count * 2) {
+            capacity *= 2;
+        }
+        if (capacity > m_slots.size()) {
+            Rehash(capacity);
+        }
+    }
+
+    std::uint32_t Find(std::string_view key) const {
+        if (m_slots.empty()) {
+            return kAbsent;
+        }
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.value == kAbsent) {
+                return kAbsent;
+            }
+            if (slot.key == key) {
+                return slot.value;
+            }
+        }
+    }
+
+    // Keeps the value of the first insertion of a key.
+    void Insert(std::string_view key, std::uint32_t value) {
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+        }
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.value == kAbsent) {
+                slot = Slot{key, value};
+                ++m_used;
+                return;
+            }
+            if (slot.key == key) {
+                return;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        std::uint32_t value = kAbsent;
+    };
+
+    void Rehash(std::size_t capacity) {
+        std::vector<Slot> old(capacity);
+        old.swap(m_slots);
+        m_used = 0;
+        for (const Slot& slot : old) {
+            if (slot.value != kAbsent) {
+                Insert(slot.key, slot.value);
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
 
 XmlTree ParseResponse(std::string_view body) {
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
@@ -203,9 +278,8 @@ public:
         }
         const std::string_view id = target->substr(1);
         for (Level& level : m_levels) {
-            const Index& index = IndexOf(level);
-            if (const auto found = index.find(id); found != index.end()) {
-                return found->second;
+            if (const std::uint32_t found = IndexOf(level).Find(id); found != IdTable::kAbsent) {
+                return found;
             }
         }
         return element;
@@ -213,20 +287,25 @@ public:
 
 private:
     // Keys point into the tree, which outlives the resolver.
-    using Index = std::unordered_map<std::string_view, NodeId>;
     struct Level {
         NodeId parent;
-        std::optional<Index> ids;
+        std::optional<IdTable> ids;
     };
 
-    const Index& IndexOf(Level& level) {
+    const IdTable& IndexOf(Level& level) {
         if (!level.ids) {
             level.ids.emplace();
+            std::size_t children = 0;
+            for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
+                 child = m_tree.NextElementSibling(child, level.parent)) {
+                ++children;
+            }
+            level.ids->Reserve(children);
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
                 if (const auto id = m_tree.Attribute(child, kIdAttribute)) {
-                    // emplace keeps the first element of an id in document order.
-                    level.ids->emplace(*id, child);
+                    // The first element of an id in document order is kept.
+                    level.ids->Insert(*id, child);
                 }
             }
         }
@@ -302,14 +381,15 @@ private:
         if (!id) {
             return ReadRecord(resolved);
         }
-        if (const auto known = m_recordsById.find(*id); known != m_recordsById.end()) {
-            return known->second;
+        if (const std::uint32_t known = m_recordsById.Find(*id); known != IdTable::kAbsent) {
+            return QuoteSlot(m_records, &(*m_records)[known]);
         }
+        if (m_records->empty()) {
+            m_recordsById.Reserve(m_records->capacity());
+        }
+        const auto index = static_cast<std::uint32_t>(m_records->size());
         QuoteSlot record = ReadRecord(resolved);
-        if (m_recordsById.empty()) {
-            m_recordsById.reserve(m_records->capacity());
-        }
-        m_recordsById.emplace(*id, record);
+        m_recordsById.Insert(*id, index);
         return record;
     }
 
@@ -427,7 +507,7 @@ private:
     ReferenceResolver m_references;
     std::shared_ptr<std::vector<mnQuote>> m_records;
     // Records per id, so that every reference to one id shares its record.
-    std::unordered_map<std::string_view, QuoteSlot> m_recordsById;
+    IdTable m_recordsById;
     // Values of referenced field elements, decoded once each.
     std::unordered_map<NodeId, std::string> m_instruments;
     std::unordered_map<NodeId, Price> m_prices;

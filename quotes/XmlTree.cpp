@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "quotes/KeyedHash.h"
+
 namespace quotes {
 
 namespace {
@@ -66,12 +68,9 @@ public:
 
     std::uint32_t Push(const Node& node) {
         if ((m_size & (kBlock - 1)) == 0) {
-            if (m_size == UINT32_MAX - kBlock) {
-                throw XmlParseError(kTooLarge);
-            }
-            m_blocks.push_back(std::make_unique_for_overwrite<Node[]>(kBlock));
+            AddBlock();
         }
-        (*this)[m_size] = node;
+        m_current[m_size & (kBlock - 1)] = node;
         return m_size++;
     }
 
@@ -81,26 +80,35 @@ public:
     }
 
 private:
+    void AddBlock() {
+        if (m_size == UINT32_MAX - kBlock) {
+            throw XmlParseError(kTooLarge);
+        }
+        m_blocks.push_back(std::make_unique_for_overwrite<Node[]>(kBlock));
+        m_current = m_blocks.back().get();
+    }
+
     std::vector<std::unique_ptr<Node[]>> m_blocks;
+    Node* m_current = nullptr;
     std::uint32_t m_size = 0;
 };
 
+enum class Declaration : std::uint8_t { None, Default, Prefixed };
+
 struct NameEntry {
+    // Points into the key of the interning table, so it is NUL-terminated.
     std::string_view qualified;
     // Index of the local part after a usable prefix, else 0.
     std::uint32_t localStart;
     // The name entry of the prefix, when there is one.
     std::uint32_t prefix;
+    // As an attribute name: xmlns, or xmlns: and the name of a prefix.
+    Declaration declaration;
+    // The local part's own entry, for a prefixed declaration.
+    std::uint32_t declared;
 };
 
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>()(text);
-    }
-};
-
-using StringIds = std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>>;
+using StringIds = std::unordered_map<std::string, std::uint32_t, KeyedStringHash, std::equal_to<>>;
 
 bool IsAsciiDigitOrMark(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -169,7 +177,6 @@ public:
         Intern("");
         InternNamespace("");
         m_xmlNamespace = InternNamespace(kXmlNamespace);
-        m_bindings.resize(m_tree.names.size(), 0);
         m_bindings[Intern(kXmlPrefix)] = m_xmlNamespace;
         m_open.push_back(XmlTree::kDocument);
     }
@@ -222,14 +229,52 @@ private:
         const std::string_view stable = inserted->first;
         const std::uint32_t localStart = LocalStartOf(stable);
         // The prefix is interned after this entry, so the entry is complete first.
-        m_tree.names.push_back(NameEntry{stable, localStart, 0});
+        m_tree.names.push_back(NameEntry{stable, localStart, 0, Declaration::None, 0});
         if (localStart != 0) {
             const std::uint32_t prefix = Intern(stable.substr(0, localStart - 1));
             m_tree.names[id].prefix = prefix;
+            if (m_tree.names[prefix].qualified == kXmlns) {
+                const std::uint32_t declared = Intern(stable.substr(localStart));
+                m_tree.names[id].declaration = Declaration::Prefixed;
+                m_tree.names[id].declared = declared;
+            }
+        } else if (stable == kXmlns) {
+            m_tree.names[id].declaration = Declaration::Default;
         }
         if (m_bindings.size() < m_tree.names.size()) {
             m_bindings.resize(m_tree.names.size() * 2, 0);
+            m_successor.resize(m_bindings.size(), 0);
         }
+        return id;
+    }
+
+    static bool Same(const char* name, const NameEntry& entry) {
+        return std::strcmp(name, entry.qualified.data()) == 0;
+    }
+
+    // Documents repeat their element names in the same order, so the name
+    // that followed the previous one last time is tried before the table.
+    std::uint32_t InternElementName(const char* name) {
+        const std::uint32_t predicted = m_successor[m_previousElement];
+        std::uint32_t id = predicted;
+        if (predicted == 0 || !Same(name, m_tree.names[predicted])) {
+            id = Intern(View(name));
+            m_successor[m_previousElement] = id;
+        }
+        m_previousElement = id;
+        return id;
+    }
+
+    // expat hands out each attribute name from its own table, so the pointer
+    // finds the entry; the comparison guards against a reused pointer.
+    std::uint32_t InternAttributeName(const char* name) {
+        auto& cached = m_attributeNames[(reinterpret_cast<std::uintptr_t>(name) >> 3) %
+                                        m_attributeNames.size()];
+        if (cached.first == name && Same(name, m_tree.names[cached.second])) {
+            return cached.second;
+        }
+        const std::uint32_t id = Intern(View(name));
+        cached = {name, id};
         return id;
     }
 
@@ -284,35 +329,35 @@ private:
             return;
         }
         const std::uint32_t element =
-            m_tree.nodes.Push(Node{ElementKind, 0, Intern(View(name)), 0});
-        std::uint32_t count = 0;
-        const std::uint32_t declarationsStart = m_tree.nodes.Size();
+            m_tree.nodes.Push(Node{ElementKind, 0, InternElementName(name), 0});
+        m_attributeIds.clear();
+        bool declares = false;
         for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            const char* attributeName = attribute[0];
-            if (std::strncmp(attributeName, "xmlns", 5) != 0) {
-                continue;
-            }
-            if (attributeName[5] == '\0') {
-                Declare(0, View(attribute[1]), depth);
-            } else if (attributeName[5] == ':' && attributeName[6] != '\0') {
-                Declare(Intern(View(attributeName + 6)), View(attribute[1]), depth);
+            const std::uint32_t id = InternAttributeName(attribute[0]);
+            m_attributeIds.push_back(id);
+            declares = declares || m_tree.names[id].declaration != Declaration::None;
+        }
+        if (declares) {
+            for (std::size_t i = 0; i < m_attributeIds.size(); ++i) {
+                const NameEntry& entry = m_tree.names[m_attributeIds[i]];
+                if (entry.declaration != Declaration::None) {
+                    Declare(entry.declaration == Declaration::Default ? 0 : entry.declared,
+                            View(attributes[2 * i + 1]), depth);
+                }
             }
         }
-        count += m_tree.nodes.Size() - declarationsStart;
-        for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            const std::string_view attributeName = View(attribute[0]);
-            if (attributeName.starts_with(kXmlns) &&
-                (attributeName.size() == kXmlns.size() || attributeName[kXmlns.size()] == ':')) {
+        for (std::size_t i = 0; i < m_attributeIds.size(); ++i) {
+            const std::uint32_t id = m_attributeIds[i];
+            if (m_tree.names[id].declaration != Declaration::None) {
                 continue;
             }
-            const std::uint32_t id = Intern(attributeName);
-            const std::string_view value = View(attribute[1]);
+            const std::string_view value = View(attributes[2 * i + 1]);
             const std::uint32_t ns = NamespaceOf(id, true);
             const std::uint32_t offset = AppendText(value);
             m_tree.nodes.Push(Node{AttributeKind | (ns << kKindBits), offset, id,
                                    static_cast<std::uint32_t>(value.size())});
-            ++count;
         }
+        const std::uint32_t count = m_tree.nodes.Size() - element - 1;
         Node& node = m_tree.nodes[element];
         node.head = ElementKind | (count << kKindBits);
         node.b = NamespaceOf(node.a, false);
@@ -397,6 +442,11 @@ private:
     std::vector<std::uint32_t> m_open;
     // Namespace bound to each prefix name; index 0 is the default namespace.
     std::vector<std::uint32_t> m_bindings;
+    // Per element name, the name of the element that started after it.
+    std::vector<std::uint32_t> m_successor;
+    std::uint32_t m_previousElement = 0;
+    std::array<std::pair<const char*, std::uint32_t>, 64> m_attributeNames{};
+    std::vector<std::uint32_t> m_attributeIds;
     std::vector<Undo> m_undo;
     std::uint32_t m_xmlNamespace = 0;
     std::uint32_t m_openText = XmlTree::kNone;
