@@ -260,7 +260,9 @@ NodeId ReturnElementOf(const XmlTree& tree, NodeId response) {
 class ReferenceResolver {
 public:
     ReferenceResolver(const XmlTree& tree, NodeId responseElement)
-        : m_tree(tree) {
+        : m_tree(tree)
+        , m_href(tree.FindName(kHrefAttribute))
+        , m_id(tree.FindName(kIdAttribute)) {
         std::vector<NodeId> ancestors = tree.AncestorsOf(responseElement);
         m_levels.push_back(Level{responseElement, std::nullopt});
         for (auto level = ancestors.rbegin(); level != ancestors.rend(); ++level) {
@@ -272,7 +274,10 @@ public:
     // The element referred to, or the element itself when it refers to nothing
     // that exists.
     NodeId Resolve(NodeId element) {
-        const std::optional<std::string_view> target = m_tree.Attribute(element, kHrefAttribute);
+        if (m_href == kNone) {
+            return element;
+        }
+        const std::optional<std::string_view> target = m_tree.AttributeNamed(element, m_href);
         if (!target || target->empty() || target->front() != '#') {
             return element;
         }
@@ -303,7 +308,7 @@ private:
             level.ids->Reserve(children);
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
-                if (const auto id = m_tree.Attribute(child, kIdAttribute)) {
+                if (const auto id = m_tree.AttributeNamed(child, m_id)) {
                     // The first element of an id in document order is kept.
                     level.ids->Insert(*id, child);
                 }
@@ -313,17 +318,20 @@ private:
     }
 
     const XmlTree& m_tree;
+    // Names of the attributes, kNone when the answer has none.
+    NodeId m_href;
+    NodeId m_id;
     std::vector<Level> m_levels;
 };
 
-bool IsNil(const XmlTree& tree, NodeId item) {
+bool IsNil(const XmlTree& tree, NodeId item, NodeId hrefName) {
     for (const std::string_view name : kNilAttributes) {
         const auto nil = tree.Attribute(item, name, kSchemaInstanceNamespace);
         if (nil && (*nil == "1" || ascii::EqualsIgnoringCase(*nil, "true"))) {
             return true;
         }
     }
-    return !tree.HasContent(item) && !tree.Attribute(item, kHrefAttribute);
+    return !tree.HasContent(item) && !tree.AttributeNamed(item, hrefName);
 }
 
 // Decodes the items and records of one response. The records live in one
@@ -341,6 +349,8 @@ public:
                 std::size_t answerSize)
         : m_tree(tree)
         , m_references(tree, responseElement)
+        , m_hrefName(tree.FindName(kHrefAttribute))
+        , m_idName(tree.FindName(kIdAttribute))
         , m_decimalSeparator(decimalSeparator)
         , m_textBudget(answerSize * kTextBudgetPerByte + kTextBudgetAllowance) {}
 
@@ -373,11 +383,11 @@ private:
     }
 
     QuoteSlot ReadItem(NodeId item) {
-        if (IsNil(m_tree, item)) {
+        if (IsNil(m_tree, item, m_hrefName)) {
             return nullptr;
         }
         const NodeId resolved = m_references.Resolve(item);
-        const auto id = m_tree.Attribute(resolved, kIdAttribute);
+        const auto id = m_tree.AttributeNamed(resolved, m_idName);
         if (!id) {
             return ReadRecord(resolved);
         }
@@ -505,6 +515,8 @@ private:
 
     const XmlTree& m_tree;
     ReferenceResolver m_references;
+    NodeId m_hrefName;
+    NodeId m_idName;
     std::shared_ptr<std::vector<mnQuote>> m_records;
     // Records per id, so that every reference to one id shares its record.
     IdTable m_recordsById;

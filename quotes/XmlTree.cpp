@@ -632,6 +632,9 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
     if (!parser) {
         throw std::bad_alloc();
     }
+    // expat's own salt costs a system call per document; a secret drawn once
+    // per process guards its tables as well.
+    XML_SetHashSalt(parser.get(), static_cast<unsigned long>(KeyedHash("expat")));
     builder.Attach(parser.get());
     const XML_Status status =
         XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
@@ -718,6 +721,25 @@ std::optional<std::string_view> XmlTree::Attribute(NodeId element, std::string_v
         const std::string_view local =
             ns != 0 ? name.qualified.substr(name.localStart) : name.qualified;
         if (local == localName && m_impl->namespaces[ns] == namespaceUri) {
+            return m_impl->TextAt(n.end, n.b);
+        }
+    }
+    return std::nullopt;
+}
+
+XmlTree::NodeId XmlTree::FindName(std::string_view name) const {
+    const auto found = m_impl->nameIds.find(name);
+    return found == m_impl->nameIds.end() ? kNone : found->second;
+}
+
+std::optional<std::string_view> XmlTree::AttributeNamed(NodeId element, NodeId name) const {
+    if (name == kNone) {
+        return std::nullopt;
+    }
+    const std::uint32_t children = m_impl->FirstChild(element);
+    for (std::uint32_t i = element + 1; i < children; ++i) {
+        const Node& n = m_impl->nodes[i];
+        if (KindOf(n) == AttributeKind && n.a == name) {
             return m_impl->TextAt(n.end, n.b);
         }
     }

@@ -61,6 +61,12 @@ public:
     std::optional<std::string_view> Attribute(NodeId element, std::string_view localName,
                                               std::string_view namespaceUri = {}) const;
 
+    // The name of attributes that have no prefix, when any element or
+    // attribute of the document is called so; kNone otherwise.
+    NodeId FindName(std::string_view name) const;
+    // The value of the unprefixed attribute of that name, or nullopt.
+    std::optional<std::string_view> AttributeNamed(NodeId element, NodeId name) const;
+
     // True when the element has any child node.
     bool HasChildNodes(NodeId element) const;
     // True when the element has a child other than whitespace-only text.
