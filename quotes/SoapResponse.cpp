@@ -40,6 +40,8 @@ constexpr const char* kDuplicatePart = "Invalid SOAP response";
 constexpr std::string_view kNoResultElement =
     "SOAP Response Packet: result element expected, received ";
 constexpr const char* kTextBudgetExceeded = "Instrument ids exceed the size of the answer";
+constexpr const char* kRecordBudgetExceeded = "The answer holds more records than its size allows";
+constexpr std::size_t kRecordBudgetPerByte = 2;
 // Echoed XML text beyond this is cut; a real answer's elements are far smaller.
 constexpr std::size_t kMaxEchoedXml = 64 * 1024;
 // Instrument ids copied into records, per byte of the answer, plus a fixed
@@ -352,16 +354,19 @@ public:
         , m_hrefName(tree.FindName(kHrefAttribute))
         , m_idName(tree.FindName(kIdAttribute))
         , m_decimalSeparator(decimalSeparator)
-        , m_textBudget(answerSize * kTextBudgetPerByte + kTextBudgetAllowance) {}
+        , m_textBudget(answerSize * kTextBudgetPerByte + kTextBudgetAllowance)
+        , m_recordBudget(answerSize * kRecordBudgetPerByte + kTextBudgetAllowance) {}
 
     ArrayOfMnQuote ReadArray(NodeId array) {
         const NodeId resolved = m_references.Resolve(array);
         std::size_t count = 0;
+        std::size_t records = 0;
         for (NodeId item = m_tree.FirstElementChild(resolved); item != kNone;
              item = m_tree.NextElementSibling(item, resolved)) {
             ++count;
+            records += IsNil(m_tree, item, m_hrefName) ? 0 : 1;
         }
-        ReserveRecords(count);
+        ReserveRecords(records);
         ArrayOfMnQuote slots;
         slots.reserve(count);
         for (NodeId item = m_tree.FirstElementChild(resolved); item != kNone;
@@ -377,7 +382,13 @@ public:
     }
 
 private:
+    // A record is several times the smallest item that makes one, so the
+    // records of an answer are held to a budget that real answers, whose
+    // items are hundreds of bytes, stay far below.
     void ReserveRecords(std::size_t items) {
+        if (items > m_recordBudget / sizeof(mnQuote)) {
+            throw MalformedResponseError(kRecordBudgetExceeded);
+        }
         m_records = std::make_shared<std::vector<mnQuote>>();
         m_records->reserve(items);
     }
@@ -525,6 +536,7 @@ private:
     std::unordered_map<NodeId, Price> m_prices;
     char m_decimalSeparator;
     std::size_t m_textBudget;
+    std::size_t m_recordBudget;
     std::string m_valueText;
     std::string m_localisedText;
 };

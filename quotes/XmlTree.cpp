@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <expat.h>
+#include <malloc.h>
 #include <new>
 #include <utility>
 
@@ -17,10 +19,17 @@ namespace {
 constexpr const char* kDoctypeRefused = "Document type declarations are not accepted";
 constexpr const char* kTooDeep = "Elements nested deeper than 256 levels are not accepted";
 constexpr const char* kTooLarge = "The document is too large";
+constexpr const char* kTooCostly = "The document needs more memory than its size allows";
+// expat holds a copy of the bytes (rounded up to a power of two) and tables of
+// names; many distinct names or attributes of one element make those tables
+// grow beyond the document, so its memory is held to this budget.
+constexpr std::size_t kParserBytesPerByte = 3;
+constexpr std::size_t kParserAllowance = 256 * 1024;
 constexpr std::string_view kXmlPrefix = "xml";
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 constexpr std::string_view kXmlns = "xmlns";
+constexpr std::size_t kUsualNames = 64;
 
 enum Kind : std::uint32_t {
     DocumentKind,
@@ -171,8 +180,14 @@ class Builder {
 public:
     Builder(XmlTree::Impl& tree, std::size_t inputSize)
         : m_tree(tree) {
-        // UTF-8 never grows when decoded; other encodings at most triple.
-        m_tree.text.reserve(inputSize);
+        // Text is a fraction of a usual answer; the block grows when it is more.
+        m_tree.text.reserve(inputSize / 4);
+        // Room for the names and namespaces of a usual answer.
+        m_tree.names.reserve(kUsualNames);
+        m_tree.nameIds.reserve(kUsualNames);
+        m_bindings.reserve(kUsualNames * 2);
+        m_successor.reserve(kUsualNames * 2);
+        m_open.reserve(16);
         m_tree.nodes.Push(Node{DocumentKind, 0, 0, 0});
         Intern("");
         InternNamespace("");
@@ -454,6 +469,81 @@ private:
     std::exception_ptr m_failure;
 };
 
+struct ParserBudget {
+    std::size_t used = 0;
+    std::size_t limit = 0;
+    bool exceeded = false;
+};
+
+// expat's allocation functions take no context: the budget of the parse in
+// progress on this thread.
+thread_local ParserBudget* t_budget = nullptr;
+
+bool Charge(std::size_t bytes) {
+    ParserBudget& budget = *t_budget;
+    if (bytes > budget.limit - budget.used) {
+        budget.exceeded = true;
+        return false;
+    }
+    budget.used += bytes;
+    return true;
+}
+
+void* BudgetMalloc(std::size_t size) {
+    if (!Charge(size)) {
+        return nullptr;
+    }
+    void* block = std::malloc(size);
+    if (block == nullptr) {
+        t_budget->used -= size;
+        return nullptr;
+    }
+    t_budget->used += malloc_usable_size(block) - size;
+    return block;
+}
+
+void BudgetFree(void* block) {
+    if (block != nullptr) {
+        t_budget->used -= malloc_usable_size(block);
+        std::free(block);
+    }
+}
+
+void* BudgetRealloc(void* block, std::size_t size) {
+    const std::size_t old = block == nullptr ? 0 : malloc_usable_size(block);
+    const std::size_t growth = size > old ? size - old : 0;
+    if (growth != 0 && !Charge(growth)) {
+        return nullptr;
+    }
+    void* moved = std::realloc(block, size);
+    if (moved == nullptr) {
+        t_budget->used -= growth;
+        return nullptr;
+    }
+    t_budget->used = t_budget->used - growth - old + malloc_usable_size(moved);
+    return moved;
+}
+
+constexpr XML_Memory_Handling_Suite kBudgetedMemory = {&BudgetMalloc, &BudgetRealloc, &BudgetFree};
+
+// Installs a budget for the parses on this thread while it lives.
+class BudgetScope {
+public:
+    explicit BudgetScope(std::size_t inputSize) {
+        m_budget.limit = inputSize * kParserBytesPerByte + kParserAllowance;
+        m_previous = t_budget;
+        t_budget = &m_budget;
+    }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+    ~BudgetScope() { t_budget = m_previous; }
+    bool Exceeded() const { return m_budget.exceeded; }
+
+private:
+    ParserBudget m_budget;
+    ParserBudget* m_previous = nullptr;
+};
+
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
 
 void AppendHexReference(std::string& out, std::uint32_t code) {
@@ -628,7 +718,8 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
     }
     auto impl = std::make_unique<Impl>();
     Builder builder(*impl, bytes.size());
-    ParserHandle parser(XML_ParserCreate(nullptr), &XML_ParserFree);
+    BudgetScope budget(bytes.size());
+    ParserHandle parser(XML_ParserCreate_MM(nullptr, &kBudgetedMemory, nullptr), &XML_ParserFree);
     if (!parser) {
         throw std::bad_alloc();
     }
@@ -647,6 +738,9 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
     if (status != XML_STATUS_OK) {
         const XML_Error code = XML_GetErrorCode(parser.get());
         if (code == XML_ERROR_NO_MEMORY) {
+            if (budget.Exceeded()) {
+                throw XmlParseError(kTooCostly);
+            }
             throw std::bad_alloc();
         }
         throw XmlParseError(XML_ErrorString(code));
