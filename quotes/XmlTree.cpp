@@ -30,6 +30,10 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 constexpr std::string_view kXmlns = "xmlns";
 constexpr std::size_t kUsualNames = 64;
+// An answer names a few dozen things; tables of more than this many names
+// outgrow the caches and only serve answers built to exhaust the parser.
+constexpr std::size_t kMaxNames = 4096;
+constexpr const char* kTooManyNames = "The document uses more than 4096 distinct names";
 
 enum Kind : std::uint32_t {
     DocumentKind,
@@ -238,6 +242,9 @@ private:
     std::uint32_t Intern(std::string_view name) {
         if (const auto found = m_tree.nameIds.find(name); found != m_tree.nameIds.end()) {
             return found->second;
+        }
+        if (m_tree.names.size() >= kMaxNames) {
+            throw XmlParseError(kTooManyNames);
         }
         const auto id = static_cast<std::uint32_t>(m_tree.names.size());
         const auto inserted = m_tree.nameIds.emplace(std::string(name), id).first;

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, HostileAnswerTest,
     ::testing::Values(
         HostileCase{"ManyAttributes", 0, "The document needs more memory than its size allows"},
-        HostileCase{"ManyDistinctNames", 1, "The document needs more memory than its size allows"},
+        HostileCase{"ManyDistinctNames", 1, "The document uses more than 4096 distinct names"},
         HostileCase{"DeepNesting", 2, "Elements nested deeper than 256 levels are not accepted"},
         HostileCase{"ReferencesToOneLongText", 3, "Instrument ids exceed the size of the answer"},
         HostileCase{"ReferencesToOneLongNumber", 4, "'10000"}, HostileCase{"OneLongText", 5, ""},
