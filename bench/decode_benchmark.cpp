@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <string>
@@ -28,7 +28,7 @@ namespace {
 constexpr double kGoalSmall = 0.9;
 constexpr double kGoalLarge = 0.5;
 constexpr std::size_t kHostileBytes = 1024 * 1024;
-constexpr int kHostileRuns = 5;
+constexpr int kHostileRuns = 7;
 // glibc's heap otherwise trims and regrows itself, or maps large blocks anew,
 // on a schedule that depends on what ran before: page faults then swamp the
 // comparison. A steady heap serves both sides of each pair alike.
@@ -180,21 +180,28 @@ struct Cost {
     std::string outcome;
 };
 
-// The median time of a few decodes, and the peak heap of one.
+double CpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// The median CPU time of a few decodes after one that warms the heap up, and
+// the peak heap of one.
 Cost Measure(const std::string& body) {
     Cost cost;
     std::vector<double> times;
-    for (int run = 0; run < kHostileRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+    for (int run = 0; run <= kHostileRuns; ++run) {
+        const double start = CpuNanoseconds();
         try {
             const quotes::ArrayOfMnQuote slots = quotes::DecodeMnGetQuotesResponse(body, '.');
             cost.outcome = std::to_string(slots.size()) + " slots";
         } catch (const quotes::ServiceError& error) {
             cost.outcome = std::string(error.what()).substr(0, 40);
         }
-        times.push_back(
-            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                .count());
+        if (run > 0) {
+            times.push_back(CpuNanoseconds() - start);
+        }
     }
     std::sort(times.begin(), times.end());
     cost.nanosecondsPerByte = times[times.size() / 2] / static_cast<double>(body.size());

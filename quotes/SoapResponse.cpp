@@ -420,14 +420,9 @@ private:
         fields.fill(kNone);
         for (NodeId child = m_tree.FirstElementChild(record); child != kNone;
              child = m_tree.NextElementSibling(child, record)) {
-            const std::string_view name = m_tree.LocalName(child);
-            for (std::size_t field = 0; field < kFieldCount; ++field) {
-                if (name == kFieldNames[field]) {
-                    if (fields[field] == kNone) {
-                        fields[field] = child;
-                    }
-                    break;
-                }
+            const std::size_t field = FieldOf(child);
+            if (field < kFieldCount && fields[field] == kNone) {
+                fields[field] = child;
             }
         }
         mnQuote& quote = m_records->emplace_back();
@@ -440,6 +435,22 @@ private:
             }
         }
         return QuoteSlot(m_records, &quote);
+    }
+
+    // The field an element's local name stands for, or kFieldCount; looked
+    // up once per name of the answer.
+    std::size_t FieldOf(NodeId element) {
+        const std::uint32_t key = m_tree.LocalNameKey(element);
+        if (key >= m_fieldOfName.size()) {
+            m_fieldOfName.resize(key + 1, kUnknownField);
+        }
+        std::uint8_t& field = m_fieldOfName[key];
+        if (field == kUnknownField) {
+            const std::string_view name = m_tree.LocalName(element);
+            field = static_cast<std::uint8_t>(
+                std::find(kFieldNames.begin(), kFieldNames.end(), name) - kFieldNames.begin());
+        }
+        return field;
     }
 
     void ReadInstrument(NodeId field, std::string& out) {
@@ -535,6 +546,8 @@ private:
     std::unordered_map<NodeId, std::string> m_instruments;
     std::unordered_map<NodeId, Price> m_prices;
     char m_decimalSeparator;
+    static constexpr std::uint8_t kUnknownField = UINT8_MAX;
+    std::vector<std::uint8_t> m_fieldOfName;
     std::size_t m_textBudget;
     std::size_t m_recordBudget;
     std::string m_valueText;

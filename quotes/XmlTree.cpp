@@ -764,6 +764,11 @@ std::string_view XmlTree::LocalName(NodeId element) const {
     return m_impl->LocalName(element);
 }
 
+std::uint32_t XmlTree::LocalNameKey(NodeId element) const {
+    const Node& n = m_impl->nodes[element];
+    return n.a * 2 + (n.b != 0 ? 1 : 0);
+}
+
 std::string_view XmlTree::NamespaceUri(NodeId element) const {
     return m_impl->namespaces[m_impl->nodes[element].b];
 }

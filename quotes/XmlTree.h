@@ -47,6 +47,9 @@ public:
     static constexpr NodeId kDocument = 0;
 
     std::string_view LocalName(NodeId element) const;
+    // Equal keys mean equal local names (equal names may differ in key): a
+    // small index, below twice the names, for tables of what a name means.
+    std::uint32_t LocalNameKey(NodeId element) const;
     // Empty when the element has no namespace.
     std::string_view NamespaceUri(NodeId element) const;
 
