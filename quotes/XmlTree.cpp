@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
+#include <iconv.h>
 #include <malloc.h>
 #include <new>
 #include <utility>
@@ -178,6 +179,8 @@ struct XmlTree::Impl {
 
 namespace {
 
+int OnUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
+
 // Builds the tree from expat's callbacks. A handler never lets an exception
 // into expat's C frames: it keeps it and stops the parser.
 class Builder {
@@ -209,6 +212,7 @@ public:
         XML_SetCharacterDataHandler(parser, &Builder::OnText);
         XML_SetCommentHandler(parser, &Builder::OnComment);
         XML_SetProcessingInstructionHandler(parser, &Builder::OnPi);
+        XML_SetUnknownEncodingHandler(parser, &OnUnknownEncoding, nullptr);
     }
 
     // The text of a refusal of ours, or nullptr.
@@ -550,6 +554,34 @@ private:
     ParserBudget m_budget;
     ParserBudget* m_previous = nullptr;
 };
+
+// Encodings that expat does not know itself are read through iconv when
+// each byte stands for one character (windows-1252, ISO-8859-15, KOI8-R...);
+// bytes that begin longer sequences are not characters, so text in them fails.
+int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const iconv_t converter = iconv_open("UTF-32LE", name);
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return XML_STATUS_ERROR;
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        char* inAt = &in;
+        std::size_t inLeft = 1;
+        std::uint32_t code = 0;
+        char* outAt = reinterpret_cast<char*>(&code);
+        std::size_t outLeft = sizeof code;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        const bool converted =
+            iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+            outLeft == 0;
+        info->map[byte] = converted ? static_cast<int>(code) : -1;
+    }
+    iconv_close(converter);
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
 
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
 

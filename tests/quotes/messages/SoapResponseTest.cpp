@@ -168,6 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
                   File("latin1.xml"),
                   '.',
                   {Quote{"EUR\xC2\xA3", 1}, Quote{"a&amp;b<x:tag xmlns:x=\"urn:x\">c</x:tag>"}}},
+        ArrayCase{"SingleByteEncodingThroughIconv",
+                  Inline("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+                         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<s:Body><r><a><i><MnInstrumentid>\x80\x9F</MnInstrumentid></i></a>"
+                         "</r></s:Body></s:Envelope>"),
+                  '.',
+                  {Quote{"\xE2\x82\xAC\xC5\xB8"}}},
         ArrayCase{"EnvelopeWithoutBody",
                   Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                          "<s:Header/></s:Envelope>"),
@@ -283,6 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BlankBody", Inline(" \r\n\t"), '.', "Invalid SOAP Response"},
         FailureCase{"NotWellFormed", Inline("<a><b></a>"), '.', "mismatched tag"},
         FailureCase{"TextOnly", Inline("OK"), '.', "syntax error"},
+        FailureCase{"UnknownEncoding",
+                    Inline("<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a/>"), '.',
+                    "unknown encoding"},
         FailureCase{"Soap12Envelope",
                     Inline("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\">"
                            "<e:Body/></e:Envelope>"),
