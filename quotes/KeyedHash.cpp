@@ -38,8 +38,17 @@ std::uint64_t KeyedHash(std::string_view text) noexcept {
         std::memcpy(&word, text.data() + at, 8);
         state = Fold(state ^ word ^ key, kSecondMultiplier);
     }
+    // The last bytes in one load (overlapping the words before when the text
+    // is long enough): a copy of a variable length would cost more than the
+    // rest of the hash.
     std::uint64_t tail = 0;
-    std::memcpy(&tail, text.data() + at, text.size() - at);
+    if (text.size() >= 8) {
+        std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+        }
+    }
     return Fold(state ^ tail ^ key, kOddMultiplier ^ key);
 }
 
