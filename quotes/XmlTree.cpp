@@ -80,7 +80,7 @@ public:
     }
     std::uint32_t Size() const { return m_size; }
 
-    std::uint32_t Push(const Node& node) {
+    [[gnu::always_inline]] std::uint32_t Push(const Node& node) {
         if ((m_size & (kBlock - 1)) == 0) {
             AddBlock();
         }
@@ -332,7 +332,11 @@ private:
                             m_tree.names[prefix].qualified == kXmlPrefix)) {
             return;
         }
-        const std::uint32_t ns = InternNamespace(uri);
+        // Multi-reference answers declare the same namespace on every record.
+        if (m_tree.namespaces[m_lastDeclared] != uri) {
+            m_lastDeclared = InternNamespace(uri);
+        }
+        const std::uint32_t ns = m_lastDeclared;
         m_undo.push_back(Undo{prefix, m_bindings[prefix], depth});
         m_bindings[prefix] = ns;
         m_tree.nodes.Push(Node{NamespaceKind, 0, ns, prefix});
@@ -475,6 +479,7 @@ private:
     std::vector<std::uint32_t> m_attributeIds;
     std::vector<Undo> m_undo;
     std::uint32_t m_xmlNamespace = 0;
+    std::uint32_t m_lastDeclared = 0;
     std::uint32_t m_openText = XmlTree::kNone;
     const char* m_refusal = nullptr;
     std::exception_ptr m_failure;
