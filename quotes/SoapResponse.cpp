@@ -45,7 +45,7 @@ constexpr std::size_t kRecordBudgetPerByte = 2;
 // Echoed XML text beyond this is cut; a real answer's elements are far smaller.
 constexpr std::size_t kMaxEchoedXml = 64 * 1024;
 // Instrument ids copied into records, per byte of the answer, plus a fixed
-// allowance: an answer's own ids fit many times over.
+// allowance: an answer's own ids, each copied once, fit twice over.
 constexpr std::size_t kTextBudgetPerByte = 2;
 constexpr std::size_t kTextBudgetAllowance = 64 * 1024;
 

@@ -229,9 +229,6 @@ private:
         }
         try {
             step();
-        } catch (const XmlParseError& error) {
-            m_failure = std::current_exception();
-            XML_StopParser(m_parser, XML_FALSE);
         } catch (...) {
             m_failure = std::current_exception();
             XML_StopParser(m_parser, XML_FALSE);

@@ -29,6 +29,7 @@ struct Quote {
 };
 using Slots = std::vector<std::optional<Quote>>;
 
+constexpr const char* kResultExpected = "SOAP Response Packet: result element expected, received ";
 constexpr const char* kEnvelopeOpen =
     "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">";
 
@@ -215,6 +216,49 @@ TEST(MultiReferenceTest, RecordsAreNotSharedBetweenResponses) {
     EXPECT_NE(first[0].get(), second[0].get());
 }
 
+// Every reference to one field element reads the value decoded the first time.
+TEST(MultiReferenceTest, FieldsReferringToOneElementShareItsValue) {
+    const std::string body = std::string(kEnvelopeOpen) +
+                             "<s:Body><r><a><i><MnInstrumentid href=\"#n\"/><MnBid href=\"#p\"/>"
+                             "</i><i><MnInstrumentid href=\"#n\"/><MnAsk href=\"#p\"/></i></a>"
+                             "</r><x id=\"n\">EURUSD</x><y id=\"p\">1.25</y></s:Body></s:Envelope>";
+    const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, ',');
+    ASSERT_EQ(slots.size(), 2U);
+    ExpectQuote(slots[0], Quote{"EURUSD", 1.25}, 0);
+    ExpectQuote(slots[1], Quote{"EURUSD", 0, 1.25}, 1);
+}
+
+TEST(MultiReferenceTest, ABadPriceReferredToTwiceFailsWithItsText) {
+    const std::string body = std::string(kEnvelopeOpen) +
+                             "<s:Body><r><a><i><MnAsk>1</MnAsk></i><i><MnBid href=\"#p\"/></i>"
+                             "<i><MnBid href=\"#p\"/></i></a></r><y id=\"p\">x1</y></s:Body>"
+                             "</s:Envelope>";
+    try {
+        DecodeMnGetQuotesResponse(body, '.');
+        FAIL() << "decoded";
+    } catch (const MalformedResponseError& error) {
+        EXPECT_STREQ(error.what(), "'x1' is not a valid floating point value");
+    }
+}
+
+// The response element's text in the message is cut past 64 KiB, at a
+// character's start, and marked.
+TEST(FailingAnswerTest, EchoesAHugeResponseElementCut) {
+    const std::string filler(100 * 1024, 'x');
+    const std::string body = std::string(kEnvelopeOpen) + "<s:Body><r><a>\xC3\xA9" + filler +
+                             "</a><b/></r></s:Body></s:Envelope>";
+    try {
+        DecodeMnGetQuotesResponse(body, '.');
+        FAIL() << "decoded";
+    } catch (const MalformedResponseError& error) {
+        const std::string message = error.what();
+        const std::string start = std::string(kResultExpected) + "\"<r><a>\xC3\xA9xxx";
+        EXPECT_EQ(message.substr(0, start.size()), start);
+        EXPECT_EQ(message.size(), std::string(kResultExpected).size() + 1 + 64 * 1024 + 4);
+        EXPECT_EQ(message.substr(message.size() - 4), "...\"");
+    }
+}
+
 // ---- Prices as text ------------------------------------------------------
 
 struct PriceCase {
@@ -280,8 +324,6 @@ TEST_P(FailingAnswerTest, FailsWithTheSystemsText) {
         FAIL() << "a conversion error escaped: " << error.what();
     }
 }
-
-constexpr const char* kResultExpected = "SOAP Response Packet: result element expected, received ";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FailingAnswerTest,
