@@ -456,7 +456,11 @@ private:
     void ReadInstrument(NodeId field, std::string& out) {
         const NodeId value = m_references.Resolve(field);
         if (value == field) {
-            out = ValueText(value);
+            if (const auto only = m_tree.SoleText(value)) {
+                out = *only;
+            } else {
+                out = m_tree.ChildrenXml(value);
+            }
         } else {
             auto known = m_instruments.find(value);
             if (known == m_instruments.end()) {

@@ -26,6 +26,8 @@ constexpr const char* kTooCostly = "The document needs more memory than its size
 // grow beyond the document, so its memory is held to this budget.
 constexpr std::size_t kParserBytesPerByte = 3;
 constexpr std::size_t kParserAllowance = 256 * 1024;
+constexpr std::size_t kPieces = 8;
+constexpr std::size_t kMinPiece = 64 * 1024;
 constexpr std::string_view kXmlPrefix = "xml";
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
@@ -172,8 +174,11 @@ struct XmlTree::Impl {
         return n.b != 0 ? name.qualified.substr(name.localStart) : name.qualified;
     }
 
-    void AppendEscaped(std::string& out, std::string_view value, bool attribute) const;
-    void AppendNode(std::string& out, NodeId node, std::size_t limit) const;
+    // Out is a std::string or a LengthSink, which measures the same text.
+    template <typename Out>
+    void AppendEscaped(Out& out, std::string_view value, bool attribute) const;
+    template <typename Out>
+    void AppendNode(Out& out, NodeId node, std::size_t limit) const;
     void AppendText(std::string& out, NodeId node) const;
 };
 
@@ -587,7 +592,21 @@ int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
 
-void AppendHexReference(std::string& out, std::uint32_t code) {
+// Counts what a serialization would append, so that its string is allocated
+// once at its final length.
+struct LengthSink {
+    std::size_t length = 0;
+
+    LengthSink& append(std::string_view text) {
+        length += text.size();
+        return *this;
+    }
+    void push_back(char) { ++length; }
+    std::size_t size() const { return length; }
+};
+
+template <typename Out>
+void AppendHexReference(Out& out, std::uint32_t code) {
     static constexpr std::string_view kDigits = "0123456789ABCDEF";
     char digits[8];
     int count = 0;
@@ -616,7 +635,8 @@ std::size_t DecodeUtf8(std::string_view text, std::uint32_t& code) {
 
 // A namespace URI in double quotes, or in single quotes when it holds a
 // double quote and no single quote.
-void AppendQuoted(std::string& out, std::string_view value) {
+template <typename Out>
+void AppendQuoted(Out& out, std::string_view value) {
     if (value.find('"') == std::string_view::npos) {
         out.append("\"").append(value).append("\"");
     } else if (value.find('\'') == std::string_view::npos) {
@@ -636,7 +656,8 @@ void AppendQuoted(std::string& out, std::string_view value) {
 
 } // namespace
 
-void XmlTree::Impl::AppendEscaped(std::string& out, std::string_view value, bool attribute) const {
+template <typename Out>
+void XmlTree::Impl::AppendEscaped(Out& out, std::string_view value, bool attribute) const {
     std::size_t start = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
@@ -684,7 +705,8 @@ void XmlTree::Impl::AppendEscaped(std::string& out, std::string_view value, bool
     out.append(value.substr(start));
 }
 
-void XmlTree::Impl::AppendNode(std::string& out, NodeId node, std::size_t limit) const {
+template <typename Out>
+void XmlTree::Impl::AppendNode(Out& out, NodeId node, std::size_t limit) const {
     if (out.size() >= limit) {
         return;
     }
@@ -768,8 +790,22 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
     // per process guards its tables as well.
     XML_SetHashSalt(parser.get(), static_cast<unsigned long>(KeyedHash("expat")));
     builder.Attach(parser.get());
-    const XML_Status status =
-        XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
+    // expat copies what it is given into a buffer rounded up to a power of
+    // two. Eighths keep that copy small; a token longer than a piece (a huge
+    // start tag or comment) is scanned again with each piece, eight times at
+    // most, so the time stays linear.
+    const std::size_t piece = std::max(kMinPiece, bytes.size() / kPieces);
+    XML_Status status = XML_STATUS_OK;
+    for (std::size_t offset = 0; status == XML_STATUS_OK;) {
+        const std::size_t length = std::min(piece, bytes.size() - offset);
+        const bool last = offset + length == bytes.size();
+        status = XML_Parse(parser.get(), bytes.data() + offset, static_cast<int>(length),
+                           last ? XML_TRUE : XML_FALSE);
+        offset += length;
+        if (last) {
+            break;
+        }
+    }
     if (builder.Failure()) {
         std::rethrow_exception(builder.Failure());
     }
@@ -923,11 +959,18 @@ void XmlTree::AppendNodeXml(std::string& out, NodeId element, std::size_t limit)
 }
 
 std::string XmlTree::ChildrenXml(NodeId element) const {
-    std::string out;
     const std::uint32_t end = m_impl->EndOf(element);
+    constexpr auto kWhole = static_cast<std::size_t>(-1);
+    LengthSink length;
     for (std::uint32_t child = m_impl->FirstChild(element); child < end;
          child = m_impl->EndOf(child)) {
-        m_impl->AppendNode(out, child, static_cast<std::size_t>(-1));
+        m_impl->AppendNode(length, child, kWhole);
+    }
+    std::string out;
+    out.reserve(length.size());
+    for (std::uint32_t child = m_impl->FirstChild(element); child < end;
+         child = m_impl->EndOf(child)) {
+        m_impl->AppendNode(out, child, kWhole);
     }
     return out;
 }

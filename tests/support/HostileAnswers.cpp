@@ -79,10 +79,15 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t bytes) {
     answers.push_back({"one long text", Wrap("<return><i><MnInstrumentid>" + longText +
                                              "</MnInstrumentid></i></return>")});
 
-    answers.push_back({"many empty items", Wrap("<return>" + Repeat("<item/>", bytes) + "</return>")});
+    answers.push_back(
+        {"many empty items", Wrap("<return>" + Repeat("<item/>", bytes) + "</return>")});
 
     answers.push_back(
         {"many tiny records", Wrap("<return>" + Repeat("<i><a/></i>", bytes) + "</return>")});
+
+    answers.push_back({"many elements between texts",
+                       Wrap("<return><i><MnInstrumentid>" + Repeat("x<a/>", bytes) +
+                            "</MnInstrumentid></i></return>")});
 
     answers.push_back(
         {"many comments and texts", Wrap("<return><i><MnInstrumentid>" + Repeat("x<!---->", bytes) +

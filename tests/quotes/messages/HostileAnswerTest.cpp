@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ReferencesToOneLongNumber", 4, "'10000"}, HostileCase{"OneLongText", 5, ""},
         HostileCase{"ManyEmptyItems", 6, ""},
         HostileCase{"ManyTinyRecords", 7, "The answer holds more records than its size allows"},
-        HostileCase{"ManyCommentsAndTexts", 8, ""}),
+        HostileCase{"ManyElementsBetweenTexts", 8, ""}, HostileCase{"ManyCommentsAndTexts", 9, ""}),
     [](const auto& instance) { return std::string(instance.param.label); });
 
 TEST(HostileAnswerTest, OrdinaryAnswerStaysWithinTheBoundToo) {
