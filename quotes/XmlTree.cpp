@@ -26,8 +26,12 @@ constexpr const char* kTooCostly = "The document needs more memory than its size
 // grow beyond the document, so its memory is held to this budget.
 constexpr std::size_t kParserBytesPerByte = 3;
 constexpr std::size_t kParserAllowance = 256 * 1024;
-constexpr std::size_t kPieces = 8;
-constexpr std::size_t kMinPiece = 64 * 1024;
+// Nodes are 16 bytes; a real answer needs about one byte of nodes per byte,
+// markup as dense as "x<a/>" six. Beyond this the answer is refused, so that
+// the nodes, expat's copy of the bytes (up to twice them) and the decoded
+// result stay within eight times the answer. Given in node blocks of 64 KiB.
+constexpr std::size_t kNodeBytesPerByte = 5;
+constexpr std::size_t kNodeAllowance = 4 * 64 * 1024;
 constexpr std::string_view kXmlPrefix = "xml";
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
@@ -81,6 +85,8 @@ public:
         return m_blocks[index >> kShift][index & (kBlock - 1)];
     }
     std::uint32_t Size() const { return m_size; }
+    // The nodes of a document may take this many bytes.
+    void Limit(std::size_t bytes) { m_limit = bytes; }
 
     [[gnu::always_inline]] std::uint32_t Push(const Node& node) {
         if ((m_size & (kBlock - 1)) == 0) {
@@ -100,12 +106,16 @@ private:
         if (m_size == UINT32_MAX - kBlock) {
             throw XmlParseError(kTooLarge);
         }
+        if ((m_blocks.size() + 1) * kBlock * sizeof(Node) > m_limit) {
+            throw XmlParseError(kTooCostly);
+        }
         m_blocks.push_back(std::make_unique_for_overwrite<Node[]>(kBlock));
         m_current = m_blocks.back().get();
     }
 
     std::vector<std::unique_ptr<Node[]>> m_blocks;
     Node* m_current = nullptr;
+    std::size_t m_limit = static_cast<std::size_t>(-1);
     std::uint32_t m_size = 0;
 };
 
@@ -192,6 +202,7 @@ class Builder {
 public:
     Builder(XmlTree::Impl& tree, std::size_t inputSize)
         : m_tree(tree) {
+        m_tree.nodes.Limit(inputSize * kNodeBytesPerByte + kNodeAllowance);
         // Text is a fraction of a usual answer; the block grows when it is more.
         m_tree.text.reserve(inputSize / 4);
         // Room for the names and namespaces of a usual answer.
@@ -790,22 +801,8 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
     // per process guards its tables as well.
     XML_SetHashSalt(parser.get(), static_cast<unsigned long>(KeyedHash("expat")));
     builder.Attach(parser.get());
-    // expat copies what it is given into a buffer rounded up to a power of
-    // two. Eighths keep that copy small; a token longer than a piece (a huge
-    // start tag or comment) is scanned again with each piece, eight times at
-    // most, so the time stays linear.
-    const std::size_t piece = std::max(kMinPiece, bytes.size() / kPieces);
-    XML_Status status = XML_STATUS_OK;
-    for (std::size_t offset = 0; status == XML_STATUS_OK;) {
-        const std::size_t length = std::min(piece, bytes.size() - offset);
-        const bool last = offset + length == bytes.size();
-        status = XML_Parse(parser.get(), bytes.data() + offset, static_cast<int>(length),
-                           last ? XML_TRUE : XML_FALSE);
-        offset += length;
-        if (last) {
-            break;
-        }
-    }
+    const XML_Status status =
+        XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
     if (builder.Failure()) {
         std::rethrow_exception(builder.Failure());
     }

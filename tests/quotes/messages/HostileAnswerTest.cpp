@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ReferencesToOneLongNumber", 4, "'10000"}, HostileCase{"OneLongText", 5, ""},
         HostileCase{"ManyEmptyItems", 6, ""},
         HostileCase{"ManyTinyRecords", 7, "The answer holds more records than its size allows"},
-        HostileCase{"ManyElementsBetweenTexts", 8, ""}, HostileCase{"ManyCommentsAndTexts", 9, ""}),
+        HostileCase{"ManyElementsBetweenTexts", 8,
+                    "The document needs more memory than its size allows"},
+        HostileCase{"ManyCommentsAndTexts", 9, ""}),
     [](const auto& instance) { return std::string(instance.param.label); });
 
 TEST(HostileAnswerTest, OrdinaryAnswerStaysWithinTheBoundToo) {
