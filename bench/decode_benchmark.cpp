@@ -1,10 +1,15 @@
-// Response decoding beside libxml2's bare parse of the same bytes, in the
+// Response decoding beside libxml2's tree parse of the same bytes, in the
 // same run. The summary printed at the end gives the median CPU time of each
-// pair, their ratio against the 1.5 ceiling, and the time per quote, whose
-// constancy between 28 and 10,000 quotes shows that decoding stays linear.
+// pair, their ratio against the goal (0.9 for 28 quotes, 0.5 for 10,000), and
+// the time per quote, whose constancy between 28 and 10,000 quotes shows that
+// decoding stays linear. A second table decodes hostile answers of 1 and 2 MiB:
+// time and peak heap per byte beside the 10,000-quote answer's, and the time
+// ratio of the 2 MiB answer to the 1 MiB one (2 when linear).
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <string>
@@ -13,11 +18,17 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
+#include "quotes/ServiceErrors.h"
 #include "quotes/SoapResponse.h"
+#include "tests/support/HostileAnswers.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
-constexpr double kCeiling = 1.5;
+constexpr double kGoalSmall = 0.9;
+constexpr double kGoalLarge = 0.5;
+constexpr std::size_t kHostileBytes = 1024 * 1024;
+constexpr int kHostileRuns = 7;
 // glibc's heap otherwise trims and regrows itself, or maps large blocks anew,
 // on a schedule that depends on what ran before: page faults then swamp the
 // comparison. A steady heap serves both sides of each pair alike.
@@ -139,7 +150,7 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-22s %12s %12s %7s %8s %12s\n", "response", "decode us", "parse us",
-                    "ratio", "ceiling", "decode ns/q");
+                    "ratio", "goal", "decode ns/q");
         for (const char* encoding : {"plain", "multiref"}) {
             for (const std::size_t count : kSizes) {
                 const std::string key = std::string(encoding) + "/" + std::to_string(count);
@@ -149,10 +160,11 @@ public:
                     continue;
                 }
                 const double ratio = decode->second / parse->second;
+                const double goal = count < 1000 ? kGoalSmall : kGoalLarge;
                 std::printf("%-22s %12.1f %12.1f %7.2f %8.2f %12.0f %s\n", key.c_str(),
-                            decode->second, parse->second, ratio, kCeiling,
+                            decode->second, parse->second, ratio, goal,
                             decode->second * 1000.0 / static_cast<double>(count),
-                            ratio <= kCeiling ? "ok" : "ABOVE CEILING");
+                            ratio <= goal ? "ok" : "ABOVE GOAL");
             }
         }
         std::fflush(stdout);
@@ -161,6 +173,67 @@ public:
 private:
     std::map<std::string, double> m_cpuTime;
 };
+
+struct Cost {
+    double nanosecondsPerByte;
+    double heapPerByte;
+    std::string outcome;
+};
+
+double CpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// The median CPU time of a few decodes after one that warms the heap up, and
+// the peak heap of one.
+Cost Measure(const std::string& body) {
+    Cost cost;
+    std::vector<double> times;
+    for (int run = 0; run <= kHostileRuns; ++run) {
+        const double start = CpuNanoseconds();
+        try {
+            const quotes::ArrayOfMnQuote slots = quotes::DecodeMnGetQuotesResponse(body, '.');
+            cost.outcome = std::to_string(slots.size()) + " slots";
+        } catch (const quotes::ServiceError& error) {
+            cost.outcome = std::string(error.what()).substr(0, 40);
+        }
+        if (run > 0) {
+            times.push_back(CpuNanoseconds() - start);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    cost.nanosecondsPerByte = times[times.size() / 2] / static_cast<double>(body.size());
+    quotes::test::PeakMemory::Start();
+    try {
+        quotes::DecodeMnGetQuotesResponse(body, '.');
+    } catch (const quotes::ServiceError&) {
+    }
+    cost.heapPerByte =
+        static_cast<double>(quotes::test::PeakMemory::Stop()) / static_cast<double>(body.size());
+    return cost;
+}
+
+void PrintHostileTable() {
+    std::printf("\n%-32s %9s %9s %9s  %s\n", "answer (1 MiB)", "ns/byte", "heap/byte", "2x time",
+                "outcome");
+    const std::string ordinary = quotes::test::QuoteAnswer(10000);
+    const Cost reference = Measure(ordinary);
+    std::printf("%-32s %9.2f %9.2f %9s  %s\n", "10,000 quotes (3.2 MB)",
+                reference.nanosecondsPerByte, reference.heapPerByte, "", reference.outcome.c_str());
+    const auto small = quotes::test::HostileAnswers(kHostileBytes);
+    const auto large = quotes::test::HostileAnswers(2 * kHostileBytes);
+    for (std::size_t i = 0; i < small.size(); ++i) {
+        const Cost one = Measure(small[i].body);
+        const Cost two = Measure(large[i].body);
+        const double growth = two.nanosecondsPerByte * static_cast<double>(large[i].body.size()) /
+                              (one.nanosecondsPerByte * static_cast<double>(small[i].body.size()));
+        std::printf("%-32s %9.2f %9.2f %9.2f  %s\n", small[i].name, one.nanosecondsPerByte,
+                    one.heapPerByte, growth, one.outcome.c_str());
+    }
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -196,6 +269,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    PrintHostileTable();
     xmlCleanupParser();
     return 0;
 }

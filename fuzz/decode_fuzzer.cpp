@@ -1,5 +1,5 @@
 // libFuzzer entry for response decoding: any bytes must end in a result or in
-// one of the decoder's documented errors, never in a crash, a leak or a hang.
+// a ServiceError, never in another exception, a crash, a leak or a hang.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "quotes/ServiceErrors.h"
 #include "quotes/SoapResponse.h"
-#include "rates/NumberErrors.h"
 
 namespace {
 
@@ -19,7 +18,6 @@ void Exercise(Decode decode, std::string_view body, char separator) {
     try {
         decode(body, separator);
     } catch (const quotes::ServiceError&) {
-    } catch (const rates::ConversionError&) {
     }
 }
 

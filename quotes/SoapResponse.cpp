@@ -1,6 +1,8 @@
 #include "quotes/SoapResponse.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include "quotes/AsciiText.h"
+#include "quotes/KeyedHash.h"
 #include "quotes/ServiceErrors.h"
-#include "quotes/XmlDocument.h"
+#include "quotes/XmlTree.h"
+#include "rates/NumberErrors.h"
 #include "rates/NumberText.h"
 
 namespace quotes {
@@ -35,6 +39,15 @@ constexpr const char* kEmptyEnvelope = "Invalid SOAP request";
 constexpr const char* kDuplicatePart = "Invalid SOAP response";
 constexpr std::string_view kNoResultElement =
     "SOAP Response Packet: result element expected, received ";
+constexpr const char* kTextBudgetExceeded = "Instrument ids exceed the size of the answer";
+constexpr const char* kRecordBudgetExceeded = "The answer holds more records than its size allows";
+constexpr std::size_t kRecordBudgetPerByte = 2;
+// Echoed XML text beyond this is cut; a real answer's elements are far smaller.
+constexpr std::size_t kMaxEchoedXml = 64 * 1024;
+// Instrument ids copied into records, per byte of the answer, plus a fixed
+// allowance: an answer's own ids, each copied once, fit twice over.
+constexpr std::size_t kTextBudgetPerByte = 2;
+constexpr std::size_t kTextBudgetAllowance = 64 * 1024;
 
 // The fields of mnQuote in declaration order, which is also the order in
 // which they are decoded (and so which bad price is reported first).
@@ -53,48 +66,136 @@ constexpr std::string_view kNaNText = "NaN";
 constexpr std::string_view kInfinityText = "INF";
 constexpr std::string_view kNegativeInfinityText = "-INF";
 
-bool HasAttribute(const xmlNode* element, std::string_view name) {
-    return xml::FindAttribute(element, name) != nullptr;
-}
+using NodeId = XmlTree::NodeId;
+constexpr NodeId kNone = XmlTree::kNone;
 
-XmlDocument ParseResponse(std::string_view body) {
+// Ids of one answer mapped to numbers, in one open-addressed block: cheaper
+// than a node per entry, and keyed hashing keeps chosen ids from colliding.
+class IdTable {
+public:
+    static constexpr std::uint32_t kAbsent = UINT32_MAX;
+
+    void Reserve(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < count * 2) {
+            capacity *= 2;
+        }
+        if (capacity > m_slots.size()) {
+            Rehash(capacity);
+        }
+    }
+
+    std::uint32_t Find(std::string_view key) const {
+        if (m_slots.empty()) {
+            return kAbsent;
+        }
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.value == kAbsent) {
+                return kAbsent;
+            }
+            if (slot.key == key) {
+                return slot.value;
+            }
+        }
+    }
+
+    // Keeps the value of the first insertion of a key.
+    void Insert(std::string_view key, std::uint32_t value) {
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+        }
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.value == kAbsent) {
+                slot = Slot{key, value};
+                ++m_used;
+                return;
+            }
+            if (slot.key == key) {
+                return;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        std::uint32_t value = kAbsent;
+    };
+
+    void Rehash(std::size_t capacity) {
+        std::vector<Slot> old(capacity);
+        old.swap(m_slots);
+        m_used = 0;
+        for (const Slot& slot : old) {
+            if (slot.value != kAbsent) {
+                Insert(slot.key, slot.value);
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
+
+XmlTree ParseResponse(std::string_view body) {
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         throw MalformedResponseError(kNoDocumentElement);
     }
     try {
-        return XmlDocument::Parse(body);
+        return XmlTree::Parse(body);
     } catch (const XmlParseError& error) {
         throw MalformedResponseError(error.what());
     }
 }
 
-// Checks the envelope and returns its body, or nullptr when it has none.
-const xmlNode* BodyOf(const XmlDocument& document) {
-    const xmlNode* envelope = document.Root();
-    if (envelope == nullptr) {
+// An element's XML text for a message or a fault's detail. A hostile answer
+// could make it several times the answer's size, so it stops at a length
+// that no real answer reaches, marked with "...".
+std::string EchoedXml(const XmlTree& tree, NodeId element) {
+    std::string out;
+    tree.AppendNodeXml(out, element, kMaxEchoedXml);
+    if (out.size() > kMaxEchoedXml) {
+        std::size_t cut = kMaxEchoedXml;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0U) == 0x80U) {
+            --cut;
+        }
+        out.resize(cut);
+        out.append("...");
+    }
+    return out;
+}
+
+// Checks the envelope and returns its body, or kNone when it has none.
+NodeId BodyOf(const XmlTree& tree) {
+    const NodeId envelope = tree.Root();
+    if (envelope == kNone) {
         throw MalformedResponseError(kNoDocumentElement);
     }
-    if (xml::LocalName(envelope) != kEnvelopeName ||
-        xml::NamespaceUri(envelope) != kEnvelopeNamespace) {
+    if (tree.LocalName(envelope) != kEnvelopeName ||
+        tree.NamespaceUri(envelope) != kEnvelopeNamespace) {
         std::string message = "DocumentElement ";
         message.append(kEnvelopeNamespace).append(":").append(kEnvelopeName);
-        message.append(" expected, ").append(xml::NamespaceUri(envelope)).append(":");
-        message.append(xml::LocalName(envelope)).append(" found");
+        message.append(" expected, ").append(tree.NamespaceUri(envelope)).append(":");
+        message.append(tree.LocalName(envelope)).append(" found");
         throw MalformedResponseError(message);
     }
-    if (!xml::HasContent(envelope)) {
+    if (!tree.HasContent(envelope)) {
         throw MalformedResponseError(kEmptyEnvelope);
     }
-    const xmlNode* header = nullptr;
-    const xmlNode* body = nullptr;
-    for (const xmlNode* child = xml::FirstElementChild(envelope); child != nullptr;
-         child = xml::NextElementSibling(child)) {
-        const std::string_view name = xml::LocalName(child);
-        const xmlNode** part = name == kHeaderName ? &header : name == kBodyName ? &body : nullptr;
+    NodeId header = kNone;
+    NodeId body = kNone;
+    for (NodeId child = tree.FirstElementChild(envelope); child != kNone;
+         child = tree.NextElementSibling(child, envelope)) {
+        const std::string_view name = tree.LocalName(child);
+        NodeId* part = name == kHeaderName ? &header : name == kBodyName ? &body : nullptr;
         if (part == nullptr) {
             continue;
         }
-        if (*part != nullptr) {
+        if (*part != kNone) {
             throw MalformedResponseError(kDuplicatePart);
         }
         *part = child;
@@ -102,32 +203,32 @@ const xmlNode* BodyOf(const XmlDocument& document) {
     return body;
 }
 
-[[noreturn]] void ThrowFault(const xmlNode* fault) {
+[[noreturn]] void ThrowFault(const XmlTree& tree, NodeId fault) {
     std::string code;
     std::string text;
     std::string actor;
     std::string detail;
-    for (const xmlNode* child = xml::FirstElementChild(fault); child != nullptr;
-         child = xml::NextElementSibling(child)) {
-        const std::string_view name = xml::LocalName(child);
+    for (NodeId child = tree.FirstElementChild(fault); child != kNone;
+         child = tree.NextElementSibling(child, fault)) {
+        const std::string_view name = tree.LocalName(child);
         if (ascii::EqualsIgnoringCase(name, "faultcode")) {
-            code = xml::TextContent(child);
+            code = tree.TextContent(child);
         } else if (ascii::EqualsIgnoringCase(name, "faultstring")) {
-            text = xml::TextContent(child);
+            text = tree.TextContent(child);
         } else if (ascii::EqualsIgnoringCase(name, "faultactor")) {
-            actor = xml::TextContent(child);
+            actor = tree.TextContent(child);
         } else if (ascii::EqualsIgnoringCase(name, "detail")) {
-            detail = xml::NodeXml(child);
+            detail = EchoedXml(tree, child);
         }
     }
     throw SoapFault(text, std::move(code), std::move(actor), std::move(detail));
 }
 
-// The body's first element child, or nullptr; raises it when it is a fault.
-const xmlNode* ResponseElementOf(const xmlNode* body) {
-    const xmlNode* response = body == nullptr ? nullptr : xml::FirstElementChild(body);
-    if (response != nullptr && xml::LocalName(response) == kFaultName) {
-        ThrowFault(response);
+// The body's first element child, or kNone; raises it when it is a fault.
+NodeId ResponseElementOf(const XmlTree& tree, NodeId body) {
+    const NodeId response = body == kNone ? kNone : tree.FirstElementChild(body);
+    if (response != kNone && tree.LocalName(response) == kFaultName) {
+        ThrowFault(tree, response);
     }
     return response;
 }
@@ -142,17 +243,17 @@ bool IsReturnName(std::string_view name) {
 }
 
 // A sole element child whatever its name, else the first named like a return.
-const xmlNode* ReturnElementOf(const xmlNode* response) {
-    const xmlNode* first = xml::FirstElementChild(response);
-    if (first != nullptr && xml::NextElementSibling(first) == nullptr) {
+NodeId ReturnElementOf(const XmlTree& tree, NodeId response) {
+    const NodeId first = tree.FirstElementChild(response);
+    if (first != kNone && tree.NextElementSibling(first, response) == kNone) {
         return first;
     }
-    for (const xmlNode* child = first; child != nullptr; child = xml::NextElementSibling(child)) {
-        if (IsReturnName(xml::LocalName(child))) {
+    for (NodeId child = first; child != kNone; child = tree.NextElementSibling(child, response)) {
+        if (IsReturnName(tree.LocalName(child))) {
             return child;
         }
     }
-    return nullptr;
+    return kNone;
 }
 
 // Resolves href="#id" against the children of the response element, then of
@@ -160,179 +261,261 @@ const xmlNode* ReturnElementOf(const xmlNode* response) {
 // resolving every item of a multi-reference answer stays linear.
 class ReferenceResolver {
 public:
-    explicit ReferenceResolver(const xmlNode* responseElement) {
-        for (const xmlNode* level = responseElement; level != nullptr; level = level->parent) {
-            m_levels.push_back(Level{level, std::nullopt});
+    ReferenceResolver(const XmlTree& tree, NodeId responseElement)
+        : m_tree(tree)
+        , m_href(tree.FindName(kHrefAttribute))
+        , m_id(tree.FindName(kIdAttribute)) {
+        std::vector<NodeId> ancestors = tree.AncestorsOf(responseElement);
+        m_levels.push_back(Level{responseElement, std::nullopt});
+        for (auto level = ancestors.rbegin(); level != ancestors.rend(); ++level) {
+            m_levels.push_back(Level{*level, std::nullopt});
         }
+        m_levels.push_back(Level{XmlTree::kDocument, std::nullopt});
     }
 
     // The element referred to, or the element itself when it refers to nothing
     // that exists.
-    const xmlNode* Resolve(const xmlNode* element) {
-        const xmlAttr* href = xml::FindAttribute(element, kHrefAttribute);
-        if (href == nullptr) {
+    NodeId Resolve(NodeId element) {
+        if (m_href == kNone) {
             return element;
         }
-        const std::string_view target = xml::AttributeValue(href);
-        if (target.empty() || target.front() != '#') {
+        const std::optional<std::string_view> target = m_tree.AttributeNamed(element, m_href);
+        if (!target || target->empty() || target->front() != '#') {
             return element;
         }
-        const std::string_view id = target.substr(1);
+        const std::string_view id = target->substr(1);
         for (Level& level : m_levels) {
-            const Index& index = IndexOf(level);
-            if (const auto found = index.find(id); found != index.end()) {
-                return found->second;
+            if (const std::uint32_t found = IndexOf(level).Find(id); found != IdTable::kAbsent) {
+                return found;
             }
         }
         return element;
     }
 
 private:
-    // Keys point into the document, which outlives the resolver.
-    using Index = std::unordered_map<std::string_view, const xmlNode*>;
+    // Keys point into the tree, which outlives the resolver.
     struct Level {
-        const xmlNode* parent;
-        std::optional<Index> ids;
+        NodeId parent;
+        std::optional<IdTable> ids;
     };
 
-    static const Index& IndexOf(Level& level) {
+    const IdTable& IndexOf(Level& level) {
         if (!level.ids) {
             level.ids.emplace();
             std::size_t children = 0;
-            for (const xmlNode* child = xml::FirstElementChild(level.parent); child != nullptr;
-                 child = xml::NextElementSibling(child)) {
+            for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
+                 child = m_tree.NextElementSibling(child, level.parent)) {
                 ++children;
             }
-            level.ids->reserve(children);
-            for (const xmlNode* child = xml::FirstElementChild(level.parent); child != nullptr;
-                 child = xml::NextElementSibling(child)) {
-                if (const xmlAttr* id = xml::FindAttribute(child, kIdAttribute)) {
-                    // emplace keeps the first element of an id in document order.
-                    level.ids->emplace(xml::AttributeValue(id), child);
+            level.ids->Reserve(children);
+            for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
+                 child = m_tree.NextElementSibling(child, level.parent)) {
+                if (const auto id = m_tree.AttributeNamed(child, m_id)) {
+                    // The first element of an id in document order is kept.
+                    level.ids->Insert(*id, child);
                 }
             }
         }
         return *level.ids;
     }
 
+    const XmlTree& m_tree;
+    // Names of the attributes, kNone when the answer has none.
+    NodeId m_href;
+    NodeId m_id;
     std::vector<Level> m_levels;
 };
 
-bool IsNil(const xmlNode* item) {
+bool IsNil(const XmlTree& tree, NodeId item, NodeId hrefName) {
     for (const std::string_view name : kNilAttributes) {
-        const xmlAttr* nil = xml::FindAttribute(item, name, kSchemaInstanceNamespace);
-        if (nil == nullptr) {
-            continue;
-        }
-        const std::string_view value = xml::AttributeValue(nil);
-        if (value == "1" || ascii::EqualsIgnoringCase(value, "true")) {
+        const auto nil = tree.Attribute(item, name, kSchemaInstanceNamespace);
+        if (nil && (*nil == "1" || ascii::EqualsIgnoringCase(*nil, "true"))) {
             return true;
         }
     }
-    return !xml::HasContent(item) && !HasAttribute(item, kHrefAttribute);
+    return !tree.HasContent(item) && !tree.AttributeNamed(item, hrefName);
 }
 
 // Decodes the items and records of one response. The records live in one
 // block, reserved for one record per item so that it never moves, and every
 // slot shares that block: one allocation instead of one per record keeps
 // decoding close to the parser's own cost.
+//
+// Every element reached through a reference is decoded once: a record per
+// id, a price or an instrument id per field element. Copies of one long
+// instrument id into many records are what stays; their total is held to a
+// budget proportional to the answer.
 class QuoteReader {
 public:
-    QuoteReader(const xmlNode* responseElement, char decimalSeparator)
-        : m_references(responseElement)
-        , m_decimalSeparator(decimalSeparator) {}
+    QuoteReader(const XmlTree& tree, NodeId responseElement, char decimalSeparator,
+                std::size_t answerSize)
+        : m_tree(tree)
+        , m_references(tree, responseElement)
+        , m_hrefName(tree.FindName(kHrefAttribute))
+        , m_idName(tree.FindName(kIdAttribute))
+        , m_decimalSeparator(decimalSeparator)
+        , m_textBudget(answerSize * kTextBudgetPerByte + kTextBudgetAllowance)
+        , m_recordBudget(answerSize * kRecordBudgetPerByte + kTextBudgetAllowance) {}
 
-    ArrayOfMnQuote ReadArray(const xmlNode* array) {
-        const xmlNode* resolved = m_references.Resolve(array);
+    ArrayOfMnQuote ReadArray(NodeId array) {
+        const NodeId resolved = m_references.Resolve(array);
         std::size_t count = 0;
-        for (const xmlNode* item = xml::FirstElementChild(resolved); item != nullptr;
-             item = xml::NextElementSibling(item)) {
+        std::size_t records = 0;
+        for (NodeId item = m_tree.FirstElementChild(resolved); item != kNone;
+             item = m_tree.NextElementSibling(item, resolved)) {
             ++count;
+            records += IsNil(m_tree, item, m_hrefName) ? 0 : 1;
         }
-        ReserveRecords(count);
+        ReserveRecords(records);
         ArrayOfMnQuote slots;
         slots.reserve(count);
-        for (const xmlNode* item = xml::FirstElementChild(resolved); item != nullptr;
-             item = xml::NextElementSibling(item)) {
+        for (NodeId item = m_tree.FirstElementChild(resolved); item != kNone;
+             item = m_tree.NextElementSibling(item, resolved)) {
             slots.push_back(ReadItem(item));
         }
         return slots;
     }
 
-    QuoteSlot ReadSingle(const xmlNode* item) {
+    QuoteSlot ReadSingle(NodeId item) {
         ReserveRecords(1);
         return ReadItem(item);
     }
 
 private:
+    // A record is several times the smallest item that makes one, so the
+    // records of an answer are held to a budget that real answers, whose
+    // items are hundreds of bytes, stay far below.
     void ReserveRecords(std::size_t items) {
+        if (items > m_recordBudget / sizeof(mnQuote)) {
+            throw MalformedResponseError(kRecordBudgetExceeded);
+        }
         m_records = std::make_shared<std::vector<mnQuote>>();
         m_records->reserve(items);
     }
 
-    QuoteSlot ReadItem(const xmlNode* item) {
-        if (IsNil(item)) {
+    QuoteSlot ReadItem(NodeId item) {
+        if (IsNil(m_tree, item, m_hrefName)) {
             return nullptr;
         }
-        const xmlNode* resolved = m_references.Resolve(item);
-        const xmlAttr* idAttribute = xml::FindAttribute(resolved, kIdAttribute);
-        if (idAttribute == nullptr) {
+        const NodeId resolved = m_references.Resolve(item);
+        const auto id = m_tree.AttributeNamed(resolved, m_idName);
+        if (!id) {
             return ReadRecord(resolved);
         }
-        const std::string_view id = xml::AttributeValue(idAttribute);
-        if (const auto known = m_recordsById.find(id); known != m_recordsById.end()) {
-            return known->second;
+        if (const std::uint32_t known = m_recordsById.Find(*id); known != IdTable::kAbsent) {
+            return QuoteSlot(m_records, &(*m_records)[known]);
         }
+        if (m_records->empty()) {
+            m_recordsById.Reserve(m_records->capacity());
+        }
+        const auto index = static_cast<std::uint32_t>(m_records->size());
         QuoteSlot record = ReadRecord(resolved);
-        if (m_recordsById.empty()) {
-            m_recordsById.reserve(m_records->capacity());
-        }
-        m_recordsById.emplace(id, record);
+        m_recordsById.Insert(*id, index);
         return record;
     }
 
     // Makes at most one record per item read, within the reserved block.
-    QuoteSlot ReadRecord(const xmlNode* record) {
-        std::array<const xmlNode*, kFieldCount> fields{};
-        for (const xmlNode* child = xml::FirstElementChild(record); child != nullptr;
-             child = xml::NextElementSibling(child)) {
-            const std::string_view name = xml::LocalName(child);
-            for (std::size_t field = 0; field < kFieldCount; ++field) {
-                if (name == kFieldNames[field]) {
-                    if (fields[field] == nullptr) {
-                        fields[field] = child;
-                    }
-                    break;
-                }
+    QuoteSlot ReadRecord(NodeId record) {
+        std::array<NodeId, kFieldCount> fields;
+        fields.fill(kNone);
+        for (NodeId child = m_tree.FirstElementChild(record); child != kNone;
+             child = m_tree.NextElementSibling(child, record)) {
+            const std::size_t field = FieldOf(child);
+            if (field < kFieldCount && fields[field] == kNone) {
+                fields[field] = child;
             }
         }
         mnQuote& quote = m_records->emplace_back();
-        if (fields[Instrumentid] != nullptr) {
-            quote.MnInstrumentid = std::string(ValueText(fields[Instrumentid]));
+        if (fields[Instrumentid] != kNone) {
+            ReadInstrument(fields[Instrumentid], quote.MnInstrumentid);
         }
         for (const auto& [field, member] : kPriceFields) {
-            if (fields[field] != nullptr) {
-                quote.*member = ReadPrice(ValueText(fields[field]));
+            if (fields[field] != kNone) {
+                quote.*member = ReadPriceField(fields[field]);
             }
         }
         return QuoteSlot(m_records, &quote);
     }
 
+    // The field an element's local name stands for, or kFieldCount; looked
+    // up once per name of the answer.
+    std::size_t FieldOf(NodeId element) {
+        const std::uint32_t key = m_tree.LocalNameKey(element);
+        if (key >= m_fieldOfName.size()) {
+            m_fieldOfName.resize(key + 1, kUnknownField);
+        }
+        std::uint8_t& field = m_fieldOfName[key];
+        if (field == kUnknownField) {
+            const std::string_view name = m_tree.LocalName(element);
+            field = static_cast<std::uint8_t>(
+                std::find(kFieldNames.begin(), kFieldNames.end(), name) - kFieldNames.begin());
+        }
+        return field;
+    }
+
+    void ReadInstrument(NodeId field, std::string& out) {
+        const NodeId value = m_references.Resolve(field);
+        if (value == field) {
+            if (const auto only = m_tree.SoleText(value)) {
+                out = *only;
+            } else {
+                out = m_tree.ChildrenXml(value);
+            }
+        } else {
+            auto known = m_instruments.find(value);
+            if (known == m_instruments.end()) {
+                known = m_instruments.emplace(value, std::string(ValueText(value))).first;
+            }
+            out = known->second;
+        }
+        if (out.size() > m_textBudget) {
+            throw MalformedResponseError(kTextBudgetExceeded);
+        }
+        m_textBudget -= out.size();
+    }
+
+    double ReadPriceField(NodeId field) {
+        const NodeId value = m_references.Resolve(field);
+        if (value == field) {
+            return ReadPrice(ValueText(value));
+        }
+        if (const auto known = m_prices.find(value); known != m_prices.end()) {
+            if (known->second.error) {
+                throw MalformedResponseError(*known->second.error);
+            }
+            return known->second.value;
+        }
+        try {
+            const double price = ReadPrice(ValueText(value));
+            m_prices.emplace(value, Price{price, std::nullopt});
+            return price;
+        } catch (const MalformedResponseError& error) {
+            m_prices.emplace(value, Price{0.0, std::string(error.what())});
+            throw;
+        }
+    }
+
     // The sole text child's content, else the XML text of all child nodes.
     // The view lives until the next call.
-    std::string_view ValueText(const xmlNode* field) {
-        const xmlNode* value = m_references.Resolve(field);
-        const xmlNode* only = value->children;
-        if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
-            return only->content == nullptr
-                       ? std::string_view()
-                       : std::string_view(reinterpret_cast<const char*>(only->content));
+    std::string_view ValueText(NodeId value) {
+        if (const auto only = m_tree.SoleText(value)) {
+            return *only;
         }
-        m_valueText = xml::ChildrenXml(value);
+        m_valueText = m_tree.ChildrenXml(value);
         return m_valueText;
     }
 
+    // A price that is not a number fails the call like every other fault of
+    // the answer, with the conversion's own text.
     double ReadPrice(std::string_view text) {
+        try {
+            return ConvertPrice(text);
+        } catch (const rates::ConversionError& error) {
+            throw MalformedResponseError(error.what());
+        }
+    }
+
+    double ConvertPrice(std::string_view text) {
         if (ascii::EqualsIgnoringCase(text, kNaNText)) {
             return std::numeric_limits<double>::quiet_NaN();
         }
@@ -351,11 +534,26 @@ private:
         return static_cast<double>(rates::TextToNumber(m_localisedText, m_decimalSeparator));
     }
 
+    struct Price {
+        double value;
+        std::optional<std::string> error;
+    };
+
+    const XmlTree& m_tree;
     ReferenceResolver m_references;
+    NodeId m_hrefName;
+    NodeId m_idName;
     std::shared_ptr<std::vector<mnQuote>> m_records;
     // Records per id, so that every reference to one id shares its record.
-    std::unordered_map<std::string_view, QuoteSlot> m_recordsById;
+    IdTable m_recordsById;
+    // Values of referenced field elements, decoded once each.
+    std::unordered_map<NodeId, std::string> m_instruments;
+    std::unordered_map<NodeId, Price> m_prices;
     char m_decimalSeparator;
+    static constexpr std::uint8_t kUnknownField = UINT8_MAX;
+    std::vector<std::uint8_t> m_fieldOfName;
+    std::size_t m_textBudget;
+    std::size_t m_recordBudget;
     std::string m_valueText;
     std::string m_localisedText;
 };
@@ -363,31 +561,31 @@ private:
 } // namespace
 
 ArrayOfMnQuote DecodeMnGetQuotesResponse(std::string_view body, char decimalSeparator) {
-    const XmlDocument document = ParseResponse(body);
-    const xmlNode* response = ResponseElementOf(BodyOf(document));
-    if (response == nullptr) {
+    const XmlTree tree = ParseResponse(body);
+    const NodeId response = ResponseElementOf(tree, BodyOf(tree));
+    if (response == kNone) {
         return {};
     }
-    const xmlNode* result = ReturnElementOf(response);
-    if (result == nullptr) {
+    const NodeId result = ReturnElementOf(tree, response);
+    if (result == kNone) {
         std::string message(kNoResultElement);
-        message.append("\"").append(xml::NodeXml(response)).append("\"");
+        message.append("\"").append(EchoedXml(tree, response)).append("\"");
         throw MalformedResponseError(message);
     }
-    return QuoteReader(response, decimalSeparator).ReadArray(result);
+    return QuoteReader(tree, response, decimalSeparator, body.size()).ReadArray(result);
 }
 
 QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char decimalSeparator) {
-    const XmlDocument document = ParseResponse(body);
-    const xmlNode* response = ResponseElementOf(BodyOf(document));
-    if (response == nullptr) {
+    const XmlTree tree = ParseResponse(body);
+    const NodeId response = ResponseElementOf(tree, BodyOf(tree));
+    if (response == kNone) {
         return nullptr;
     }
-    const xmlNode* result = ReturnElementOf(response);
-    if (result == nullptr) {
+    const NodeId result = ReturnElementOf(tree, response);
+    if (result == kNone) {
         return nullptr;
     }
-    return QuoteReader(response, decimalSeparator).ReadSingle(result);
+    return QuoteReader(tree, response, decimalSeparator, body.size()).ReadSingle(result);
 }
 
 } // namespace quotes

@@ -6,14 +6,17 @@
 
 namespace quotes {
 
-// Response decoding of the two operations. The body is parsed without network
-// or file access and without entities (see XmlDocument). decimalSeparator is
-// the locale's: a price's first "." is replaced by it before it is read.
+// Response decoding of the two operations. The body is parsed in one pass
+// without network or file access and without entities (see XmlTree), in time
+// linear in its size and memory a small multiple of it; every element reached
+// through references is decoded once. decimalSeparator is the locale's: a
+// price's first "." is replaced by it before it is read.
 //
 // Throws MalformedResponseError (not XML, not a SOAP 1.1 envelope, no result
-// element), SoapFault (the body holds a Fault, whatever the HTTP status) or
-// rates::ConversionError (a price that is not a number). A failure delivers
-// nothing: records decoded before it are discarded.
+// element, a price that is not a number, with the conversion's text) or
+// SoapFault (the body holds a Fault, whatever the HTTP status): every failure
+// is a ServiceError. A failure delivers nothing: records decoded before it
+// are discarded.
 
 // An empty array when the body has no element child or the array no items;
 // nil items are null slots; items referring to one record share it.

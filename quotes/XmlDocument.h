@@ -7,14 +7,9 @@
 
 #include <libxml/tree.h>
 
-namespace quotes {
+#include "quotes/XmlParseError.h"
 
-// The parser refused the bytes; what() is libxml2's own message, trimmed, or
-// our text for a refused document type declaration.
-class XmlParseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace quotes {
 
 // A document parsed from bytes that came from outside. Parsing never touches
 // the network or the file system: a document type declaration is refused

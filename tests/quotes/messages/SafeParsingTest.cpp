@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "<!DOCTYPE s:Envelope [<!ENTITY xxe SYSTEM \"@URL@/x\">]>", "&xxe;",
                    kDoctypeRefused},
         AttackCase{"BillionLaughs", kLaughs, "&i;", kDoctypeRefused},
-        AttackCase{"EntityWithoutDtd", "", "&xxe;", "Entity 'xxe' not defined"},
+        AttackCase{"EntityWithoutDtd", "", "&xxe;", "undefined entity"},
         AttackCase{"XIncludeIsNotProcessed", "",
                    "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"@FILE@\" "
                    "parse=\"text\"/>",

@@ -29,6 +29,7 @@ struct Quote {
 };
 using Slots = std::vector<std::optional<Quote>>;
 
+constexpr const char* kResultExpected = "SOAP Response Packet: result element expected, received ";
 constexpr const char* kEnvelopeOpen =
     "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">";
 
@@ -168,6 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                   File("latin1.xml"),
                   '.',
                   {Quote{"EUR\xC2\xA3", 1}, Quote{"a&amp;b<x:tag xmlns:x=\"urn:x\">c</x:tag>"}}},
+        ArrayCase{"SingleByteEncodingThroughIconv",
+                  Inline("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+                         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<s:Body><r><a><i><MnInstrumentid>\x80\x9F</MnInstrumentid></i></a>"
+                         "</r></s:Body></s:Envelope>"),
+                  '.',
+                  {Quote{"\xE2\x82\xAC\xC5\xB8"}}},
         ArrayCase{"EnvelopeWithoutBody",
                   Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                          "<s:Header/></s:Envelope>"),
@@ -208,6 +216,49 @@ TEST(MultiReferenceTest, RecordsAreNotSharedBetweenResponses) {
     EXPECT_NE(first[0].get(), second[0].get());
 }
 
+// Every reference to one field element reads the value decoded the first time.
+TEST(MultiReferenceTest, FieldsReferringToOneElementShareItsValue) {
+    const std::string body = std::string(kEnvelopeOpen) +
+                             "<s:Body><r><a><i><MnInstrumentid href=\"#n\"/><MnBid href=\"#p\"/>"
+                             "</i><i><MnInstrumentid href=\"#n\"/><MnAsk href=\"#p\"/></i></a>"
+                             "</r><x id=\"n\">EURUSD</x><y id=\"p\">1.25</y></s:Body></s:Envelope>";
+    const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, ',');
+    ASSERT_EQ(slots.size(), 2U);
+    ExpectQuote(slots[0], Quote{"EURUSD", 1.25}, 0);
+    ExpectQuote(slots[1], Quote{"EURUSD", 0, 1.25}, 1);
+}
+
+TEST(MultiReferenceTest, ABadPriceReferredToTwiceFailsWithItsText) {
+    const std::string body = std::string(kEnvelopeOpen) +
+                             "<s:Body><r><a><i><MnAsk>1</MnAsk></i><i><MnBid href=\"#p\"/></i>"
+                             "<i><MnBid href=\"#p\"/></i></a></r><y id=\"p\">x1</y></s:Body>"
+                             "</s:Envelope>";
+    try {
+        DecodeMnGetQuotesResponse(body, '.');
+        FAIL() << "decoded";
+    } catch (const MalformedResponseError& error) {
+        EXPECT_STREQ(error.what(), "'x1' is not a valid floating point value");
+    }
+}
+
+// The response element's text in the message is cut past 64 KiB, at a
+// character's start, and marked.
+TEST(FailingAnswerTest, EchoesAHugeResponseElementCut) {
+    const std::string filler(100 * 1024, 'x');
+    const std::string body = std::string(kEnvelopeOpen) + "<s:Body><r><a>\xC3\xA9" + filler +
+                             "</a><b/></r></s:Body></s:Envelope>";
+    try {
+        DecodeMnGetQuotesResponse(body, '.');
+        FAIL() << "decoded";
+    } catch (const MalformedResponseError& error) {
+        const std::string message = error.what();
+        const std::string start = std::string(kResultExpected) + "\"<r><a>\xC3\xA9xxx";
+        EXPECT_EQ(message.substr(0, start.size()), start);
+        EXPECT_EQ(message.size(), std::string(kResultExpected).size() + 1 + 64 * 1024 + 4);
+        EXPECT_EQ(message.substr(message.size() - 4), "...\"");
+    }
+}
+
 // ---- Prices as text ------------------------------------------------------
 
 struct PriceCase {
@@ -246,13 +297,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, PriceTextTest,
 
 // ---- Failures ------------------------------------------------------------
 
-enum class Failure { Malformed, Conversion };
-
 struct FailureCase {
     const char* name;
     Source source;
     char separator;
-    Failure kind;
     std::string message;
 };
 
@@ -262,6 +310,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class FailingAnswerTest : public ::testing::TestWithParam<FailureCase> {};
 
+// Every failure, a price that is not a number included, is a ServiceError
+// (here its malformed-response kind) with the system's text.
 TEST_P(FailingAnswerTest, FailsWithTheSystemsText) {
     const FailureCase& c = GetParam();
     const std::string body = c.source.Bytes();
@@ -269,58 +319,53 @@ TEST_P(FailingAnswerTest, FailsWithTheSystemsText) {
         const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, c.separator);
         FAIL() << "decoded " << slots.size() << " slots";
     } catch (const MalformedResponseError& error) {
-        EXPECT_EQ(c.kind, Failure::Malformed);
         EXPECT_EQ(error.what(), c.message);
     } catch (const rates::ConversionError& error) {
-        EXPECT_EQ(c.kind, Failure::Conversion);
-        EXPECT_EQ(error.what(), c.message);
+        FAIL() << "a conversion error escaped: " << error.what();
     }
 }
-
-constexpr const char* kResultExpected = "SOAP Response Packet: result element expected, received ";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FailingAnswerTest,
     ::testing::Values(
-        FailureCase{"EmptyBody", Inline(""), '.', Failure::Malformed, "Invalid SOAP Response"},
-        FailureCase{"BlankBody", Inline(" \r\n\t"), '.', Failure::Malformed,
-                    "Invalid SOAP Response"},
-        FailureCase{"NotWellFormed", Inline("<a><b></a>"), '.', Failure::Malformed,
-                    "Opening and ending tag mismatch: b line 1 and a"},
-        FailureCase{"TextOnly", Inline("OK"), '.', Failure::Malformed,
-                    "Start tag expected, '<' not found"},
+        FailureCase{"EmptyBody", Inline(""), '.', "Invalid SOAP Response"},
+        FailureCase{"BlankBody", Inline(" \r\n\t"), '.', "Invalid SOAP Response"},
+        FailureCase{"NotWellFormed", Inline("<a><b></a>"), '.', "mismatched tag"},
+        FailureCase{"TextOnly", Inline("OK"), '.', "syntax error"},
+        FailureCase{"UnknownEncoding",
+                    Inline("<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a/>"), '.',
+                    "unknown encoding"},
         FailureCase{"Soap12Envelope",
                     Inline("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\">"
                            "<e:Body/></e:Envelope>"),
-                    '.', Failure::Malformed,
+                    '.',
                     "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
                     "expected, http://www.w3.org/2003/05/soap-envelope:Envelope found"},
         FailureCase{"OtherDocument", Inline("<html><body>Gateway</body></html>"), '.',
-                    Failure::Malformed,
                     "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
                     "expected, :html found"},
         FailureCase{"EnvelopeNameInOtherCase",
                     Inline("<s:envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
-                    '.', Failure::Malformed,
+                    '.',
                     "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope "
                     "expected, http://schemas.xmlsoap.org/soap/envelope/:envelope found"},
         FailureCase{"EmptyEnvelope",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
-                    '.', Failure::Malformed, "Invalid SOAP request"},
+                    '.', "Invalid SOAP request"},
         FailureCase{"BlankEnvelope",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n  "
                            "\n</s:Envelope>"),
-                    '.', Failure::Malformed, "Invalid SOAP request"},
+                    '.', "Invalid SOAP request"},
         FailureCase{"TwoBodies",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body/><x:Body xmlns:x=\"urn:x\"/></s:Envelope>"),
-                    '.', Failure::Malformed, "Invalid SOAP response"},
+                    '.', "Invalid SOAP response"},
         FailureCase{"TwoHeadersAfterAFault",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Header/><s:Body><s:Fault><faultstring>f</faultstring></s:Fault>"
                            "</s:Body><s:Header/></s:Envelope>"),
-                    '.', Failure::Malformed, "Invalid SOAP response"},
-        FailureCase{"FooAndBar", File("result_foo_and_bar.xml"), '.', Failure::Malformed,
+                    '.', "Invalid SOAP response"},
+        FailureCase{"FooAndBar", File("result_foo_and_bar.xml"), '.',
                     std::string(kResultExpected) +
                         "\"<NS1:MnGetQuotesResponse "
                         "xmlns:NS1=\"http://quotes.zorvel.example/mnPrices/\"><Foo/><Bar>1</Bar>"
@@ -328,35 +373,34 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ResponseElementWithoutChildren",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body><m:R xmlns:m=\"urn:m\">text</m:R></s:Body></s:Envelope>"),
-                    '.', Failure::Malformed,
-                    std::string(kResultExpected) + "\"<m:R xmlns:m=\"urn:m\">text</m:R>\""},
+                    '.', std::string(kResultExpected) + "\"<m:R xmlns:m=\"urn:m\">text</m:R>\""},
         FailureCase{"FaultInOtherCaseIsAResponseElement",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body><fault><faultcode>c</faultcode><faultstring>s</faultstring>"
                            "</fault></s:Body></s:Envelope>"),
-                    '.', Failure::Malformed,
+                    '.',
                     std::string(kResultExpected) +
                         "\"<fault><faultcode>c</faultcode><faultstring>s</faultstring></fault>\""},
         FailureCase{"FaultNotFirstIsAResponseElement",
                     Inline("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                            "<s:Body><r/><s:Fault><faultstring>late</faultstring></s:Fault>"
                            "</s:Body></s:Envelope>"),
-                    '.', Failure::Malformed, std::string(kResultExpected) + "\"<r/>\""},
-        FailureCase{"CommaPriceUnderDot", File("comma_price.xml"), '.', Failure::Conversion,
+                    '.', std::string(kResultExpected) + "\"<r/>\""},
+        FailureCase{"CommaPriceUnderDot", File("comma_price.xml"), '.',
                     "'1,2345' is not a valid floating point value"},
-        FailureCase{"EmptyPriceAfterAGoodItem", File("empty_price.xml"), '.', Failure::Conversion,
+        FailureCase{"EmptyPriceAfterAGoodItem", File("empty_price.xml"), '.',
                     "'' is not a valid floating point value"},
-        FailureCase{"NilPrice", File("nil_price.xml"), ',', Failure::Conversion,
+        FailureCase{"NilPrice", File("nil_price.xml"), ',',
                     "'' is not a valid floating point value"},
         FailureCase{"FirstBadPriceInDeclarationOrder", File("bad_prices_in_order.xml"), '.',
-                    Failure::Conversion, "'ask?' is not a valid floating point value"},
+                    "'ask?' is not a valid floating point value"},
         FailureCase{"PriceWithElementsIsItsXmlText", File("element_price.xml"), ',',
-                    Failure::Conversion, "'<v>1,5</v>' is not a valid floating point value"},
-        FailureCase{"OnlyTheFirstDotIsReplaced", Bid("1.2.3"), ',', Failure::Conversion,
+                    "'<v>1,5</v>' is not a valid floating point value"},
+        FailureCase{"OnlyTheFirstDotIsReplaced", Bid("1.2.3"), ',',
                     "'1,2.3' is not a valid floating point value"},
-        FailureCase{"PlusInfIsNotInfinity", Bid("+INF"), '.', Failure::Conversion,
+        FailureCase{"PlusInfIsNotInfinity", Bid("+INF"), '.',
                     "'+INF' is not a valid floating point value"},
-        FailureCase{"TabIsNotASpace", Bid("\t1"), '.', Failure::Conversion,
+        FailureCase{"TabIsNotASpace", Bid("\t1"), '.',
                     "'\t1' is not a valid floating point value"}),
     [](const auto& instance) { return instance.param.name; });
 
@@ -445,7 +489,7 @@ TEST(RecordAnswerTest, FailsLikeTheArrayOperation) {
                      std::string(kEnvelopeOpen) + "<s:Body><r><return><MnAsk>?</MnAsk></return>"
                                                   "</r></s:Body></s:Envelope>",
                      '.'),
-                 rates::ConversionError);
+                 MalformedResponseError);
 }
 
 } // namespace

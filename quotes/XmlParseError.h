@@ -1,0 +1,14 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace quotes {
+
+// The parser refused the bytes; what() is the parser's own message, or our
+// text for a refused document type declaration or nesting depth.
+class XmlParseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace quotes

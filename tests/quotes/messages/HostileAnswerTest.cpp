@@ -1,0 +1,96 @@
+// The decoder's bounds on answers built to exhaust it: peak heap at most 8
+// times the answer's size (plus a fixed allowance for the parser's tables),
+// and an outcome that is a result or a ServiceError. Times are the
+// benchmark's business (bench/decode_benchmark prints them per byte).
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "quotes/ServiceErrors.h"
+#include "quotes/SoapResponse.h"
+#include "tests/support/HostileAnswers.h"
+#include "tests/support/PeakMemory.h"
+
+namespace quotes {
+namespace {
+
+constexpr std::size_t kAnswerBytes = 1024 * 1024;
+constexpr std::size_t kBytesPerByte = 8;
+constexpr std::size_t kAllowance = 256 * 1024;
+
+struct Outcome {
+    std::size_t slots = 0;
+    std::size_t filled = 0;
+    std::string error;
+};
+
+Outcome Decode(const std::string& body, std::size_t& peak) {
+    Outcome outcome;
+    test::PeakMemory::Start();
+    try {
+        const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, '.');
+        outcome.slots = slots.size();
+        for (const QuoteSlot& slot : slots) {
+            outcome.filled += slot != nullptr ? 1 : 0;
+        }
+    } catch (const ServiceError& error) {
+        outcome.error = error.what();
+    }
+    peak = test::PeakMemory::Stop();
+    return outcome;
+}
+
+struct HostileCase {
+    const char* label;
+    std::size_t index;
+    // How the failure's text starts; empty: the answer decodes.
+    std::string error;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class HostileAnswerTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileAnswerTest, StaysWithinEightTimesItsSize) {
+    const test::HostileAnswer answer = test::HostileAnswers(kAnswerBytes)[GetParam().index];
+    std::size_t peak = 0;
+    const Outcome outcome = Decode(answer.body, peak);
+    EXPECT_EQ(outcome.error.substr(0, GetParam().error.size()), GetParam().error);
+    EXPECT_EQ(outcome.error.empty(), GetParam().error.empty());
+    EXPECT_LE(peak, answer.body.size() * kBytesPerByte + kAllowance)
+        << static_cast<double>(peak) / static_cast<double>(answer.body.size())
+        << " bytes per byte of " << answer.body.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HostileAnswerTest,
+    ::testing::Values(
+        HostileCase{"ManyAttributes", 0, "The document needs more memory than its size allows"},
+        HostileCase{"ManyDistinctNames", 1, "The document uses more than 4096 distinct names"},
+        HostileCase{"DeepNesting", 2, "Elements nested deeper than 256 levels are not accepted"},
+        HostileCase{"ReferencesToOneLongText", 3, "Instrument ids exceed the size of the answer"},
+        HostileCase{"ReferencesToOneLongNumber", 4, "'10000"}, HostileCase{"OneLongText", 5, ""},
+        HostileCase{"ManyEmptyItems", 6, ""},
+        HostileCase{"ManyTinyRecords", 7, "The answer holds more records than its size allows"},
+        HostileCase{"ManyElementsBetweenTexts", 8,
+                    "The document needs more memory than its size allows"},
+        HostileCase{"ManyCommentsAndTexts", 9, ""}),
+    [](const auto& instance) { return std::string(instance.param.label); });
+
+TEST(HostileAnswerTest, OrdinaryAnswerStaysWithinTheBoundToo) {
+    const std::string body = test::QuoteAnswer(10000);
+    std::size_t peak = 0;
+    const Outcome outcome = Decode(body, peak);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.slots, 10000U);
+    EXPECT_EQ(outcome.filled, 10000U);
+    EXPECT_LE(peak, body.size() * kBytesPerByte);
+}
+
+} // namespace
+} // namespace quotes

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quotes::test {
+
+// Answers shaped to make a decoder spend time or memory out of proportion to
+// their size, each about `bytes` long, beside the ordinary answers they are
+// compared with.
+struct HostileAnswer {
+    const char* name;
+    std::string body;
+};
+
+// The ordinary answer: `count` quotes, typed items in the return element.
+std::string QuoteAnswer(std::size_t count);
+
+std::vector<HostileAnswer> HostileAnswers(std::size_t bytes);
+
+} // namespace quotes::test
