@@ -60,9 +60,10 @@ struct TransportSettings {
     // however steadily bytes arrive (0: 120 s). The sendings again after a
     // credential prompt share it; time spent in the prompt does not count.
     std::chrono::milliseconds totalTimeout{0};
-    // A larger answer is refused rather than held in memory: no quote list
-    // comes near it, so it can only be a fault of the server or the network.
-    std::size_t maxResponseSize = std::size_t{64} << 20;
+    // A larger answer is refused rather than held in memory: five times a
+    // 10,000-quote answer (3.2 MB), so it can only be a fault of the server
+    // or the network. Decoding costs at most eight times the answer's size.
+    std::size_t maxResponseSize = std::size_t{16} << 20;
 };
 
 // One SOAP-over-HTTP POST per Execute(), on one libcurl easy handle that is
