@@ -225,8 +225,7 @@ std::map<std::string, OperationBinding, std::less<>> ReadOperations(const xmlNod
     return operations;
 }
 
-XmlDocument ParseDescription(const std::string& location) {
-    const std::string bytes = ReadWholeFile(location);
+XmlDocument ParseDescription(std::string_view bytes, const std::string& location) {
     try {
         return XmlDocument::Parse(bytes);
     } catch (const XmlParseError& error) {
@@ -239,7 +238,13 @@ XmlDocument ParseDescription(const std::string& location) {
 
 ServiceDescription ReadServiceDescription(const std::string& location, std::string_view serviceName,
                                           std::string_view portName) {
-    const XmlDocument document = ParseDescription(location);
+    return ParseServiceDescription(ReadWholeFile(location), location, serviceName, portName);
+}
+
+ServiceDescription ParseServiceDescription(std::string_view bytes, const std::string& location,
+                                           std::string_view serviceName,
+                                           std::string_view portName) {
+    const XmlDocument document = ParseDescription(bytes, location);
     const xmlNode* definitions = document.Root();
     if (xml::LocalName(definitions) != "definitions" ||
         xml::NamespaceUri(definitions) != kWsdlNamespace) {

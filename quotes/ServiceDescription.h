@@ -35,4 +35,8 @@ struct ServiceDescription {
 ServiceDescription ReadServiceDescription(const std::string& location, std::string_view serviceName,
                                           std::string_view portName);
 
+// The same for a description already read from `location`.
+ServiceDescription ParseServiceDescription(std::string_view bytes, const std::string& location,
+                                           std::string_view serviceName, std::string_view portName);
+
 } // namespace quotes

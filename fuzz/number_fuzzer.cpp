@@ -1,0 +1,44 @@
+// libFuzzer entry for the number routines: any text either reads as a
+// number or fails with ConversionError; a number read is written and read
+// back to the same text; rounding gives a value or an ArithmeticError.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "rates/Arithmetic.h"
+#include "rates/NumberErrors.h"
+#include "rates/NumberText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const char separator = (data[0] & 1) != 0 ? ',' : '.';
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    rates::Extended value = 0;
+    try {
+        value = rates::TextToNumber(text, separator);
+    } catch (const rates::ConversionError&) {
+        return 0;
+    }
+    // Written once, the text is what the number routines read and write
+    // again unchanged.
+    const std::string written = rates::NumberToText(value, separator);
+    try {
+        const std::string again =
+            rates::NumberToText(rates::TextToNumber(written, separator), separator);
+        if (again != written)
+            std::abort();
+    } catch (const rates::ConversionError&) {
+        // NAN and INF are written but are not number text.
+        if (written != "NAN" && written != "INF" && written != "-INF")
+            std::abort();
+    }
+    try {
+        rates::RoundToFourDecimals(static_cast<double>(value));
+    } catch (const rates::ArithmeticError&) {
+    }
+    return 0;
+}
