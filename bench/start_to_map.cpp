@@ -1,0 +1,201 @@
+// Start to window: the time from fork() to the X server's MapNotify of the
+// program's first top-level window, for two programs started in turn (A/B,
+// the order swapped every run), and the resident memory of each once its
+// window has been shown. The X event is waited for, never polled, so the
+// figure is what a user waits, not a sampling interval.
+//
+// Usage: start_to_map [--runs N] [--settle MS] NAME_A PROGRAM_A NAME_B PROGRAM_B
+// The programs inherit the environment (DISPLAY, the endpoint). Prints one
+// line per launch, then the medians of each program and the ratio A / B.
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Program {
+    std::string name;
+    std::string path;
+    std::vector<double> startSeconds;
+    std::vector<double> peakMiB;
+};
+
+struct Launch {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// VmHWM of /proc/PID/status, the peak resident size, in MiB.
+double PeakResidentMiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Starts the program and waits for the map of a top-level window: with no
+// window manager on the display, top-level windows are the root's children,
+// and SubstructureNotify on the root reports their maps.
+std::optional<Launch> Measure(xcb_connection_t* connection, const std::string& path,
+                              std::chrono::milliseconds settle) {
+    // Events of an earlier program must not count for this one.
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(connection))
+        std::free(stale);
+
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::perror("exec");
+        _exit(127);
+    }
+
+    const Clock::time_point deadline = start + std::chrono::seconds(30);
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    std::optional<Clock::time_point> mapped;
+    while (!mapped && Clock::now() < deadline) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+                !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect)
+                mapped = Clock::now();
+            std::free(event);
+            if (mapped)
+                break;
+        }
+        if (mapped)
+            break;
+        if (xcb_connection_has_error(connection)) {
+            std::fprintf(stderr, "start_to_map: lost the X connection\n");
+            break;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            std::fprintf(stderr, "start_to_map: %s ended before its window was mapped\n",
+                         path.c_str());
+            return std::nullopt;
+        }
+        poll(&descriptor, 1, 20);
+    }
+    if (!mapped) {
+        Stop(pid);
+        std::fprintf(stderr, "start_to_map: no window of %s was mapped\n", path.c_str());
+        return std::nullopt;
+    }
+    // The first paint and the backing store come after the map: the peak is
+    // read once both programs have had time to draw.
+    std::this_thread::sleep_for(settle);
+    Launch launch;
+    launch.seconds = std::chrono::duration<double>(*mapped - start).count();
+    launch.peakMiB = PeakResidentMiB(pid);
+    Stop(pid);
+    return launch;
+}
+
+void Usage() {
+    std::fprintf(
+        stderr, "usage: start_to_map [--runs N] [--settle MS] NAME_A PROGRAM_A NAME_B PROGRAM_B\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = 21;
+    int settleMs = 500;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (arg == "--settle" && i + 1 < argc)
+            settleMs = std::atoi(argv[++i]);
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 4 || runs < 1) {
+        Usage();
+        return 2;
+    }
+    Program programs[2] = {{positional[0], positional[1], {}, {}},
+                           {positional[2], positional[3], {}, {}}};
+
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "start_to_map: cannot open the display\n");
+        return 1;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    const std::uint32_t mask[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_change_window_attributes_checked(
+                                          connection, screens.data->root, XCB_CW_EVENT_MASK, mask));
+    if (error) {
+        std::fprintf(stderr, "start_to_map: cannot watch the root window\n");
+        std::free(error);
+        return 1;
+    }
+
+    for (int run = 0; run < runs; ++run) {
+        for (int k = 0; k < 2; ++k) {
+            Program& program = programs[(run + k) % 2];
+            const std::optional<Launch> launch =
+                Measure(connection, program.path, std::chrono::milliseconds(settleMs));
+            if (!launch)
+                return 1;
+            program.startSeconds.push_back(launch->seconds);
+            program.peakMiB.push_back(launch->peakMiB);
+            std::printf("run %2d %-10s start %.4f s  peak %.1f MiB\n", run + 1,
+                        program.name.c_str(), launch->seconds, launch->peakMiB);
+        }
+    }
+    xcb_disconnect(connection);
+
+    const double startA = Median(programs[0].startSeconds);
+    const double startB = Median(programs[1].startSeconds);
+    const double peakA = Median(programs[0].peakMiB);
+    const double peakB = Median(programs[1].peakMiB);
+    std::printf("median start_to_map %s = %.4f s, %s = %.4f s, ratio = %.2f\n",
+                programs[0].name.c_str(), startA, programs[1].name.c_str(), startB,
+                startA / startB);
+    std::printf("median peak_rss_at_map %s = %.1f MiB, %s = %.1f MiB, ratio = %.2f\n",
+                programs[0].name.c_str(), peakA, programs[1].name.c_str(), peakB, peakA / peakB);
+    return 0;
+}
