@@ -7,7 +7,8 @@ PictureControl::PictureControl(QWidget* surface)
 
 void PictureControl::setPicture(const QImage& picture) {
     m_picture = picture;
-    prepare();
+    m_drawn = QPixmap();
+    m_prepared = false;
     if (m_autoSize)
         resize(m_picture.size());
     invalidate();
@@ -17,7 +18,8 @@ void PictureControl::setTransparent(bool transparent) {
     if (transparent == m_transparent)
         return;
     m_transparent = transparent;
-    prepare();
+    m_drawn = QPixmap();
+    m_prepared = false;
     invalidate();
 }
 
@@ -34,15 +36,17 @@ QColor PictureControl::keyColor() const {
 }
 
 void PictureControl::paint(QPainter& painter) const {
+    if (!m_prepared)
+        prepare();
     if (m_drawn.isNull())
         return;
     const QRect source(QPoint(0, 0), size().boundedTo(m_drawn.size()));
     painter.drawPixmap(pos(), m_drawn, source);
 }
 
-// Builds, once per picture, the pixmap that paint() draws: with the key
-// colour knocked out when the picture is transparent.
-void PictureControl::prepare() {
+// The key colour is knocked out when the picture is transparent.
+void PictureControl::prepare() const {
+    m_prepared = true;
     if (m_picture.isNull()) {
         m_drawn = QPixmap();
         return;

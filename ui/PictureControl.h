@@ -30,10 +30,14 @@ public:
     void paint(QPainter& painter) const override;
 
 private:
-    void prepare();
+    // Builds, on the first paint after a change, the pixmap that paint()
+    // draws: pictures that are never shown (masks, the over and pressed
+    // pictures of a button) cost no conversion.
+    void prepare() const;
 
     QImage m_picture;
-    QPixmap m_drawn;
+    mutable QPixmap m_drawn;
+    mutable bool m_prepared = false;
     bool m_transparent = false;
     bool m_autoSize = false;
 };
