@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include <curl/curl.h>
@@ -69,10 +70,29 @@ double StatusMiB(const char* field) {
     return 0;
 }
 
+// Kernel time of this thread: sockets, polls and the X connection.
+double ThreadSystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Thread CPU spent in the refresh handler and in the repaint that follows.
+struct TickParts {
+    double refresh = 0;
+    double repaint = 0;
+};
+TickParts g_tickParts;
+
 // One tick of the form's timer, then the repaint it asked for.
 void Tick(QTimer* timer) {
+    const double start = ThreadCpuSeconds();
     QMetaObject::invokeMethod(timer, "timeout");
+    const double refreshed = ThreadCpuSeconds();
     QCoreApplication::processEvents();
+    g_tickParts.refresh += refreshed - start;
+    g_tickParts.repaint += ThreadCpuSeconds() - refreshed;
 }
 
 // What a refresh cycle cannot do without: one POST of the request on a kept
@@ -122,11 +142,15 @@ private:
     std::string m_response;
 };
 
-// Mean thread CPU time of one call, over a block of calls.
-double BlockCpu(int count, const std::function<void()>& call) {
+// Mean thread CPU time of one call, over a block of calls; the kernel's
+// share is added to *system.
+double BlockCpu(int count, const std::function<void()>& call, double* system = nullptr) {
     const double start = ThreadCpuSeconds();
+    const double systemStart = ThreadSystemSeconds();
     for (int i = 0; i < count; ++i)
         call();
+    if (system)
+        *system += ThreadSystemSeconds() - systemStart;
     return (ThreadCpuSeconds() - start) / count;
 }
 
@@ -141,14 +165,17 @@ int RunTicks(QTimer* timer, int ticks) {
     const int perBlock = std::max(1, ticks / kBlocks);
     std::vector<double> tickCpu;
     std::vector<double> floorCpu;
+    double tickSystem = 0;
+    double floorSystem = 0;
+    g_tickParts = {};
     for (int block = 0; block < kBlocks; ++block) {
         // The order swaps every block, so drift hits both sides alike.
         if (block % 2) {
-            tickCpu.push_back(BlockCpu(perBlock, tick));
-            floorCpu.push_back(BlockCpu(perBlock, floor));
+            tickCpu.push_back(BlockCpu(perBlock, tick, &tickSystem));
+            floorCpu.push_back(BlockCpu(perBlock, floor, &floorSystem));
         } else {
-            floorCpu.push_back(BlockCpu(perBlock, floor));
-            tickCpu.push_back(BlockCpu(perBlock, tick));
+            floorCpu.push_back(BlockCpu(perBlock, floor, &floorSystem));
+            tickCpu.push_back(BlockCpu(perBlock, tick, &tickSystem));
         }
     }
     if (bareFailed) {
@@ -161,6 +188,11 @@ int RunTicks(QTimer* timer, int ticks) {
     std::printf("median tick_cpu form = %.1f us, bare POST + parse = %.1f us, ratio = %.2f "
                 "(goal <= %.2f)\n",
                 tickUs, floorUs, tickUs / floorUs, kTickCeiling);
+    const double timed = perBlock * kBlocks;
+    std::printf("mean per tick: refresh handler %.1f us, repaint %.1f us, kernel %.1f us; "
+                "bare call kernel %.1f us\n",
+                g_tickParts.refresh / timed * 1e6, g_tickParts.repaint / timed * 1e6,
+                tickSystem / timed * 1e6, floorSystem / timed * 1e6);
     return 0;
 }
 

@@ -53,6 +53,15 @@ private:
     QRegion m_painted;
 };
 
+QStringList Texts(FormHarness& harness, const QStringList& names) {
+    QStringList texts;
+    for (const QString& name : names) {
+        const auto* label = harness.control<LabelControl>(name);
+        texts << (label ? label->text() : QString());
+    }
+    return texts;
+}
+
 } // namespace
 
 class RepaintTest : public QObject {
@@ -71,26 +80,19 @@ void RepaintTest::initTestCase() {
 void RepaintTest::tickRepaintsOnlyChangedTexts_data() {
     QTest::addColumn<double>("eurUsdBid");
     QTest::addColumn<double>("usdJpyBid");
-    // The cells whose texts the tick changes, and those it leaves as they were.
+    // The cells whose texts the tick changes: all that may be repainted.
     QTest::addColumn<QStringList>("changed");
-    QTest::addColumn<QStringList>("unchanged");
 
-    const QStringList everyCell = {u"labRate"_s,  u"labPair1"_s, u"bid1"_s, u"ask1"_s, u"ch1"_s,
-                                   u"labpair3"_s, u"bid3"_s,     u"ch3"_s,  u"bid2"_s};
-    QTest::newRow("same answer") << 1.2345 << 109.87 << QStringList{} << everyCell;
+    QTest::newRow("same answer") << 1.2345 << 109.87 << QStringList{};
     QTest::newRow("EURUSD bid moved")
-        << 1.2347 << 109.87 << QStringList{u"labRate"_s, u"bid1"_s, u"ch1"_s}
-        << QStringList{u"labPair1"_s, u"ask1"_s, u"bid2"_s, u"bid3"_s, u"ch3"_s};
-    QTest::newRow("USDJPY bid moved")
-        << 1.2345 << 110.02 << QStringList{u"bid3"_s, u"ch3"_s}
-        << QStringList{u"labRate"_s, u"bid1"_s, u"ch1"_s, u"labpair3"_s, u"bid2"_s};
+        << 1.2347 << 109.87 << QStringList{u"labRate"_s, u"bid1"_s, u"ch1"_s};
+    QTest::newRow("USDJPY bid moved") << 1.2345 << 110.02 << QStringList{u"bid3"_s, u"ch3"_s};
 }
 
 void RepaintTest::tickRepaintsOnlyChangedTexts() {
     QFETCH(double, eurUsdBid);
     QFETCH(double, usdJpyBid);
     QFETCH(QStringList, changed);
-    QFETCH(QStringList, unchanged);
 
     FormHarness harness;
     harness.setAnswer(Quotes(1.2345, 109.87));
@@ -104,10 +106,19 @@ void RepaintTest::tickRepaintsOnlyChangedTexts() {
     // Lets the first paints of the window and of the expanded shape pass.
     QTest::qWait(200);
 
-    const auto geometry = [&harness](const QString& name) {
-        const auto* label = harness.control<LabelControl>(name);
-        return label ? label->geometry() : QRect();
+    // Where the changed cells are, before and after: a cell that grows or
+    // shrinks repaints both.
+    QRegion allowed;
+    const auto addCells = [&] {
+        for (const QString& name : changed) {
+            const auto* label = harness.control<LabelControl>(name);
+            QVERIFY2(label, qPrintable(name));
+            allowed += label->geometry();
+        }
     };
+    addCells();
+    const QStringList textsBefore = Texts(harness, changed);
+
     PaintRecorder recorder(&harness.form());
     harness.setAnswer(Quotes(eurUsdBid, usdJpyBid));
     QMetaObject::invokeMethod(tick, "timeout");
@@ -118,16 +129,22 @@ void RepaintTest::tickRepaintsOnlyChangedTexts() {
         QCOMPARE(recorder.count(), 0);
         return;
     }
+    const QStringList textsAfter = Texts(harness, changed);
+    for (qsizetype i = 0; i < changed.size(); ++i)
+        QVERIFY2(textsBefore[i] != textsAfter[i], qPrintable(changed[i]));
+    addCells();
     QTRY_VERIFY(recorder.count() > 0);
     QTest::qWait(50);
     for (const QString& name : changed) {
-        QVERIFY2(!geometry(name).isEmpty(), qPrintable(name));
-        QVERIFY2(recorder.painted().contains(geometry(name)), qPrintable(name));
+        const QRect cell = harness.control<LabelControl>(name)->geometry();
+        QVERIFY2(recorder.painted().contains(cell), qPrintable(name));
     }
-    for (const QString& name : unchanged) {
-        QVERIFY2(!geometry(name).isEmpty(), qPrintable(name));
-        QVERIFY2(!recorder.painted().intersects(geometry(name)), qPrintable(name));
-    }
+    const QRegion outside = recorder.painted().subtracted(allowed);
+    QVERIFY2(outside.isEmpty(), qPrintable(u"painted outside the changed cells: %1,%2 %3x%4"_s
+                                               .arg(outside.boundingRect().x())
+                                               .arg(outside.boundingRect().y())
+                                               .arg(outside.boundingRect().width())
+                                               .arg(outside.boundingRect().height())));
 }
 
 QTEST_MAIN(RepaintTest)
