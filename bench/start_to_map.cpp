@@ -4,9 +4,13 @@
 // window has been shown. The X event is waited for, never polled, so the
 // figure is what a user waits, not a sampling interval.
 //
-// Usage: start_to_map [--runs N] [--settle MS] NAME_A PROGRAM_A NAME_B PROGRAM_B
-// The programs inherit the environment (DISPLAY, the endpoint). Prints one
-// line per launch, then the medians of each program and the ratio A / B.
+// Usage: start_to_map [--runs N] [--settle MS] [--title-a TITLE]
+//                     NAME_A PROGRAM_A NAME_B PROGRAM_B
+// With --title-a, program A's window is the top-level window of that title
+// (_NET_WM_NAME), and the map of any earlier window (a start-up sign) is
+// reported as its first feedback; otherwise the first top-level window
+// counts. The programs inherit the environment (DISPLAY, the endpoint).
+// Prints one line per launch, then the medians and the ratio A / B.
 
 #include <algorithm>
 #include <cerrno>
@@ -32,11 +36,14 @@ using Clock = std::chrono::steady_clock;
 struct Program {
     std::string name;
     std::string path;
+    std::string title;
+    std::vector<double> firstSeconds;
     std::vector<double> startSeconds;
     std::vector<double> peakMiB;
 };
 
 struct Launch {
+    double firstSeconds = 0;
     double seconds = 0;
     double peakMiB = 0;
 };
@@ -58,6 +65,30 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+std::string WindowTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmName) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    std::string title;
+    if (reply) {
+        title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+    }
+    return title;
+}
+
 void Stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
@@ -68,8 +99,10 @@ void Stop(pid_t pid) {
 // Starts the program and waits for the map of a top-level window: with no
 // window manager on the display, top-level windows are the root's children,
 // and SubstructureNotify on the root reports their maps.
-std::optional<Launch> Measure(xcb_connection_t* connection, const std::string& path,
+std::optional<Launch> Measure(xcb_connection_t* connection, const Program& program,
                               std::chrono::milliseconds settle) {
+    const std::string& path = program.path;
+    static const xcb_atom_t netWmName = InternAtom(connection, "_NET_WM_NAME");
     // Events of an earlier program must not count for this one.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(connection))
         std::free(stale);
@@ -88,12 +121,19 @@ std::optional<Launch> Measure(xcb_connection_t* connection, const std::string& p
 
     const Clock::time_point deadline = start + std::chrono::seconds(30);
     pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    std::optional<Clock::time_point> first;
     std::optional<Clock::time_point> mapped;
     while (!mapped && Clock::now() < deadline) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
-                !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect)
-                mapped = Clock::now();
+            const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+            if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY && !map->override_redirect) {
+                const Clock::time_point now = Clock::now();
+                if (!first)
+                    first = now;
+                if (program.title.empty() ||
+                    WindowTitle(connection, map->window, netWmName) == program.title)
+                    mapped = now;
+            }
             std::free(event);
             if (mapped)
                 break;
@@ -121,6 +161,7 @@ std::optional<Launch> Measure(xcb_connection_t* connection, const std::string& p
     // read once both programs have had time to draw.
     std::this_thread::sleep_for(settle);
     Launch launch;
+    launch.firstSeconds = std::chrono::duration<double>(*first - start).count();
     launch.seconds = std::chrono::duration<double>(*mapped - start).count();
     launch.peakMiB = PeakResidentMiB(pid);
     Stop(pid);
@@ -137,6 +178,7 @@ void Usage() {
 int main(int argc, char** argv) {
     int runs = 21;
     int settleMs = 500;
+    std::string titleA;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -144,6 +186,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++i]);
         else if (arg == "--settle" && i + 1 < argc)
             settleMs = std::atoi(argv[++i]);
+        else if (arg == "--title-a" && i + 1 < argc)
+            titleA = argv[++i];
         else
             positional.push_back(arg);
     }
@@ -151,8 +195,8 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    Program programs[2] = {{positional[0], positional[1], {}, {}},
-                           {positional[2], positional[3], {}, {}}};
+    Program programs[2] = {{positional[0], positional[1], titleA, {}, {}, {}},
+                           {positional[2], positional[3], {}, {}, {}, {}}};
 
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
@@ -177,13 +221,15 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 2; ++k) {
             Program& program = programs[(run + k) % 2];
             const std::optional<Launch> launch =
-                Measure(connection, program.path, std::chrono::milliseconds(settleMs));
+                Measure(connection, program, std::chrono::milliseconds(settleMs));
             if (!launch)
                 return 1;
+            program.firstSeconds.push_back(launch->firstSeconds);
             program.startSeconds.push_back(launch->seconds);
             program.peakMiB.push_back(launch->peakMiB);
-            std::printf("run %2d %-10s start %.4f s  peak %.1f MiB\n", run + 1,
-                        program.name.c_str(), launch->seconds, launch->peakMiB);
+            std::printf("run %2d %-10s first window %.4f s  window %.4f s  peak %.1f MiB\n",
+                        run + 1, program.name.c_str(), launch->firstSeconds, launch->seconds,
+                        launch->peakMiB);
         }
     }
     xcb_disconnect(connection);
@@ -192,6 +238,10 @@ int main(int argc, char** argv) {
     const double startB = Median(programs[1].startSeconds);
     const double peakA = Median(programs[0].peakMiB);
     const double peakB = Median(programs[1].peakMiB);
+    std::printf("median first_window %s = %.4f s, %s = %.4f s, ratio = %.2f\n",
+                programs[0].name.c_str(), Median(programs[0].firstSeconds),
+                programs[1].name.c_str(), Median(programs[1].firstSeconds),
+                Median(programs[0].firstSeconds) / Median(programs[1].firstSeconds));
     std::printf("median start_to_map %s = %.4f s, %s = %.4f s, ratio = %.2f\n",
                 programs[0].name.c_str(), startA, programs[1].name.c_str(), startB,
                 startA / startB);

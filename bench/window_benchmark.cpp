@@ -109,6 +109,8 @@ public:
         , m_url(url) {
         CURL* curl = m_curl.get();
         curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
+        // As the transport does: no signal handler swapped around each call.
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers.get());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
