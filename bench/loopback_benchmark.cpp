@@ -1,7 +1,11 @@
 // A loopback MnGetQuotes call through the proxy, and the transport's exchange
 // alone, each beside a bare libcurl POST of the same bytes to the same
 // in-process quote server, in the same run. The ratios of the medians are
-// printed at the end; the goal is at most 1.2.
+// printed at the end: the exchange against the bare POST (goal at most 1.2),
+// and the whole call against the bare POST followed by the decoder alone on
+// its answer (goal at most 1.1), whose difference is the proxy's own work.
+// Ratios use the benchmark thread's CPU time: the server's thread does the
+// same work for every side and would only add its noise.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,6 +20,7 @@
 #include "quotes/HttpTransport.h"
 #include "quotes/PriceServiceProxy.h"
 #include "quotes/SoapRequest.h"
+#include "quotes/SoapResponse.h"
 #include "tools/quote-server/QuoteServer.h"
 
 namespace {
@@ -32,34 +37,71 @@ std::string Request() {
     return quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
 }
 
+// One easy handle reused, so that the connection stays open as the
+// transport's does.
+class BarePost {
+public:
+    BarePost()
+        : m_curl(curl_easy_init(), &curl_easy_cleanup)
+        , m_url(Server().endpointUrl())
+        , m_body(Request())
+        , m_action("SOAPAction: \"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"")
+        , m_headers(curl_slist_append(curl_slist_append(nullptr, m_action.c_str()),
+                                      "Content-Type: text/xml"),
+                    &curl_slist_free_all) {
+        CURL* curl = m_curl.get();
+        curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
+        // As the transport does: no signal handler swapped around each call.
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers.get());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION,
+            +[](char* data, std::size_t size, std::size_t count, void* out) {
+                static_cast<std::string*>(out)->append(data, size * count);
+                return size * count;
+            });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_response);
+    }
+
+    // The answer's body, or null when the POST failed.
+    const std::string* operator()() {
+        m_response.clear();
+        return curl_easy_perform(m_curl.get()) == CURLE_OK ? &m_response : nullptr;
+    }
+
+private:
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_curl;
+    std::string m_url;
+    std::string m_body;
+    std::string m_action;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
+    std::string m_response;
+};
+
 void BareCurlPost(benchmark::State& state) {
-    const std::string url = Server().endpointUrl();
-    const std::string body = Request();
-    const std::string action =
-        "SOAPAction: \"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"";
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-        curl_slist_append(curl_slist_append(nullptr, action.c_str()), "Content-Type: text/xml"),
-        &curl_slist_free_all);
-    std::string response;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(
-        curl.get(), CURLOPT_WRITEFUNCTION,
-        +[](char* data, std::size_t size, std::size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
+    BarePost post;
     for (auto _ : state) {
-        response.clear();
-        if (curl_easy_perform(curl.get()) != CURLE_OK) {
+        const std::string* response = post();
+        if (!response) {
             state.SkipWithError("bare POST failed");
             break;
         }
-        benchmark::DoNotOptimize(response.data());
+        benchmark::DoNotOptimize(response->data());
+    }
+}
+
+// The floor of a whole call: the bare POST, then the decoder on its answer.
+void BarePostThenDecode(benchmark::State& state) {
+    BarePost post;
+    for (auto _ : state) {
+        const std::string* response = post();
+        if (!response) {
+            state.SkipWithError("bare POST failed");
+            break;
+        }
+        benchmark::DoNotOptimize(quotes::DecodeMnGetQuotesResponse(*response, '.'));
     }
 }
 
@@ -82,6 +124,7 @@ void ProxyMnGetQuotes(benchmark::State& state) {
 }
 
 BENCHMARK(BareCurlPost)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BarePostThenDecode)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransportExecute)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ProxyMnGetQuotes)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
 
@@ -91,7 +134,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.aggregate_name == "median") {
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -113,10 +156,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"TransportExecute", "ProxyMnGetQuotes"}) {
-        if (reporter.Has(name) && reporter.Has("BareCurlPost")) {
-            std::printf("median ratio %s / BareCurlPost = %.3f (goal <= 1.2)\n", name,
-                        reporter.Ratio(name, "BareCurlPost"));
+    struct Pair {
+        const char* name;
+        const char* floor;
+        double goal;
+    };
+    for (const Pair& pair : {Pair{"TransportExecute", "BareCurlPost", 1.2},
+                             Pair{"ProxyMnGetQuotes", "BarePostThenDecode", 1.1}}) {
+        if (reporter.Has(pair.name) && reporter.Has(pair.floor)) {
+            std::printf("median cpu ratio %s / %s = %.3f (goal <= %.1f)\n", pair.name, pair.floor,
+                        reporter.Ratio(pair.name, pair.floor), pair.goal);
         }
     }
     Server().Stop();

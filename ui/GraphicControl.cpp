@@ -1,5 +1,6 @@
 #include "ui/GraphicControl.h"
 
+#include <QRegion>
 #include <QWidget>
 
 GraphicControl::GraphicControl(QWidget* surface)
@@ -49,6 +50,14 @@ void GraphicControl::setToolTip(const QString& toolTip) {
 }
 
 void GraphicControl::invalidate() {
-    if (!m_geometry.isEmpty())
-        m_surface->update(m_geometry);
+    if (m_geometry.isEmpty())
+        return;
+    // A rectangle outside the surface's shape is never shown: asking for its
+    // repaint would only grow the dirty region (most of a refresh's texts
+    // are on the board, which the compact shape hides). Whoever widens the
+    // shape repaints what it uncovers.
+    const QRegion shape = m_surface->mask();
+    if (!shape.isEmpty() && !shape.intersects(m_geometry))
+        return;
+    m_surface->update(m_geometry);
 }

@@ -7,7 +7,8 @@ PictureControl::PictureControl(QWidget* surface)
 
 void PictureControl::setPicture(const QImage& picture) {
     m_picture = picture;
-    prepare();
+    m_drawn = QImage();
+    m_prepared = false;
     if (m_autoSize)
         resize(m_picture.size());
     invalidate();
@@ -17,7 +18,8 @@ void PictureControl::setTransparent(bool transparent) {
     if (transparent == m_transparent)
         return;
     m_transparent = transparent;
-    prepare();
+    m_drawn = QImage();
+    m_prepared = false;
     invalidate();
 }
 
@@ -34,21 +36,26 @@ QColor PictureControl::keyColor() const {
 }
 
 void PictureControl::paint(QPainter& painter) const {
-    if (m_drawn.isNull())
+    if (m_picture.isNull())
         return;
-    const QRect source(QPoint(0, 0), size().boundedTo(m_drawn.size()));
-    painter.drawPixmap(pos(), m_drawn, source);
+    if (!m_prepared)
+        prepare();
+    const QImage& drawn = m_drawn.isNull() ? m_picture : m_drawn;
+    const QRect source(QPoint(0, 0), size().boundedTo(drawn.size()));
+    painter.drawImage(pos(), drawn, source);
 }
 
-// Builds, once per picture, the pixmap that paint() draws: with the key
-// colour knocked out when the picture is transparent.
-void PictureControl::prepare() {
-    if (m_picture.isNull()) {
-        m_drawn = QPixmap();
-        return;
-    }
+void PictureControl::prepare() const {
+    m_prepared = true;
     if (!m_transparent) {
-        m_drawn = QPixmap::fromImage(m_picture);
+        switch (m_picture.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_RGB888:
+            break;
+        default:
+            m_drawn = m_picture.convertToFormat(QImage::Format_RGB32);
+        }
         return;
     }
     const QRgb key = keyColor().rgb();
@@ -60,5 +67,6 @@ void PictureControl::prepare() {
                 line[x] = qRgba(0, 0, 0, 0);
         }
     }
-    m_drawn = QPixmap::fromImage(keyed);
+    // The format the painter blends without converting on every paint.
+    m_drawn = keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 
 #include "ui/GraphicControl.h"
 
@@ -30,10 +29,18 @@ public:
     void paint(QPainter& painter) const override;
 
 private:
-    void prepare();
+    // Builds, on the first paint after a change, what paint() draws:
+    // pictures that are never shown (the over and pressed pictures of a
+    // button) cost no conversion.
+    void prepare() const;
 
     QImage m_picture;
-    QPixmap m_drawn;
+    // The keyed copy of a transparent picture, or the converted copy of an
+    // opaque one the painter cannot draw as it is (a 1-bit mask). The
+    // pictures in true colour are drawn as they are: a converted copy of the
+    // background alone would hold 2 MB for the life of the window.
+    mutable QImage m_drawn;
+    mutable bool m_prepared = false;
     bool m_transparent = false;
     bool m_autoSize = false;
 };

@@ -205,11 +205,13 @@ void TmainFormCurrencyConverter::CreateControls() {
             auto* lab = new LabelControl(this);
             lab->setObjectName(design.name);
             lab->setGeometry(design.rect);
-            lab->setAutoSize(design.autoSize);
             lab->setTransparent(design.transparent);
             lab->setFont(DesignFont(design));
             lab->setColor(QColor(design.color));
             lab->setText(design.text);
+            // Last, so that the size is measured once, in the design's font:
+            // measuring in the default font would load a font for nothing.
+            lab->setAutoSize(design.autoSize);
             lab->setVisible(design.shown);
             m_graphics.add(lab);
             break;
@@ -616,7 +618,11 @@ bool TmainFormCurrencyConverter::eventFilter(QObject* watched, QEvent* event) {
 
 void TmainFormCurrencyConverter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    m_graphics.paint(painter, event->region());
+    // What lies outside the shape is never seen: the first paint of the
+    // compact window would otherwise lay out and draw the whole board.
+    const QRegion shape = mask();
+    m_graphics.paint(painter,
+                     shape.isEmpty() ? event->region() : event->region().intersected(shape));
 }
 
 // Runs before the window is mapped, so its refresh is done before the

@@ -1,0 +1,280 @@
+// The real window against a real quote server (CURRENCY_CONVERTER_ENDPOINT),
+// started and shown as main() does, driven by its own Tick timer's timeout.
+//
+//   window_benchmark tick [TICKS]   CPU time of one refresh cycle, repaint
+//                                   included, beside a bare libcurl POST and a
+//                                   bare libxml2 parse of the same answer, in
+//                                   alternating blocks; ratio of the medians.
+//   window_benchmark soak [CYCLES]  resident size after 1,000 cycles and at
+//                                   the end, and the peak.
+//   window_benchmark shape [TIMES]  the time to apply each window shape again
+//                                   once it has been built.
+//
+// CPU times are the main thread's own (CLOCK_THREAD_CPUTIME_ID): the quote
+// server runs in another process, and a noisy neighbour does not count.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include <curl/curl.h>
+#include <libxml/parser.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "BuildSettings.h"
+#include "quotes/CurlGlobal.h"
+#include "quotes/SoapRequest.h"
+#include "ui/uMainCurrencyConverter.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double kTickCeiling = 1.25;
+constexpr double kShapeCeilingMs = 1.0;
+constexpr int kSoakCheckpoint = 1000;
+constexpr int kBlocks = 25;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A field of /proc/self/status in MiB (VmRSS, VmHWM).
+double StatusMiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// Kernel time of this thread: sockets, polls and the X connection.
+double ThreadSystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Thread CPU spent in the refresh handler and in the repaint that follows.
+struct TickParts {
+    double refresh = 0;
+    double repaint = 0;
+};
+TickParts g_tickParts;
+
+// One tick of the form's timer, then the repaint it asked for.
+void Tick(QTimer* timer) {
+    const double start = ThreadCpuSeconds();
+    QMetaObject::invokeMethod(timer, "timeout");
+    const double refreshed = ThreadCpuSeconds();
+    QCoreApplication::processEvents();
+    g_tickParts.refresh += refreshed - start;
+    g_tickParts.repaint += ThreadCpuSeconds() - refreshed;
+}
+
+// What a refresh cycle cannot do without: one POST of the request on a kept
+// connection, and libxml2's parse of the answer into a tree.
+class BareCall {
+public:
+    BareCall(const std::string& url)
+        : m_curl(curl_easy_init(), &curl_easy_cleanup)
+        , m_body(quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1))
+        , m_action("SOAPAction: \"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"")
+        , m_headers(curl_slist_append(curl_slist_append(nullptr, m_action.c_str()),
+                                      "Content-Type: text/xml; charset=utf-8"),
+                    &curl_slist_free_all)
+        , m_url(url) {
+        CURL* curl = m_curl.get();
+        curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
+        // As the transport does: no signal handler swapped around each call.
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers.get());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION,
+            +[](char* data, std::size_t size, std::size_t count, void* out) {
+                static_cast<std::string*>(out)->append(data, size * count);
+                return size * count;
+            });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_response);
+    }
+
+    bool operator()() {
+        m_response.clear();
+        if (curl_easy_perform(m_curl.get()) != CURLE_OK)
+            return false;
+        xmlDocPtr document = xmlReadMemory(m_response.data(), static_cast<int>(m_response.size()),
+                                           nullptr, nullptr, XML_PARSE_NONET);
+        if (!document)
+            return false;
+        xmlFreeDoc(document);
+        return true;
+    }
+
+private:
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_curl;
+    std::string m_body;
+    std::string m_action;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
+    std::string m_url;
+    std::string m_response;
+};
+
+// Mean thread CPU time of one call, over a block of calls; the kernel's
+// share is added to *system.
+double BlockCpu(int count, const std::function<void()>& call, double* system = nullptr) {
+    const double start = ThreadCpuSeconds();
+    const double systemStart = ThreadSystemSeconds();
+    for (int i = 0; i < count; ++i)
+        call();
+    if (system)
+        *system += ThreadSystemSeconds() - systemStart;
+    return (ThreadCpuSeconds() - start) / count;
+}
+
+int RunTicks(QTimer* timer, int ticks) {
+    BareCall bare(qEnvironmentVariable("CURRENCY_CONVERTER_ENDPOINT").toStdString());
+    bool bareFailed = false;
+    const auto tick = [timer] { Tick(timer); };
+    const auto floor = [&bare, &bareFailed] { bareFailed |= !bare(); };
+    // Warm both paths: connections, caches, the glyph cache.
+    BlockCpu(50, tick);
+    BlockCpu(50, floor);
+    const int perBlock = std::max(1, ticks / kBlocks);
+    std::vector<double> tickCpu;
+    std::vector<double> floorCpu;
+    double tickSystem = 0;
+    double floorSystem = 0;
+    g_tickParts = {};
+    for (int block = 0; block < kBlocks; ++block) {
+        // The order swaps every block, so drift hits both sides alike.
+        if (block % 2) {
+            tickCpu.push_back(BlockCpu(perBlock, tick, &tickSystem));
+            floorCpu.push_back(BlockCpu(perBlock, floor, &floorSystem));
+        } else {
+            floorCpu.push_back(BlockCpu(perBlock, floor, &floorSystem));
+            tickCpu.push_back(BlockCpu(perBlock, tick, &tickSystem));
+        }
+    }
+    if (bareFailed) {
+        std::fprintf(stderr, "window_benchmark: the bare POST failed\n");
+        return 1;
+    }
+    const double tickUs = Median(tickCpu) * 1e6;
+    const double floorUs = Median(floorCpu) * 1e6;
+    std::printf("ticks %d in %d blocks of %d\n", perBlock * kBlocks, kBlocks, perBlock);
+    std::printf("median tick_cpu form = %.1f us, bare POST + parse = %.1f us, ratio = %.2f "
+                "(goal <= %.2f)\n",
+                tickUs, floorUs, tickUs / floorUs, kTickCeiling);
+    const double timed = perBlock * kBlocks;
+    std::printf("mean per tick: refresh handler %.1f us, repaint %.1f us, kernel %.1f us; "
+                "bare call kernel %.1f us\n",
+                g_tickParts.refresh / timed * 1e6, g_tickParts.repaint / timed * 1e6,
+                tickSystem / timed * 1e6, floorSystem / timed * 1e6);
+    return 0;
+}
+
+int RunSoak(QTimer* timer, int cycles) {
+    double rssAtCheckpoint = 0;
+    double peakAtCheckpoint = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        Tick(timer);
+        if (cycle == kSoakCheckpoint) {
+            rssAtCheckpoint = StatusMiB("VmRSS");
+            peakAtCheckpoint = StatusMiB("VmHWM");
+        }
+    }
+    const double rssEnd = StatusMiB("VmRSS");
+    std::printf("soak cycles %d\n", cycles);
+    std::printf("peak_rss after %d cycles = %.1f MiB\n", kSoakCheckpoint, peakAtCheckpoint);
+    std::printf("rss at cycle %d = %.1f MiB, at cycle %d = %.1f MiB, growth = %+.1f %% "
+                "(goal within 5 %%)\n",
+                kSoakCheckpoint, rssAtCheckpoint, cycles, rssEnd,
+                (rssEnd / rssAtCheckpoint - 1) * 100);
+    std::printf("peak_rss at the end = %.1f MiB\n", StatusMiB("VmHWM"));
+    return 0;
+}
+
+int RunShapes(TmainFormCurrencyConverter& form, int times) {
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](const std::function<void()>& call) {
+        const Clock::time_point start = Clock::now();
+        call();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // The compact shape was built by the start-up; the rates shape is built
+    // by its first application.
+    const double firstRates = timed([&form] { form.ApplyRatesShape(); });
+    QCoreApplication::processEvents();
+    std::vector<double> compact;
+    std::vector<double> rates;
+    for (int i = 0; i < times; ++i) {
+        compact.push_back(timed([&form] { form.ApplyCompactShape(); }));
+        QCoreApplication::processEvents();
+        rates.push_back(timed([&form] { form.ApplyRatesShape(); }));
+        QCoreApplication::processEvents();
+    }
+    std::printf("first rates shape (built) = %.3f ms\n", firstRates);
+    std::printf("median shape_again compact = %.3f ms, rates = %.3f ms (goal < %.1f ms)\n",
+                Median(compact), Median(rates), kShapeCeilingMs);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+    if ((mode != "tick" && mode != "soak" && mode != "shape") || argc > 3) {
+        std::fprintf(stderr, "usage: window_benchmark tick|soak|shape [COUNT]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("CURRENCY_CONVERTER_ENDPOINT")) {
+        std::fprintf(stderr, "window_benchmark: set CURRENCY_CONVERTER_ENDPOINT\n");
+        return 2;
+    }
+    quotes::CurlGlobal curlGlobal;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(u"Zorvel currency Converter"_s);
+
+    TmainFormCurrencyConverter form;
+    if (!form.Start({}))
+        return 1;
+    auto* timer = form.findChild<QTimer*>(u"Tick"_s);
+    // Only the benchmark's ticks refresh.
+    timer->stop();
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        std::fprintf(stderr, "window_benchmark: the window was not exposed\n");
+        return 1;
+    }
+    if (mode == "tick")
+        return RunTicks(timer, count > 0 ? count : 2000);
+    if (mode == "soak")
+        return RunSoak(timer, count > 0 ? count : 10000);
+    return RunShapes(form, count > 0 ? count : 200);
+}
