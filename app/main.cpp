@@ -1,17 +1,49 @@
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <memory>
 
 #include <QApplication>
 
+#include "BuildSettings.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+constexpr const char* kUsage = R"(Usage: currency-converter [ARGUMENT]
+       currency-converter --help | --version
+
+Opens the Zorvel Currency Converter window: live rates of the quote service
+and conversions between its currencies. A first argument that contains
+"help" in any case (other than exactly --help) starts the window in help
+mode, with the help character.
+
+The quote service is CURRENCY_CONVERTER_ENDPOINT when set, else the default
+endpoint. CURRENCY_CONVERTER_DATA_DIR overrides the data directory.
+
+  --help      show this text (only as the sole first argument)
+  --version   show the version
+)";
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     // Only the first argument counts (the help-mode switch); it is taken
     // before Qt removes the options it knows from the command line.
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // Exactly these two answer on standard output without a display; any
+    // other first argument keeps the help-mode rule.
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "currency-converter " << settings::kVersion << '\n';
+        return EXIT_SUCCESS;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::cout << kUsage;
+        return EXIT_SUCCESS;
+    }
 
     QApplication application(argc, argv);
     // The application title captions the taskbar entry and the message boxes;

@@ -10,6 +10,7 @@ namespace cli {
 
 const char* const kUsageText =
     R"(Usage: currency-converter-cli [--decimal-separator C] COMMAND
+       currency-converter-cli --help | --version
 
 Commands:
   board                    the rates board: pair, bid, ask and change of every
@@ -79,6 +80,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     while (i < arguments.size() && arguments[i].starts_with("--")) {
         const std::string& option = arguments[i];
         if (option == "--help") {
+            return result;
+        }
+        if (option == "--version") {
+            result.command = Command::Version;
             return result;
         }
         if (option != "--decimal-separator") {

@@ -8,7 +8,7 @@
 
 namespace cli {
 
-enum class Command { Board, Rate, Convert, Help };
+enum class Command { Board, Rate, Convert, Help, Version };
 
 // What the user asked for. Currency codes are upper-cased and checked.
 struct CommandLine {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildSettings.h"
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "quotes/CreatePriceService.h"
@@ -83,6 +84,10 @@ int Run(const cli::CommandLine& commandLine) {
         std::cout << cli::kUsageText;
         return kExitOk;
     }
+    if (commandLine.command == cli::Command::Version) {
+        std::cout << "currency-converter-cli " << settings::kVersion << '\n';
+        return kExitOk;
+    }
     const char separator =
         commandLine.decimalSeparator ? *commandLine.decimalSeparator : LocaleDecimalSeparator();
     std::shared_ptr<quotes::mnPricesSoap> service;
@@ -108,6 +113,7 @@ int Run(const cli::CommandLine& commandLine) {
         break;
     }
     case cli::Command::Help:
+    case cli::Command::Version:
         break;
     }
     return kExitOk;

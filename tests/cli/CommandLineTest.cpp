@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{{"--decimal-separator", "'", "board"}, Command::Board, "", "", "", '\''},
         ParsedCase{{"--decimal-separator", ".", "board"}, Command::Board, "", "", "", '.'},
         ParsedCase{{"--help"}, Command::Help, "", "", "", {}},
+        ParsedCase{{"--version"}, Command::Version, "", "", "", {}},
+        ParsedCase{{"--version", "board"}, Command::Version, "", "", "", {}},
         ParsedCase{{"help"}, Command::Help, "", "", "", {}}));
 
 class RejectsCommandLine : public testing::TestWithParam<std::vector<std::string>> {};

@@ -38,6 +38,7 @@ Options:
   --basic-auth USER:PASS  require HTTP Basic credentials (401 until given)
   --proxy-auth USER:PASS  act as a proxy that requires credentials (407)
   --help                  show this text
+  --version               show the version
 )";
 
 struct Options {
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
             std::cout << kUsage;
+            return EXIT_SUCCESS;
+        }
+        if (std::string_view(argv[i]) == "--version") {
+            std::cout << "quote-server " << settings::kVersion << '\n';
             return EXIT_SUCCESS;
         }
     }
