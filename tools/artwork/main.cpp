@@ -3,8 +3,10 @@
 // With --preview it also writes how the compact and the expanded window will
 // look, for judging the pictures; those files are not resources.
 
+#include <array>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -30,6 +32,7 @@ namespace {
 
 constexpr int kJpegQuality = 90;
 constexpr int kIconSize = 32;
+constexpr std::array kThemeIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 // The help script's point beside the arrows, from the window's corner.
 constexpr int kHelpPointX = 485 + 30;
 constexpr int kHelpPointY = 288 - 50;
@@ -73,6 +76,14 @@ void writeResources(const QDir& dir, const QImage& splash) {
     IconWriter::write(icon, dir.filePath(u"mainicon.ico"_s));
     if (!icon.save(dir.filePath(u"mainicon.png"_s))) {
         throw std::runtime_error("cannot write mainicon.png");
+    }
+    // The installed menu entry's icon, in the freedesktop hicolor theme.
+    for (const int size : kThemeIconSizes) {
+        const QString folder = dir.filePath(u"icons/hicolor/%1x%1/apps"_s.arg(size));
+        if (!QDir().mkpath(folder) ||
+            !LogoMark::icon(size).save(folder + u"/currency-converter.png"_s)) {
+            throw std::runtime_error("cannot write the " + std::to_string(size) + " px theme icon");
+        }
     }
 }
 
