@@ -16,7 +16,7 @@ void GraphicControlHost::add(GraphicControl* control) {
     m_controls.push_back(control);
     // A control may be deleted by its own handler: nothing of it may stay
     // behind for the next event or paint.
-    QObject::connect(control, &QObject::destroyed, m_surface, [this, control] {
+    QObject::connect(control, &QObject::destroyed, &m_connections, [this, control] {
         std::erase(m_controls, control);
         m_surface->update(); // its area shows what lies below it now
     });

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -51,6 +52,9 @@ private:
     void updateCursor(QPoint pos);
 
     QWidget* m_surface;
+    // The context of the controls' connections: they end with the host, which
+    // goes before the surface deletes its controls.
+    QObject m_connections;
     std::vector<GraphicControl*> m_controls;
     QPointer<GraphicControl> m_capture;
     bool m_clickPending = false;
