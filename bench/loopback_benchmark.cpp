@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 
 #include "BuildSettings.h"
+#include "bench/BarePost.h"
 #include "quotes/CurlGlobal.h"
 #include "quotes/HttpTransport.h"
 #include "quotes/PriceServiceProxy.h"
@@ -37,51 +38,8 @@ std::string Request() {
     return quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
 }
 
-// One easy handle reused, so that the connection stays open as the
-// transport's does.
-class BarePost {
-public:
-    BarePost()
-        : m_curl(curl_easy_init(), &curl_easy_cleanup)
-        , m_url(Server().endpointUrl())
-        , m_body(Request())
-        , m_action("SOAPAction: \"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"")
-        , m_headers(curl_slist_append(curl_slist_append(nullptr, m_action.c_str()),
-                                      "Content-Type: text/xml"),
-                    &curl_slist_free_all) {
-        CURL* curl = m_curl.get();
-        curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
-        // As the transport does: no signal handler swapped around each call.
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers.get());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
-        curl_easy_setopt(
-            curl, CURLOPT_WRITEFUNCTION,
-            +[](char* data, std::size_t size, std::size_t count, void* out) {
-                static_cast<std::string*>(out)->append(data, size * count);
-                return size * count;
-            });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_response);
-    }
-
-    // The answer's body, or null when the POST failed.
-    const std::string* operator()() {
-        m_response.clear();
-        return curl_easy_perform(m_curl.get()) == CURLE_OK ? &m_response : nullptr;
-    }
-
-private:
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_curl;
-    std::string m_url;
-    std::string m_body;
-    std::string m_action;
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
-    std::string m_response;
-};
-
 void BareCurlPost(benchmark::State& state) {
-    BarePost post;
+    BarePost post(Server().endpointUrl());
     for (auto _ : state) {
         const std::string* response = post();
         if (!response) {
@@ -94,7 +52,7 @@ void BareCurlPost(benchmark::State& state) {
 
 // The floor of a whole call: the bare POST, then the decoder on its answer.
 void BarePostThenDecode(benchmark::State& state) {
-    BarePost post;
+    BarePost post(Server().endpointUrl());
     for (auto _ : state) {
         const std::string* response = post();
         if (!response) {

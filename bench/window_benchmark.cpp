@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include "BuildSettings.h"
+#include "bench/BarePost.h"
 #include "quotes/CurlGlobal.h"
 #include "quotes/SoapRequest.h"
 #include "ui/uMainCurrencyConverter.h"
@@ -99,35 +100,14 @@ void Tick(QTimer* timer) {
 // connection, and libxml2's parse of the answer into a tree.
 class BareCall {
 public:
-    BareCall(const std::string& url)
-        : m_curl(curl_easy_init(), &curl_easy_cleanup)
-        , m_body(quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1))
-        , m_action("SOAPAction: \"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"")
-        , m_headers(curl_slist_append(curl_slist_append(nullptr, m_action.c_str()),
-                                      "Content-Type: text/xml; charset=utf-8"),
-                    &curl_slist_free_all)
-        , m_url(url) {
-        CURL* curl = m_curl.get();
-        curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
-        // As the transport does: no signal handler swapped around each call.
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers.get());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
-        curl_easy_setopt(
-            curl, CURLOPT_WRITEFUNCTION,
-            +[](char* data, std::size_t size, std::size_t count, void* out) {
-                static_cast<std::string*>(out)->append(data, size * count);
-                return size * count;
-            });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_response);
-    }
+    explicit BareCall(const std::string& url)
+        : m_post(url) {}
 
     bool operator()() {
-        m_response.clear();
-        if (curl_easy_perform(m_curl.get()) != CURLE_OK)
+        const std::string* response = m_post();
+        if (!response)
             return false;
-        xmlDocPtr document = xmlReadMemory(m_response.data(), static_cast<int>(m_response.size()),
+        xmlDocPtr document = xmlReadMemory(response->data(), static_cast<int>(response->size()),
                                            nullptr, nullptr, XML_PARSE_NONET);
         if (!document)
             return false;
@@ -136,12 +116,7 @@ public:
     }
 
 private:
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_curl;
-    std::string m_body;
-    std::string m_action;
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
-    std::string m_url;
-    std::string m_response;
+    BarePost m_post;
 };
 
 // Mean thread CPU time of one call, over a block of calls; the kernel's
