@@ -34,7 +34,7 @@ void Put(QByteArray& out, quint32 value, int width) {
 
 // A character file built field by field, independently of the writer, so
 // that each case can spoil exactly one field.
-struct Spec {
+struct FileLayout {
     struct Frame {
         QByteArray png;
         std::optional<quint32> length; // the written length, when it lies
@@ -97,7 +97,7 @@ struct Spec {
     }
 };
 
-using Corruption = std::function<void(Spec&)>;
+using Corruption = std::function<void(FileLayout&)>;
 
 // The reader's verdict on the bytes: empty when it accepted them.
 std::optional<QString> Refusal(QByteArrayView bytes) {
@@ -129,7 +129,7 @@ private Q_SLOTS:
 };
 
 void CharacterFileTest::readsTheGoodFileBuiltFieldByField() {
-    const help::CharacterData data = file::Parse(Spec().Bytes());
+    const help::CharacterData data = file::Parse(FileLayout().Bytes());
     QCOMPARE(data.id, u"Merlin"_s);
     QCOMPARE(data.frameSize, QSize(4, 3));
     QCOMPARE(data.hotSpot, QPoint(1, 2));
@@ -156,101 +156,106 @@ void CharacterFileTest::refusesCorruptFiles_data() {
         QTest::newRow(name) << corrupt << message;
     };
     row(
-        "empty file", [](Spec& s) { s.empty = true; }, u"file ends inside the signature"_s);
+        "empty file", [](FileLayout& s) { s.empty = true; }, u"file ends inside the signature"_s);
     row(
-        "other signature", [](Spec& s) { s.magic = "RIFF"; }, u"bad signature"_s);
+        "other signature", [](FileLayout& s) { s.magic = "RIFF"; }, u"bad signature"_s);
     row(
-        "later version", [](Spec& s) { s.version = 2; }, u"format version 2 is outside"_s);
+        "later version", [](FileLayout& s) { s.version = 2; }, u"format version 2 is outside"_s);
     row(
-        "reserved field set", [](Spec& s) { s.reserved = 1; }, u"reserved field 1"_s);
+        "reserved field set", [](FileLayout& s) { s.reserved = 1; }, u"reserved field 1"_s);
     row(
-        "empty identifier", [](Spec& s) { s.id.clear(); }, u"identifier length 0"_s);
+        "empty identifier", [](FileLayout& s) { s.id.clear(); }, u"identifier length 0"_s);
     row(
-        "long identifier", [](Spec& s) { s.id = QByteArray(65, 'M'); }, u"identifier length 65"_s);
+        "long identifier", [](FileLayout& s) { s.id = QByteArray(65, 'M'); },
+        u"identifier length 65"_s);
     row(
-        "identifier not UTF-8", [](Spec& s) { s.id = "Mer\xff\xfe"; }, u"not UTF-8"_s);
+        "identifier not UTF-8", [](FileLayout& s) { s.id = "Mer\xff\xfe"; }, u"not UTF-8"_s);
     row(
-        "identifier with NUL", [](Spec& s) { s.id = QByteArray("Mer\0in", 6); }, u"not UTF-8"_s);
+        "identifier with NUL", [](FileLayout& s) { s.id = QByteArray("Mer\0in", 6); },
+        u"not UTF-8"_s);
     row(
-        "zero width", [](Spec& s) { s.width = 0; }, u"frame width 0"_s);
+        "zero width", [](FileLayout& s) { s.width = 0; }, u"frame width 0"_s);
     row(
-        "huge height", [](Spec& s) { s.height = 513; }, u"frame height 513"_s);
+        "huge height", [](FileLayout& s) { s.height = 513; }, u"frame height 513"_s);
     row(
-        "hot spot right of frame", [](Spec& s) { s.hotX = 4; },
+        "hot spot right of frame", [](FileLayout& s) { s.hotX = 4; },
         u"hot spot x 4 is outside 0 to 3"_s);
     row(
-        "hot spot below frame", [](Spec& s) { s.hotY = 3; }, u"hot spot y 3"_s);
+        "hot spot below frame", [](FileLayout& s) { s.hotY = 3; }, u"hot spot y 3"_s);
     row(
-        "no frames", [](Spec& s) { s.frameCount = 0; }, u"frame count 0"_s);
+        "no frames", [](FileLayout& s) { s.frameCount = 0; }, u"frame count 0"_s);
     row(
-        "too many frames", [](Spec& s) { s.frameCount = 513; }, u"frame count 513"_s);
+        "too many frames", [](FileLayout& s) { s.frameCount = 513; }, u"frame count 513"_s);
     row(
-        "more frames counted than stored", [](Spec& s) { s.frameCount = 3; }, u"frame length"_s);
+        "more frames counted than stored", [](FileLayout& s) { s.frameCount = 3; },
+        u"frame length"_s);
     row(
-        "empty frame", [](Spec& s) { s.frames[1].length = 0; }, u"frame length 0"_s);
+        "empty frame", [](FileLayout& s) { s.frames[1].length = 0; }, u"frame length 0"_s);
     row(
-        "frame past the end", [](Spec& s) { s.frames[1].length = 100000; },
+        "frame past the end", [](FileLayout& s) { s.frames[1].length = 100000; },
         u"file ends inside a frame"_s);
     row(
-        "frame over the limit", [](Spec& s) { s.frames[0].length = 2U * 1024 * 1024; },
+        "frame over the limit", [](FileLayout& s) { s.frames[0].length = 2U * 1024 * 1024; },
         u"frame length 2097152 is outside"_s);
     row(
         "frame of another size",
-        [](Spec& s) {
+        [](FileLayout& s) {
             s.frames[1].png = Png({5, 3}, Qt::red);
         },
         u"frame 1 (byte"_s);
     row(
-        "frame not a PNG", [](Spec& s) { s.frames[0].png = QByteArray(60, 'x'); },
+        "frame not a PNG", [](FileLayout& s) { s.frames[0].png = QByteArray(60, 'x'); },
         u"is not a PNG picture of the frame size"_s);
     row(
-        "frame cut inside its pixels", [](Spec& s) { s.frames[0].png.chop(16); },
+        "frame cut inside its pixels", [](FileLayout& s) { s.frames[0].png.chop(16); },
         u"cannot be decoded"_s);
     row(
-        "no animations", [](Spec& s) { s.animationCount = 0; }, u"animation count 0"_s);
+        "no animations", [](FileLayout& s) { s.animationCount = 0; }, u"animation count 0"_s);
     row(
-        "empty name", [](Spec& s) { s.animations[4].name.clear(); }, u"animation name length 0"_s);
+        "empty name", [](FileLayout& s) { s.animations[4].name.clear(); },
+        u"animation name length 0"_s);
     row(
-        "name with a space", [](Spec& s) { s.animations[4].name = "Do Magic"; },
+        "name with a space", [](FileLayout& s) { s.animations[4].name = "Do Magic"; },
         u"other than A-Z"_s);
     row(
-        "unknown flag", [](Spec& s) { s.animations[4].flags = 2; }, u"animation flags 2"_s);
+        "unknown flag", [](FileLayout& s) { s.animations[4].flags = 2; }, u"animation flags 2"_s);
     row(
-        "no steps", [](Spec& s) { s.animations[4].steps.clear(); }, u"step count 0"_s);
+        "no steps", [](FileLayout& s) { s.animations[4].steps.clear(); }, u"step count 0"_s);
     row(
-        "frame index past the frames", [](Spec& s) { s.animations[1].steps[0].first = 2; },
+        "frame index past the frames", [](FileLayout& s) { s.animations[1].steps[0].first = 2; },
         u"frame index 2 is outside 0 to 1"_s);
     row(
-        "step too short", [](Spec& s) { s.animations[1].steps[0].second = 5; },
+        "step too short", [](FileLayout& s) { s.animations[1].steps[0].second = 5; },
         u"step duration 5"_s);
     row(
-        "step too long", [](Spec& s) { s.animations[1].steps[0].second = 10001; },
+        "step too long", [](FileLayout& s) { s.animations[1].steps[0].second = 10001; },
         u"step duration 10001"_s);
     row(
-        "same name twice", [](Spec& s) { s.animations[4].name = "speak"; }, u"\"speak\" at byte"_s);
+        "same name twice", [](FileLayout& s) { s.animations[4].name = "speak"; },
+        u"\"speak\" at byte"_s);
     row(
-        "bytes after the end", [](Spec& s) { s.trailing = "!"; }, u"1 unexpected bytes"_s);
+        "bytes after the end", [](FileLayout& s) { s.trailing = "!"; }, u"1 unexpected bytes"_s);
     row(
-        "no move pose", [](Spec& s) { s.animations.erase(s.animations.begin() + 3); },
+        "no move pose", [](FileLayout& s) { s.animations.erase(s.animations.begin() + 3); },
         u"\"Move\" is missing"_s);
     row(
-        "no rest pose", [](Spec& s) { s.animations.erase(s.animations.begin()); },
+        "no rest pose", [](FileLayout& s) { s.animations.erase(s.animations.begin()); },
         u"\"RestPose\" is missing"_s);
 }
 
 void CharacterFileTest::refusesCorruptFiles() {
     QFETCH(Corruption, corrupt);
     QFETCH(QString, message);
-    Spec spec;
-    corrupt(spec);
-    const std::optional<QString> refusal = Refusal(spec.Bytes());
+    FileLayout layout;
+    corrupt(layout);
+    const std::optional<QString> refusal = Refusal(layout.Bytes());
     QVERIFY2(refusal.has_value(), "the reader accepted the file");
     QVERIFY2(refusal->startsWith(u"character file: "_s), qPrintable(*refusal));
     QVERIFY2(refusal->contains(message), qPrintable(*refusal));
 }
 
 void CharacterFileTest::refusesEveryTruncation() {
-    const QByteArray bytes = Spec().Bytes();
+    const QByteArray bytes = FileLayout().Bytes();
     for (qsizetype length = 0; length < bytes.size(); ++length) {
         const std::optional<QString> refusal = Refusal(bytes.first(length));
         QVERIFY2(refusal.has_value(), qPrintable(u"accepted %1 bytes"_s.arg(length)));
@@ -260,7 +265,7 @@ void CharacterFileTest::refusesEveryTruncation() {
 // Each flipped byte is either refused with the typed error or read into a
 // consistent character: frames of the frame size, steps within the frames.
 void CharacterFileTest::survivesEveryFlippedByte() {
-    const QByteArray good = Spec().Bytes();
+    const QByteArray good = FileLayout().Bytes();
     int refused = 0;
     for (qsizetype at = 0; at < good.size(); ++at) {
         QByteArray bytes = good;
@@ -281,7 +286,7 @@ void CharacterFileTest::survivesEveryFlippedByte() {
 }
 
 void CharacterFileTest::refusesAnOversizedFile() {
-    QByteArray bytes = Spec().Bytes();
+    QByteArray bytes = FileLayout().Bytes();
     bytes.append(QByteArray(file::kMaxFileBytes + 1 - bytes.size(), '\0'));
     const std::optional<QString> refusal = Refusal(bytes);
     QVERIFY(refusal.has_value());
@@ -289,7 +294,7 @@ void CharacterFileTest::refusesAnOversizedFile() {
 }
 
 void CharacterFileTest::writerRoundTripsAndRefusesWhatTheReaderWould() {
-    const help::CharacterData original = file::Parse(Spec().Bytes());
+    const help::CharacterData original = file::Parse(FileLayout().Bytes());
     const help::CharacterData copy = file::Parse(file::Encode(original));
     QCOMPARE(copy.id, original.id);
     QCOMPARE(copy.frameSize, original.frameSize);
