@@ -103,13 +103,9 @@ void AddPicturesAndLabels(std::vector<Control>& design) {
     // No stored picture: it keeps its design size until the loading step fills it.
     background.rect.setSize(kBackgroundDesignSize);
 
-    const Control bold16 = DesignLabel({}, {}, 16, true, kWhite, {});
-    const auto boldLabel = [&](const QString& name, QRect rect, const QString& text) {
-        Control c = bold16;
-        c.name = name;
-        c.rect = rect;
-        c.text = text;
-        return c;
+    // The captions: Arial 16 px, white, bold.
+    const auto boldLabel = [](const QString& name, QRect rect, const QString& text) {
+        return DesignLabel(name, rect, 16, true, kWhite, text);
     };
 
     design.insert(
