@@ -50,12 +50,18 @@ int main(int argc, char* argv[]) {
     // the window's own caption differs from it in the case of one letter.
     QApplication::setApplicationName(u"Zorvel currency Converter"_s);
 
-    // Shown until the window or a message box appears: the start-up's four
-    // requests come before anything else is on screen.
-    auto splash = std::make_unique<StartupSplash>();
-    splash->showNow();
-
+    // The start-up's four requests come before anything else is on screen:
+    // once one keeps the user waiting on the network (a slow server, a
+    // connect that times out), a sign says so until the window or a message
+    // box appears. A fast start shows none, however busy the machine.
+    std::unique_ptr<StartupSplash> splash;
     TmainFormCurrencyConverter mainFormCurrencyConverter;
+    mainFormCurrencyConverter.SetStartupWait([&](std::chrono::milliseconds waited) {
+        if (!splash && waited >= StartupSplash::kDelay) {
+            splash = std::make_unique<StartupSplash>();
+            splash->showNow();
+        }
+    });
     // Ends every event loop, a modal box's included, once control returns to
     // it; a message box opened after it closes at once. Before the main loop
     // runs, terminateRequested() is checked instead.
@@ -66,7 +72,8 @@ int main(int argc, char* argv[]) {
     if (mainFormCurrencyConverter.terminateRequested())
         return EXIT_SUCCESS;
     mainFormCurrencyConverter.show();
-    splash->finish();
+    if (splash)
+        splash->finish();
     if (mainFormCurrencyConverter.terminateRequested())
         return EXIT_SUCCESS;
     return QApplication::exec();

@@ -180,7 +180,8 @@ Endpoint ParseEndpoint(const std::string& url) {
 }
 
 HttpTransport::HttpTransport()
-    : m_handle(nullptr, &curl_easy_cleanup) {
+    : m_multi(nullptr, &curl_multi_cleanup)
+    , m_handle(nullptr, &curl_easy_cleanup) {
     EnsureCurlGlobal();
 }
 
@@ -211,6 +212,10 @@ void HttpTransport::SetCredentialPrompt(CredentialPrompt prompt) {
     m_prompt = std::move(prompt);
 }
 
+void HttpTransport::SetWaitHook(WaitHook hook) {
+    m_waitHook = std::move(hook);
+}
+
 void HttpTransport::RefuseDuringCall(std::string_view what) const {
     if (m_inCall) {
         throw Failure(std::string(what) + " while a call is under way");
@@ -232,8 +237,9 @@ void HttpTransport::Connect() {
     if (m_handle) {
         return;
     }
+    MultiHandle multi(curl_multi_init(), &curl_multi_cleanup);
     EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
-    if (!handle) {
+    if (!multi || !handle) {
         throw Failure("libcurl could not create a handle");
     }
     CURL* curl = handle.get();
@@ -257,11 +263,55 @@ void HttpTransport::Connect() {
         SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXY, m_settings.proxyServer.c_str()));
         SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOPROXY, m_settings.proxyBypass.c_str()));
     }
+    m_multi = std::move(multi);
     m_handle = std::move(handle);
 }
 
 void HttpTransport::Disconnect() {
+    // The connection lives in the multi handle's cache: it closes with it.
     m_handle.reset();
+    m_multi.reset();
+}
+
+// curl_easy_perform's loop, with the wait hook between two waits.
+CURLcode HttpTransport::Transfer() {
+    CURLM* multi = m_multi.get();
+    CURL* curl = m_handle.get();
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    struct Removal {
+        CURLM* multi;
+        CURL* curl;
+        ~Removal() { curl_multi_remove_handle(multi, curl); }
+    } removal{multi, curl};
+    // Without a hook, libcurl's own timers alone decide how long to wait.
+    const int waitMs = m_waitHook ? static_cast<int>(kWaitHookInterval.count()) : 1000;
+    const auto start = std::chrono::steady_clock::now();
+    int running = 1;
+    while (true) {
+        if (const CURLMcode code = curl_multi_perform(multi, &running); code != CURLM_OK) {
+            throw Failure(curl_multi_strerror(code));
+        }
+        if (running == 0) {
+            break;
+        }
+        if (m_waitHook) {
+            m_waitHook(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start));
+        }
+        if (const CURLMcode code = curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+            code != CURLM_OK) {
+            throw Failure(curl_multi_strerror(code));
+        }
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+            return message->data.result;
+        }
+    }
+    throw Failure("libcurl ended the transfer without a result");
 }
 
 void HttpTransport::Perform(Exchange& exchange) {
@@ -314,7 +364,7 @@ void HttpTransport::Perform(Exchange& exchange) {
     exchange.response.clear();
     m_errorBuffer[0] = '\0';
     const auto start = std::chrono::steady_clock::now();
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Transfer();
     exchange.timeLeft -=
         std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // The list dies with this call; never leave libcurl pointing at it.

@@ -48,6 +48,12 @@ struct AuthChallenge {
 // when the user cancelled.
 using CredentialPrompt = std::function<std::optional<Credentials>(const AuthChallenge&)>;
 
+// Called on the calling thread while a request waits on the network, at
+// least every HttpTransport::kWaitHookInterval, with the time this sending
+// has taken so far: a program that blocks on the call can show meanwhile
+// that it is busy. It must not call the transport.
+using WaitHook = std::function<void(std::chrono::milliseconds waited)>;
+
 // Settings of one transport. Zero time-outs mean the transport's finite
 // defaults; an empty proxy server means libcurl's proxy environment variables.
 struct TransportSettings {
@@ -75,6 +81,7 @@ public:
     static constexpr std::size_t kMaxSinglePostSize = 32768;
     // The credential prompt is asked at most this often for one request.
     static constexpr int kMaxCredentialPrompts = 3;
+    static constexpr std::chrono::milliseconds kWaitHookInterval{50};
 
     HttpTransport();
     ~HttpTransport();
@@ -89,6 +96,7 @@ public:
     // Closes any open connection; throws TransportError while a call is under way.
     void SetSettings(const TransportSettings& settings);
     void SetCredentialPrompt(CredentialPrompt prompt);
+    void SetWaitHook(WaitHook hook);
 
     // Returns the whole response body; throws TransportError or AbortError.
     // A call made while another is under way (from the credential prompt,
@@ -102,10 +110,12 @@ public:
 private:
     struct Exchange;
     using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+    using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 
     void Connect();
     void Disconnect();
     void Perform(Exchange& exchange);
+    CURLcode Transfer();
     bool AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft);
     void CheckStatus(const Exchange& exchange, long statusCode) const;
     void CheckContentType();
@@ -117,11 +127,15 @@ private:
     Endpoint m_endpoint;
     TransportSettings m_settings;
     CredentialPrompt m_prompt;
+    WaitHook m_waitHook;
     // Held in memory for this transport only; never logged or saved.
     std::optional<Credentials> m_serverCredentials;
     std::optional<Credentials> m_proxyCredentials;
     long m_serverAuthMethods = CURLAUTH_ANY;
     long m_proxyAuthMethods = CURLAUTH_ANY;
+    // The multi handle drives the easy one so that the wait hook can run;
+    // it holds the open connection between calls.
+    MultiHandle m_multi;
     EasyHandle m_handle;
     bool m_inCall = false;
     std::string m_soapAction;

@@ -42,6 +42,10 @@ void PriceServiceProxy::SetCredentialPrompt(CredentialPrompt prompt) {
     m_transport.SetCredentialPrompt(std::move(prompt));
 }
 
+void PriceServiceProxy::SetWaitHook(WaitHook hook) {
+    m_transport.SetWaitHook(std::move(hook));
+}
+
 void PriceServiceProxy::SetTransportSettings(const TransportSettings& settings) {
     m_transport.SetSettings(settings);
 }

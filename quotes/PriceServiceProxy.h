@@ -28,6 +28,7 @@ public:
     // Asked at each call, so a change of the locale's separator applies at once.
     void SetDecimalSeparatorSource(std::function<char()> source);
     void SetCredentialPrompt(CredentialPrompt prompt);
+    void SetWaitHook(WaitHook hook);
     void SetTransportSettings(const TransportSettings& settings);
 
     ArrayOfMnQuote MnGetQuotes(std::int32_t mnClassId) override;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
+
 #include <QImage>
 #include <QWidget>
 
-// What the user sees while the window starts: the start-up asks the quote
+// What the user sees while a slow start goes on: the start-up asks the quote
 // server four times before the window shows, and with the network down the
 // first request can wait for the whole connect time-out. The splash is the
 // compact card itself, at the window's place and in its shape, saying that
@@ -15,6 +17,9 @@ class StartupSplash : public QWidget {
 
 public:
     static constexpr char16_t kMessage[] = u"Connecting to the price service\u2026";
+
+    // How long one request of the start may wait before it is shown.
+    static constexpr std::chrono::milliseconds kDelay{400};
 
     StartupSplash();
     ~StartupSplash() override;

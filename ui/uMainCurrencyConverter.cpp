@@ -430,6 +430,11 @@ bool TmainFormCurrencyConverter::Start(const QString& firstArgument) {
     return true;
 }
 
+void TmainFormCurrencyConverter::SetStartupWait(
+    std::function<void(std::chrono::milliseconds waited)> wait) {
+    m_startupWait = std::move(wait);
+}
+
 // The start-up sequence, up to the help-mode switch.
 void TmainFormCurrencyConverter::LoadingStep() {
     imaBackGround->setPicture(LoadJpegResource(u"SPLASH"_s));
@@ -458,6 +463,13 @@ void TmainFormCurrencyConverter::CreatePriceService() {
         // start another one meanwhile.
         const TickHold hold(*this);
         return AskForCredentials(challenge, isVisible() ? this : nullptr);
+    });
+    proxy->SetWaitHook([this](std::chrono::milliseconds waited) {
+        if (m_shownOnce || !m_startupWait)
+            return;
+        // Showing something runs the event loop; no tick may start a request.
+        const TickHold hold(*this);
+        m_startupWait(waited);
     });
     quotes::CreatePriceService(false, {}, proxy);
     m_priceService = proxy;

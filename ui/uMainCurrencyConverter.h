@@ -25,6 +25,7 @@
 // handler goes to the default error box and the window goes on.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -75,6 +76,10 @@ public:
     // failure: the connection message has been shown and dismissed, and the
     // window must never be shown. Errors of the background step escape.
     bool Start(const QString& firstArgument);
+    // Called while a request of the start-up waits on the network (before
+    // the window has shown), with the time it has waited, ticks held: the
+    // place to show that it starts.
+    void SetStartupWait(std::function<void(std::chrono::milliseconds waited)> wait);
 
     void ApplyCompactShape();
     void ApplyRatesShape();
@@ -252,6 +257,7 @@ private:
     // Set once the quote book is filled: no tick touches an empty book.
     bool m_started = false;
     bool m_shownOnce = false;
+    std::function<void(std::chrono::milliseconds)> m_startupWait;
     bool m_terminateRequested = false;
     int m_tickHolds = 0;
     bool m_tickDue = false;

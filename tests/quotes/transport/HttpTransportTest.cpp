@@ -1,5 +1,6 @@
 #include "quotes/HttpTransport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -219,6 +220,36 @@ TEST_F(TransportTest, TwoCallsShareOneConnection) {
     ASSERT_EQ(requests.size(), 2U);
     EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
     EXPECT_EQ(m_transport.lastContentType(), "text/xml; charset=utf-8");
+}
+
+// A program blocked on a slow call hears from it while it waits, with the
+// time waited so far; a call made from there is refused and the waiting call
+// goes on unharmed, on its connection.
+TEST_F(TransportTest, TheWaitHookHearsOfASlowAnswer) {
+    ServerFaults faults;
+    faults.delay = std::chrono::milliseconds(400);
+    m_server.SetFaults(faults);
+    std::vector<std::chrono::milliseconds> waits;
+    std::string nestedError;
+    m_transport.SetWaitHook([&](std::chrono::milliseconds waited) {
+        waits.push_back(waited);
+        if (nestedError.empty()) {
+            try {
+                m_transport.Execute(Request(), "urn:nested");
+            } catch (const TransportError& error) {
+                nestedError = error.what();
+            }
+        }
+    });
+    EXPECT_NE(Call().find("MnGetQuotesResponse"), std::string::npos);
+    ASSERT_GE(waits.size(), 2U);
+    EXPECT_TRUE(std::is_sorted(waits.begin(), waits.end()));
+    EXPECT_GE(waits.back(), std::chrono::milliseconds(200));
+    EXPECT_EQ(nestedError,
+              "Another call is under way - URL:" + m_server.url() + " - SOAPAction:urn:nested");
+    EXPECT_EQ(m_server.requests().size(), 1U);
+    EXPECT_NO_THROW(Call());
+    EXPECT_EQ(m_server.connectionCount(), 1U);
 }
 
 TEST_F(TransportTest, LargeBodyArrivesWholeWithoutExpect) {
