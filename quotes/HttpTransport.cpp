@@ -277,8 +277,8 @@ void HttpTransport::Disconnect() {
 CURLcode HttpTransport::Transfer() {
     CURLM* multi = m_multi.get();
     CURL* curl = m_handle.get();
-    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
-        return CURLE_OUT_OF_MEMORY;
+    if (const CURLMcode code = curl_multi_add_handle(multi, curl); code != CURLM_OK) {
+        throw Failure(curl_multi_strerror(code));
     }
     struct Removal {
         CURLM* multi;
