@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 
 #include "tools/artwork/Fonts.h"
 #include "tools/artwork/Palette.h"
@@ -34,12 +35,20 @@ QPainterPath pillPath() {
     return path;
 }
 
+// An image of the logical size at the scale: a painter on it draws in
+// logical coordinates, so the geometry below serves every scale.
+QImage scaledImage(QSize size, int scale, QImage::Format format) {
+    QImage image(size * scale, format);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
 } // namespace
 
-QImage pill(const QString& label, State state) {
+QImage pill(const QString& label, State state, int scale) {
     const bool lit = state != State::Idle;
     const QPainterPath shape = pillPath();
-    QImage image(kPillSize, QImage::Format_RGB32);
+    QImage image = scaledImage(kPillSize, scale, QImage::Format_RGB32);
     image.fill(kNavy);
     {
         QPainter painter(&image);
@@ -71,11 +80,11 @@ QImage pill(const QString& label, State state) {
         painter.drawText(QRectF(kPillRect).translated(shift), Qt::AlignCenter, label);
     }
 
-    const ShapeMask coverage(shape, kPillSize);
+    const ShapeMask coverage(QTransform::fromScale(scale, scale).map(shape), image.size());
     const QRgb key = (lit ? kKeyActive : kKeyIdle).rgb();
-    for (int y = 0; y < kPillSize.height(); ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kPillSize.width(); ++x) {
+        for (int x = 0; x < image.width(); ++x) {
             if (coverage.coverage(x, y) == 0) {
                 line[x] = key;
             }
@@ -84,8 +93,8 @@ QImage pill(const QString& label, State state) {
     return image;
 }
 
-QImage closer(bool over) {
-    QImage image(kCloserSize, QImage::Format_RGB32);
+QImage closer(bool over, int scale) {
+    QImage image = scaledImage(kCloserSize, scale, QImage::Format_RGB32);
     image.fill(kNavy);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -99,8 +108,8 @@ QImage closer(bool over) {
     return image;
 }
 
-QImage arrow(bool pointsRight) {
-    QImage image(kArrowSize, QImage::Format_RGB32);
+QImage arrow(bool pointsRight, int scale) {
+    QImage image = scaledImage(kArrowSize, scale, QImage::Format_RGB32);
     image.fill(kNavy);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -116,8 +125,8 @@ QImage arrow(bool pointsRight) {
     return image;
 }
 
-QImage dropDownGlyph() {
-    QImage image(QSize(9, 5), QImage::Format_ARGB32_Premultiplied);
+QImage dropDownGlyph(int scale) {
+    QImage image = scaledImage(QSize(9, 5), scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -30,8 +30,9 @@ void blurLine(std::vector<int>& values, int radius) {
 } // namespace
 
 QImage render(const QPainterPath& shape, QSize size, QPointF offset, int blurRadius,
-              const QColor& colour) {
-    QImage alpha(size, QImage::Format_Grayscale8);
+              const QColor& colour, int scale) {
+    QImage alpha(size * scale, QImage::Format_Grayscale8);
+    alpha.setDevicePixelRatio(scale);
     alpha.fill(0);
     {
         QPainter painter(&alpha);
@@ -39,8 +40,9 @@ QImage render(const QPainterPath& shape, QSize size, QPointF offset, int blurRad
         painter.fillPath(shape.translated(offset), Qt::white);
     }
 
-    const int w = size.width();
-    const int h = size.height();
+    const int w = alpha.width();
+    const int h = alpha.height();
+    blurRadius *= scale;
     std::vector<int> line;
     for (int pass = 0; pass < kPasses; ++pass) {
         line.assign(static_cast<std::size_t>(w), 0);
@@ -66,7 +68,8 @@ QImage render(const QPainterPath& shape, QSize size, QPointF offset, int blurRad
         }
     }
 
-    QImage shadow(size, QImage::Format_ARGB32);
+    QImage shadow(alpha.size(), QImage::Format_ARGB32);
+    shadow.setDevicePixelRatio(scale);
     for (int y = 0; y < h; ++y) {
         const uchar* in = alpha.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));

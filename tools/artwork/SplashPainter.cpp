@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QString>
+#include <QTransform>
 
 #include "layout/BoardRows.h"
 #include "tools/artwork/ArtworkGeometry.h"
@@ -206,8 +207,9 @@ void paintSlogan(QPainter& painter) {
 }
 
 // Grid and chart fade out towards both ends so neither ends in a hard edge.
-void paintChartLayer(QPainter& painter) {
-    QImage layer(kSplashSize, QImage::Format_ARGB32_Premultiplied);
+void paintChartLayer(QPainter& painter, int scale) {
+    QImage layer(kSplashSize * scale, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(scale);
     layer.fill(Qt::transparent);
     {
         QPainter chart(&layer);
@@ -225,7 +227,7 @@ void paintChartLayer(QPainter& painter) {
     painter.drawImage(0, 0, layer);
 }
 
-void paintCard(QPainter& painter) {
+void paintCard(QPainter& painter, int scale) {
     const QPainterPath card = cardPath();
     painter.fillPath(card, kNavy);
     painter.save();
@@ -234,7 +236,7 @@ void paintCard(QPainter& painter) {
     glow.setColorAt(0, withAlpha(kNavyLight, 120));
     glow.setColorAt(1, withAlpha(kNavyLight, 0));
     painter.fillRect(kCardRect, glow);
-    paintChartLayer(painter);
+    paintChartLayer(painter, scale);
     paintSymbols(painter);
     paintLogo(painter);
     paintTitle(painter);
@@ -282,8 +284,10 @@ void paintBadge(QPainter& painter) {
 
 } // namespace
 
-QImage paint() {
-    QImage scene(kSplashSize, QImage::Format_ARGB32_Premultiplied);
+QImage paint(int scale) {
+    // The painter draws in the picture's logical coordinates at every scale.
+    QImage scene(kSplashSize * scale, QImage::Format_ARGB32_Premultiplied);
+    scene.setDevicePixelRatio(scale);
     scene.fill(kNavy);
     {
         QPainter painter(&scene);
@@ -294,26 +298,31 @@ QImage paint() {
         painter.save();
         painter.setClipPath(panelPath());
         painter.drawImage(
-            0, 0, SoftShadow::render(cardPath(), kSplashSize, {0, 4}, 5, QColor(0, 0, 0, 150)));
+            0, 0,
+            SoftShadow::render(cardPath(), kSplashSize, {0, 4}, 5, QColor(0, 0, 0, 150), scale));
         painter.restore();
-        paintCard(painter);
+        paintCard(painter, scale);
 
         painter.save();
         painter.setClipPath(cardPath());
         painter.drawImage(
-            0, 0, SoftShadow::render(badgePath(), kSplashSize, {0, 3}, 4, QColor(0, 0, 0, 130)));
+            0, 0,
+            SoftShadow::render(badgePath(), kSplashSize, {0, 3}, 4, QColor(0, 0, 0, 130), scale));
         painter.restore();
         paintBadge(painter);
     }
 
-    // Blend only the rim outside the window into white.
+    // Blend only the rim outside the window into white. The window keeps a
+    // pixel whole or drops it, so inside is decided at scale 1; the rim's
+    // coverage comes from the shape at the picture's scale.
     const ShapeMask window(ratesShape(), kSplashSize);
-    QImage splash(kSplashSize, QImage::Format_RGB32);
-    for (int y = 0; y < kSplashSize.height(); ++y) {
+    const ShapeMask rim(QTransform::fromScale(scale, scale).map(ratesShape()), scene.size());
+    QImage splash(scene.size(), QImage::Format_RGB32);
+    for (int y = 0; y < splash.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(scene.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(splash.scanLine(y));
-        for (int x = 0; x < kSplashSize.width(); ++x) {
-            const int cover = window.isInside(x, y) ? 255 : window.coverage(x, y);
+        for (int x = 0; x < splash.width(); ++x) {
+            const int cover = window.isInside(x / scale, y / scale) ? 255 : rim.coverage(x, y);
             const auto mix = [cover](int channel) {
                 return (channel * cover + 255 * (255 - cover) + 127) / 255;
             };

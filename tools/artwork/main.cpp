@@ -37,11 +37,18 @@ constexpr std::array kThemeIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 constexpr int kHelpPointX = 485 + 30;
 constexpr int kHelpPointY = 288 - 50;
 
-void writeResources(const QDir& dir, const QImage& splash) {
+// Screens of a device pixel ratio of 2 get every picture drawn at twice the
+// size, in a file named as Qt's image loaders expect ("swap_up@2x.bmp"). The
+// masks stay at scale 1: they cut the window in its own pixels.
+constexpr std::array kPictureScales{1, 2};
+
+QString scaledFile(const QString& name, int scale, const QString& extension) {
+    return scale == 1 ? name + extension : u"%1@%2x%3"_s.arg(name).arg(scale).arg(extension);
+}
+
+void writePictures(const QDir& dir, int scale) {
     using namespace artwork;
     using ButtonPainter::State;
-    JpegWriter::write(splash, dir.filePath(u"splash.jpg"_s), kJpegQuality);
-
     struct Button {
         QString file;
         QString label;
@@ -55,16 +62,33 @@ void writeResources(const QDir& dir, const QImage& splash) {
         {u"convert_over"_s, u"Convert"_s, State::Over},
         {u"convert_down"_s, u"Convert"_s, State::Pressed},
     };
+    const auto bmp = [&](const QString& name) {
+        return dir.filePath(scaledFile(name, scale, u".bmp"_s));
+    };
     for (const Button& button : buttons) {
-        BmpWriter::writeTrueColour(ButtonPainter::pill(button.label, button.state),
-                                   dir.filePath(button.file + u".bmp"_s));
+        BmpWriter::writeTrueColour(ButtonPainter::pill(button.label, button.state, scale),
+                                   bmp(button.file));
     }
-    BmpWriter::writeTrueColour(ButtonPainter::closer(false), dir.filePath(u"closer.bmp"_s));
-    BmpWriter::writeTrueColour(ButtonPainter::closer(true), dir.filePath(u"closer_over.bmp"_s));
-    BmpWriter::writeTrueColour(ButtonPainter::arrow(true), dir.filePath(u"arrow_right.bmp"_s));
-    BmpWriter::writeTrueColour(ButtonPainter::arrow(false), dir.filePath(u"arrow_left.bmp"_s));
-    if (!ButtonPainter::dropDownGlyph().save(dir.filePath(u"drop_down.png"_s))) {
-        throw std::runtime_error("cannot write drop_down.png");
+    BmpWriter::writeTrueColour(ButtonPainter::closer(false, scale), bmp(u"closer"_s));
+    BmpWriter::writeTrueColour(ButtonPainter::closer(true, scale), bmp(u"closer_over"_s));
+    BmpWriter::writeTrueColour(ButtonPainter::arrow(true, scale), bmp(u"arrow_right"_s));
+    BmpWriter::writeTrueColour(ButtonPainter::arrow(false, scale), bmp(u"arrow_left"_s));
+    const QString glyph = scaledFile(u"drop_down"_s, scale, u".png"_s);
+    if (!ButtonPainter::dropDownGlyph(scale).save(dir.filePath(glyph))) {
+        throw std::runtime_error("cannot write " + glyph.toStdString());
+    }
+}
+
+void writeResources(const QDir& dir, const QImage& splash) {
+    using namespace artwork;
+    JpegWriter::write(splash, dir.filePath(u"splash.jpg"_s), kJpegQuality);
+    for (const int scale : kPictureScales) {
+        if (scale != 1) {
+            JpegWriter::write(SplashPainter::paint(scale),
+                              dir.filePath(scaledFile(u"splash"_s, scale, u".jpg"_s)),
+                              kJpegQuality);
+        }
+        writePictures(dir, scale);
     }
 
     BmpWriter::writeMask(ShapeMask(geometry::compactShape(), geometry::kCompactMaskSize),
