@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 
 #include "ui/GraphicControl.h"
@@ -12,10 +14,23 @@ class PictureControl : public GraphicControl {
     Q_OBJECT
 
 public:
+    // Returns the picture drawn at twice the size, or a null image.
+    using HighDensityLoader = std::function<QImage()>;
+
     explicit PictureControl(QWidget* surface);
 
-    const QImage& picture() const { return m_picture; }
+    const QImage& picture() const { return m_normal.picture; }
+    // Also drops the twice-size picture of the previous picture.
     void setPicture(const QImage& picture);
+
+    // Where the same picture drawn at twice the size comes from. It is
+    // loaded on the first paint at a device pixel ratio above 1, so a screen
+    // of ratio 1 never decodes it, and drawn instead of the picture from then
+    // on at such ratios; the control's size, key rule and geometry stay
+    // those of the picture.
+    void setHighDensityLoader(HighDensityLoader loader);
+    // The twice-size picture once loaded; null before or without one.
+    const QImage& highDensityPicture() const { return m_highDensity.picture; }
 
     bool isTransparent() const { return m_transparent; }
     void setTransparent(bool transparent);
@@ -29,18 +44,32 @@ public:
     void paint(QPainter& painter) const override;
 
 private:
-    // Builds, on the first paint after a change, what paint() draws:
-    // pictures that are never shown (the over and pressed pictures of a
-    // button) cost no conversion.
-    void prepare() const;
+    // A picture and what paint() draws of it, built on the first paint after
+    // a change: pictures that are never shown (the over and pressed pictures
+    // of a button) cost no conversion.
+    struct Variant {
+        QImage picture;
+        // The keyed copy of a transparent picture, or the converted copy of an
+        // opaque one the painter cannot draw as it is (a 1-bit mask). The
+        // pictures in true colour are drawn as they are: a converted copy of
+        // the background alone would hold 2 MB for the life of the window.
+        QImage drawn;
+        bool prepared = false;
 
-    QImage m_picture;
-    // The keyed copy of a transparent picture, or the converted copy of an
-    // opaque one the painter cannot draw as it is (a 1-bit mask). The
-    // pictures in true colour are drawn as they are: a converted copy of the
-    // background alone would hold 2 MB for the life of the window.
-    mutable QImage m_drawn;
-    mutable bool m_prepared = false;
+        void set(const QImage& image);
+        void unprepare();
+        // What to draw, prepared on the first call after a change.
+        const QImage& forPainting(bool transparent);
+    };
+
+    // The variant to draw at the painter's device pixel ratio, loading the
+    // twice-size picture on the first paint that wants it.
+    Variant& variantFor(const QPainter& painter) const;
+
+    mutable Variant m_normal;
+    mutable Variant m_highDensity;
+    HighDensityLoader m_highDensityLoader;
+    mutable bool m_highDensityLoaded = false;
     bool m_transparent = false;
     bool m_autoSize = false;
 };

@@ -6,6 +6,7 @@
 
 #include "ui/DesignFonts.h"
 #include "ui/FormDesign.h"
+#include "ui/HighDensityPictures.h"
 #include "ui/JpegResource.h"
 #include "ui/WindowShape.h"
 
@@ -48,9 +49,24 @@ void StartupSplash::showNow() {
     QApplication::sync();
 }
 
+const QImage& StartupSplash::card(qreal ratio) {
+    if (ratio <= 1)
+        return m_card;
+    if (!m_highDensityLoaded) {
+        m_highDensityLoaded = true;
+        const QImage background = HighDensityPictures::JpegLoader(u"SPLASH"_s)();
+        const QRect twice(m_origin * 2, m_card.size() * 2);
+        if (background.rect().contains(twice)) {
+            m_highDensityCard = background.copy(twice);
+            m_highDensityCard.setDevicePixelRatio(2);
+        }
+    }
+    return m_highDensityCard.isNull() ? m_card : m_highDensityCard;
+}
+
 void StartupSplash::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(0, 0, m_card);
+    painter.drawImage(0, 0, card(devicePixelRatio()));
     painter.setFont(DesignFonts::Arial(kMessagePixels));
     painter.setPen(QColor(kSilver));
     const QPoint at = kMessagePosition - m_origin;

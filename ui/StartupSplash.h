@@ -36,7 +36,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The card for a device pixel ratio: above 1 the twice-size background,
+    // decoded on the first such paint.
+    const QImage& card(qreal ratio);
+
     QImage m_card;
+    QImage m_highDensityCard;
+    bool m_highDensityLoaded = false;
     // The card's top-left corner in window coordinates.
     QPoint m_origin;
 };

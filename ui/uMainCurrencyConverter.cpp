@@ -30,6 +30,7 @@
 #include "ui/DesignFonts.h"
 #include "ui/FormDesign.h"
 #include "ui/GraphicAccessibility.h"
+#include "ui/HighDensityPictures.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
 #include "ui/LoginDialog.h"
@@ -193,8 +194,11 @@ void TmainFormCurrencyConverter::CreateControls() {
             ima->setGeometry(design.rect);
             ima->setAutoSize(design.autoSize);
             ima->setTransparent(design.transparent);
-            if (!design.picture.isEmpty())
-                ima->setPicture(QImage(u":/pictures/"_s + design.picture));
+            if (!design.picture.isEmpty()) {
+                const QString path = u":/pictures/"_s + design.picture;
+                ima->setPicture(QImage(path));
+                ima->setHighDensityLoader(HighDensityPictures::ImageLoader(path));
+            }
             ima->setVisible(design.shown);
             ima->setCursor(design.cursor);
             ima->setToolTip(design.hint);
@@ -438,6 +442,7 @@ void TmainFormCurrencyConverter::SetStartupWait(
 // The start-up sequence, up to the help-mode switch.
 void TmainFormCurrencyConverter::LoadingStep() {
     imaBackGround->setPicture(LoadJpegResource(u"SPLASH"_s));
+    imaBackGround->setHighDensityLoader(HighDensityPictures::JpegLoader(u"SPLASH"_s));
     RestoreSelection();
     try {
         CreatePriceService();

@@ -45,6 +45,17 @@ QImage Filled(QSize size, QColor color) {
     return image;
 }
 
+// The twice-size picture of "pic": green, keyed on its own magenta
+// bottom-left pixel and at (21, 21), with a yellow pixel at (30, 30). Each of
+// these is one pixel of the screen, finer than the picture can draw.
+QImage TwiceSizePicture() {
+    QImage image = Filled({80, 80}, Qt::green);
+    image.setPixelColor(0, 79, Qt::magenta);
+    image.setPixelColor(21, 21, Qt::magenta);
+    image.setPixelColor(30, 30, Qt::yellow);
+    return image;
+}
+
 QString ButtonName(Qt::MouseButton button) {
     return button == Qt::LeftButton ? u"L"_s : button == Qt::RightButton ? u"R"_s : u"M"_s;
 }
@@ -72,6 +83,11 @@ private Q_SLOTS:
     void doubleClickSecondPressBringsNoClick();
     void transparentPictureSkipsKeyColour();
     void hiddenControlIsNotPainted();
+    void twiceSizePictureIsLoadedOnlyAboveRatio1_data();
+    void twiceSizePictureIsLoadedOnlyAboveRatio1();
+    void twiceSizePictureShowsItsOwnDetailAndKey();
+    void unusableTwiceSizePictureLeavesThePicture_data();
+    void unusableTwiceSizePictureLeavesThePicture();
     void autoSizeLabelFollowsText();
     void fixedSizeLabelCutsText();
     void opaqueLabelFillsWithSurfaceColour();
@@ -83,6 +99,9 @@ private Q_SLOTS:
 private:
     void track(GraphicControl* control);
     QImage render();
+    // The surface rendered at a device pixel ratio, as a screen of that
+    // ratio draws it.
+    QImage renderAt(qreal ratio);
 
     Surface* m_surface = nullptr;
     PictureControl* m_back = nullptr;
@@ -153,6 +172,13 @@ void GraphicControlTest::track(GraphicControl* control) {
 
 QImage GraphicControlTest::render() {
     QImage image(m_surface->size(), QImage::Format_RGB32);
+    m_surface->render(&image);
+    return image;
+}
+
+QImage GraphicControlTest::renderAt(qreal ratio) {
+    QImage image((QSizeF(m_surface->size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     m_surface->render(&image);
     return image;
 }
@@ -279,6 +305,83 @@ void GraphicControlTest::hiddenControlIsNotPainted() {
     const QImage image = render();
     QCOMPARE(image.pixelColor(70, 70), QColor(Qt::blue));
     QCOMPARE(image.pixelColor(170, 170), m_surface->palette().color(QPalette::Button));
+}
+
+void GraphicControlTest::twiceSizePictureIsLoadedOnlyAboveRatio1_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("1") << 1.0 << false;
+    QTest::newRow("1.5") << 1.5 << true;
+    QTest::newRow("2") << 2.0 << true;
+}
+
+void GraphicControlTest::twiceSizePictureIsLoadedOnlyAboveRatio1() {
+    QFETCH(qreal, ratio);
+    QFETCH(bool, twice);
+    int loads = 0;
+    m_pic->setHighDensityLoader([&loads] {
+        ++loads;
+        return TwiceSizePicture();
+    });
+    QCOMPARE(loads, 0);
+    const QPoint middle = (QPointF(70, 70) * ratio).toPoint();
+    QCOMPARE(renderAt(ratio).pixelColor(middle), twice ? QColor(Qt::green) : QColor(Qt::red));
+    QCOMPARE(loads, twice ? 1 : 0);
+    QCOMPARE(m_pic->highDensityPicture().isNull(), !twice);
+    // Loaded once, whatever the number of paints; the control keeps its size.
+    renderAt(ratio);
+    QCOMPARE(loads, twice ? 1 : 0);
+    QCOMPARE(m_pic->size(), QSize(40, 40));
+    QCOMPARE(render().pixelColor(70, 70), QColor(Qt::red));
+}
+
+void GraphicControlTest::twiceSizePictureShowsItsOwnDetailAndKey() {
+    m_pic->setHighDensityLoader(TwiceSizePicture);
+    const QImage image = renderAt(2);
+    const QPoint corner(100, 100); // the control's corner on a screen of ratio 2
+    QCOMPARE(image.pixelColor(corner + QPoint(30, 30)), QColor(Qt::yellow));
+    QCOMPARE(image.pixelColor(corner + QPoint(31, 30)), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(corner + QPoint(21, 21)), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(corner + QPoint(0, 79)), QColor(Qt::blue));
+    // The picture's own key pixel (10, 10) covers four screen pixels; the
+    // twice-size picture leaves out only the one it keys.
+    QCOMPARE(image.pixelColor(corner + QPoint(20, 20)), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(corner + QPoint(79, 79)), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(corner + QPoint(80, 80)), QColor(Qt::blue));
+
+    m_pic->setTransparent(false);
+    QCOMPARE(renderAt(2).pixelColor(corner + QPoint(21, 21)), QColor(Qt::magenta));
+}
+
+void GraphicControlTest::unusableTwiceSizePictureLeavesThePicture_data() {
+    QTest::addColumn<QString>("twice");
+    QTest::addColumn<int>("loads");
+    QTest::newRow("none") << u"null"_s << 1;
+    QTest::newRow("wrong size") << u"small"_s << 1;
+    QTest::newRow("picture replaced") << u"replaced"_s << 0;
+}
+
+void GraphicControlTest::unusableTwiceSizePictureLeavesThePicture() {
+    QFETCH(QString, twice);
+    QFETCH(int, loads);
+    int calls = 0;
+    m_pic->setHighDensityLoader([&] {
+        ++calls;
+        return twice == u"null"_s    ? QImage()
+               : twice == u"small"_s ? Filled({40, 40}, Qt::green)
+                                     : TwiceSizePicture();
+    });
+    QColor expected(Qt::red);
+    if (twice == u"replaced"_s) {
+        QImage replacement = Filled({40, 40}, Qt::cyan);
+        replacement.setPixelColor(0, 39, Qt::magenta);
+        m_pic->setPicture(replacement);
+        expected = Qt::cyan;
+    }
+    QCOMPARE(renderAt(2).pixelColor(140, 140), expected);
+    QCOMPARE(renderAt(2).pixelColor(140, 140), expected);
+    QCOMPARE(calls, loads);
+    QVERIFY(m_pic->highDensityPicture().isNull());
 }
 
 void GraphicControlTest::autoSizeLabelFollowsText() {
