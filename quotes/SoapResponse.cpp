@@ -42,6 +42,11 @@ constexpr std::string_view kNoResultElement =
 constexpr const char* kTextBudgetExceeded = "Instrument ids exceed the size of the answer";
 constexpr const char* kRecordBudgetExceeded = "The answer holds more records than its size allows";
 constexpr std::size_t kRecordBudgetPerByte = 2;
+// A slot costs as much as the smallest item's node in the tree, and items as
+// small as "<i/>" would make the two together eight times the answer: the
+// slots are held to three bytes per byte, which a run of "<item/>" meets.
+constexpr const char* kItemBudgetExceeded = "The answer holds more items than its size allows";
+constexpr std::size_t kItemBudgetPerByte = 3;
 // Echoed XML text beyond this is cut; a real answer's elements are far smaller.
 constexpr std::size_t kMaxEchoedXml = 64 * 1024;
 // Instrument ids copied into records, per byte of the answer, plus a fixed
@@ -355,7 +360,8 @@ public:
         , m_idName(tree.FindName(kIdAttribute))
         , m_decimalSeparator(decimalSeparator)
         , m_textBudget(answerSize * kTextBudgetPerByte + kTextBudgetAllowance)
-        , m_recordBudget(answerSize * kRecordBudgetPerByte + kTextBudgetAllowance) {}
+        , m_recordBudget(answerSize * kRecordBudgetPerByte + kTextBudgetAllowance)
+        , m_itemBudget(answerSize * kItemBudgetPerByte + kTextBudgetAllowance) {}
 
     ArrayOfMnQuote ReadArray(NodeId array) {
         const NodeId resolved = m_references.Resolve(array);
@@ -365,6 +371,9 @@ public:
              item = m_tree.NextElementSibling(item, resolved)) {
             ++count;
             records += IsNil(m_tree, item, m_hrefName) ? 0 : 1;
+        }
+        if (count > m_itemBudget / sizeof(QuoteSlot)) {
+            throw MalformedResponseError(kItemBudgetExceeded);
         }
         ReserveRecords(records);
         ArrayOfMnQuote slots;
@@ -554,6 +563,7 @@ private:
     std::vector<std::uint8_t> m_fieldOfName;
     std::size_t m_textBudget;
     std::size_t m_recordBudget;
+    std::size_t m_itemBudget;
     std::string m_valueText;
     std::string m_localisedText;
 };

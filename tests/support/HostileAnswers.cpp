@@ -1,21 +1,39 @@
 #include "tests/support/HostileAnswers.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace quotes::test {
 
 namespace {
 
-constexpr const char* kOpen =
-    "<?xml version=\"1.0\"?>"
+constexpr const char* kDeclaration = "<?xml version=\"1.0\"?>";
+constexpr const char* kEnvelope =
     "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><s:Body>"
+    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><s:Body>";
+constexpr const char* kResponse =
     "<m:MnGetQuotesResponse xmlns:m=\"http://quotes.zorvel.example/mnPrices/\">";
-constexpr const char* kClose = "</m:MnGetQuotesResponse></s:Body></s:Envelope>";
+constexpr const char* kResponseEnd = "</m:MnGetQuotesResponse>";
+constexpr const char* kEnvelopeEnd = "</s:Body></s:Envelope>";
+// Room left in every answer for its envelope, so that it can be padded to
+// an exact size.
+constexpr std::size_t kEnvelopeRoom = 1024;
 
 std::string Wrap(const std::string& returnElement, const std::string& siblings = {}) {
-    return kOpen + returnElement + siblings + kClose;
+    return std::string(kDeclaration) + kEnvelope + kResponse + returnElement + siblings +
+           kResponseEnd + kEnvelopeEnd;
+}
+
+// Whitespace after the XML declaration brings the answer to `total` bytes
+// without adding a node: one byte past a power of two is where a buffer that
+// grows by doubling is at its emptiest.
+std::string Padded(std::string answer, std::size_t total) {
+    const std::size_t at = std::string_view(kDeclaration).size();
+    if (answer.size() < total) {
+        answer.insert(at, total - answer.size(), ' ');
+    }
+    return answer;
 }
 
 std::string Repeat(const std::string& unit, std::size_t bytes) {
@@ -45,7 +63,10 @@ std::string QuoteAnswer(std::size_t count) {
     return Wrap("<return>" + items + "</return>");
 }
 
-std::vector<HostileAnswer> HostileAnswers(std::size_t bytes) {
+std::vector<HostileAnswer> HostileAnswers(std::size_t size) {
+    // Every answer is one byte longer than `size`.
+    const std::size_t total = size + 1;
+    const std::size_t bytes = size - kEnvelopeRoom;
     std::vector<HostileAnswer> answers;
     std::string attributes;
     for (std::size_t i = 0; attributes.size() < bytes; ++i) {
@@ -65,7 +86,7 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t bytes) {
                               "</MnInstrumentid></item>"
                               "</return>")});
 
-    const std::string longText(bytes, 'X');
+    const std::string longText(bytes - 1000 * 35, 'X');
     answers.push_back(
         {"references to one long text",
          Wrap("<return>" + Repeat("<i><MnInstrumentid href=\"#b\"/></i>", 1000 * 35) + "</return>",
@@ -74,7 +95,7 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t bytes) {
     answers.push_back(
         {"references to one long number",
          Wrap("<return>" + Repeat("<i><MnBid href=\"#n\"/></i>", 2000 * 25) + "</return>",
-              "<n id=\"n\">1" + std::string(bytes, '0') + "</n>")});
+              "<n id=\"n\">1" + std::string(bytes - 2000 * 25, '0') + "</n>")});
 
     answers.push_back({"one long text", Wrap("<return><i><MnInstrumentid>" + longText +
                                              "</MnInstrumentid></i></return>")});
@@ -92,6 +113,17 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t bytes) {
     answers.push_back(
         {"many comments and texts", Wrap("<return><i><MnInstrumentid>" + Repeat("x<!---->", bytes) +
                                          "</MnInstrumentid></i></return>")});
+
+    // The smallest element there is, as items of the return element and as
+    // the whole content of the body.
+    answers.push_back({"one-letter items", Wrap("<return>" + Repeat("<i/>", bytes) + "</return>")});
+    answers.push_back(
+        {"one-letter elements in the body",
+         std::string(kDeclaration) + kEnvelope + Repeat("<i/>", bytes) + kEnvelopeEnd});
+
+    for (HostileAnswer& answer : answers) {
+        answer.body = Padded(std::move(answer.body), total);
+    }
     return answers;
 }
 

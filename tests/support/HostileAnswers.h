@@ -7,8 +7,8 @@
 namespace quotes::test {
 
 // Answers shaped to make a decoder spend time or memory out of proportion to
-// their size, each about `bytes` long, beside the ordinary answers they are
-// compared with.
+// their size, each exactly `size` + 1 bytes long (just past a power of two
+// when `size` is one), beside the ordinary answers they are compared with.
 struct HostileAnswer {
     const char* name;
     std::string body;
@@ -17,6 +17,6 @@ struct HostileAnswer {
 // The ordinary answer: `count` quotes, typed items in the return element.
 std::string QuoteAnswer(std::size_t count);
 
-std::vector<HostileAnswer> HostileAnswers(std::size_t bytes);
+std::vector<HostileAnswer> HostileAnswers(std::size_t size);
 
 } // namespace quotes::test

@@ -58,6 +58,7 @@ class HostileAnswerTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileAnswerTest, StaysWithinEightTimesItsSize) {
     const test::HostileAnswer answer = test::HostileAnswers(kAnswerBytes)[GetParam().index];
+    ASSERT_EQ(answer.body.size(), kAnswerBytes + 1);
     std::size_t peak = 0;
     const Outcome outcome = Decode(answer.body, peak);
     EXPECT_EQ(outcome.error.substr(0, GetParam().error.size()), GetParam().error);
@@ -79,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ManyTinyRecords", 7, "The answer holds more records than its size allows"},
         HostileCase{"ManyElementsBetweenTexts", 8,
                     "The document needs more memory than its size allows"},
-        HostileCase{"ManyCommentsAndTexts", 9, ""}),
+        HostileCase{"ManyCommentsAndTexts", 9, ""},
+        HostileCase{"OneLetterItems", 10, "The answer holds more items than its size allows"},
+        HostileCase{"OneLetterElementsInTheBody", 11, "SOAP Response Packet: result element"}),
     [](const auto& instance) { return std::string(instance.param.label); });
 
 TEST(HostileAnswerTest, OrdinaryAnswerStaysWithinTheBoundToo) {
