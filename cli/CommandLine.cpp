@@ -9,7 +9,7 @@
 namespace cli {
 
 const char* const kUsageText =
-    R"(Usage: currency-converter-cli [--decimal-separator C] COMMAND
+    R"(Usage: currency-converter-cli [--decimal-separator C] [--deadline SECONDS] COMMAND
        currency-converter-cli --help | --version
 
 Commands:
@@ -29,7 +29,8 @@ Texts from the quote service are printed with control and bidirectional
 characters escaped (\xHH, \uHHHH) and a backslash doubled.
 
 The quote service is CURRENCY_CONVERTER_ENDPOINT when set, else the default
-endpoint.
+endpoint. A request ends after --deadline SECONDS (1 to 86400; default 120)
+however slowly its answer arrives.
 
 Exit status: 0 done, 1 usage error, 2 amount or arithmetic error,
 3 the quote service could not be reached or answered badly, 4 any other
@@ -55,6 +56,18 @@ void ExpectArgumentCount(const std::vector<std::string>& rest, std::size_t count
         throw UsageError(std::string(command) + " takes " + std::to_string(count) + " argument" +
                          (count == 1 ? "" : "s"));
     }
+}
+
+// Whole seconds in decimal digits, from 1 to a day.
+std::chrono::seconds DeadlineArgument(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 5 &&
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    const long seconds = digits ? std::stol(text) : 0;
+    if (seconds < 1 || seconds > kLongestDeadline.count()) {
+        throw UsageError("--deadline takes a whole number of seconds from 1 to 86400");
+    }
+    return std::chrono::seconds(seconds);
 }
 
 } // namespace
@@ -85,6 +98,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (option == "--version") {
             result.command = Command::Version;
             return result;
+        }
+        if (option == "--deadline") {
+            result.deadline = DeadlineArgument(i + 1 < arguments.size() ? arguments[i + 1] : "");
+            i += 2;
+            continue;
         }
         if (option != "--decimal-separator") {
             throw UsageError("unknown option '" + option + "'");

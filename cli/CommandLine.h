@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,13 @@ struct CommandLine {
     std::string to;
     // From --decimal-separator; otherwise the locale's.
     std::optional<char> decimalSeparator;
+    // From --deadline: the longest a request may take; otherwise the
+    // transport's default.
+    std::optional<std::chrono::seconds> deadline;
 };
+
+// A day: beyond this a request is as good as unbounded.
+inline constexpr std::chrono::seconds kLongestDeadline{86400};
 
 class UsageError : public std::runtime_error {
 public:

@@ -1,10 +1,12 @@
 // currency-converter-cli: the converter's quotes, rates and conversions for
 // scripts and terminal users, on the same core library as the window.
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,9 +50,15 @@ char LocaleDecimalSeparator() {
     return kFallbackSeparator;
 }
 
-std::shared_ptr<quotes::mnPricesSoap> MakeService(char decimalSeparator) {
+std::shared_ptr<quotes::mnPricesSoap> MakeService(char decimalSeparator,
+                                                  std::optional<std::chrono::seconds> deadline) {
     auto proxy = std::make_shared<quotes::PriceServiceProxy>();
     proxy->SetDecimalSeparatorSource([decimalSeparator] { return decimalSeparator; });
+    if (deadline) {
+        quotes::TransportSettings transport;
+        transport.totalTimeout = *deadline;
+        proxy->SetTransportSettings(transport);
+    }
     return quotes::CreatePriceService(false, std::string(), proxy);
 }
 
@@ -92,7 +100,7 @@ int Run(const cli::CommandLine& commandLine) {
         commandLine.decimalSeparator ? *commandLine.decimalSeparator : LocaleDecimalSeparator();
     std::shared_ptr<quotes::mnPricesSoap> service;
     try {
-        service = MakeService(separator);
+        service = MakeService(separator, commandLine.deadline);
     } catch (const std::exception& error) {
         throw RequestFailed(error.what());
     }

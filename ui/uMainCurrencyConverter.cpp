@@ -15,6 +15,7 @@
 
 #include "BuildSettings.h"
 #include "app/HelpModeSwitch.h"
+#include "app/RequestDeadline.h"
 #include "app/SavedSelection.h"
 #include "help/AgentCharacter.h"
 #include "help/AssistantHost.h"
@@ -476,6 +477,9 @@ void TmainFormCurrencyConverter::CreatePriceService() {
         const TickHold hold(*this);
         m_startupWait(waited);
     });
+    quotes::TransportSettings transport;
+    transport.totalTimeout = RequestDeadline::Restore();
+    proxy->SetTransportSettings(transport);
     quotes::CreatePriceService(false, {}, proxy);
     m_priceService = proxy;
     m_quoteBook = std::make_unique<rates::QuoteBook>(

@@ -1,10 +1,17 @@
 // The application shell's pure rules: the help-mode switch of the first
-// argument and the reading of a stored selector index.
+// argument, the reading of a stored selector index and of the stored request
+// deadline.
 
+#include <chrono>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
 
 #include "app/HelpModeSwitch.h"
+#include "app/RequestDeadline.h"
 #include "app/SavedSelection.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +24,10 @@ private Q_SLOTS:
     void helpMode();
     void storedIndex_data();
     void storedIndex();
+    void storedDeadline_data();
+    void storedDeadline();
+    void deadlineFromTheSettingsFile_data();
+    void deadlineFromTheSettingsFile();
 };
 
 void ShellTest::helpMode_data() {
@@ -66,6 +77,54 @@ void ShellTest::storedIndex() {
     QFETCH(int, index);
     const std::optional<int> read = SavedSelection::ReadIndex(stored);
     QCOMPARE(read.value_or(-1000), index);
+}
+
+void ShellTest::storedDeadline_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("seconds"); // 0 for unusable
+    QTest::newRow("integer") << QVariant(30) << 30;
+    QTest::newRow("text") << QVariant(u"2"_s) << 2;
+    QTest::newRow("one second") << QVariant(u"1"_s) << 1;
+    QTest::newRow("a day") << QVariant(u"86400"_s) << 86400;
+    QTest::newRow("leading zeros") << QVariant(u"0045"_s) << 45;
+    QTest::newRow("zero") << QVariant(u"0"_s) << 0;
+    QTest::newRow("negative") << QVariant(u"-5"_s) << 0;
+    QTest::newRow("more than a day") << QVariant(u"86401"_s) << 0;
+    QTest::newRow("beyond 32 bits") << QVariant(u"4294967297"_s) << 0;
+    QTest::newRow("fraction") << QVariant(u"2.5"_s) << 0;
+    QTest::newRow("with a unit") << QVariant(u"2s"_s) << 0;
+    QTest::newRow("empty") << QVariant(QString()) << 0;
+    QTest::newRow("missing") << QVariant() << 0;
+}
+
+void ShellTest::storedDeadline() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, seconds);
+    const auto read = RequestDeadline::ReadSeconds(stored);
+    QCOMPARE(read.value_or(std::chrono::seconds(0)).count(), seconds);
+}
+
+void ShellTest::deadlineFromTheSettingsFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("no file") << QByteArray() << 120;
+    QTest::newRow("stored") << QByteArray("[General]\ncurfrom=3\nrequestdeadline=7\n") << 7;
+    QTest::newRow("unusable") << QByteArray("[General]\nrequestdeadline=0\n") << 120;
+    QTest::newRow("in another group") << QByteArray("[Other]\nrequestdeadline=7\n") << 120;
+}
+
+void ShellTest::deadlineFromTheSettingsFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, seconds);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    if (!content.isEmpty()) {
+        QFile file(folder.filePath(u"CurrencyConverter.conf"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    QCOMPARE(RequestDeadline::Restore().count(), seconds);
 }
 
 QTEST_GUILESS_MAIN(ShellTest)

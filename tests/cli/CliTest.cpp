@@ -2,6 +2,7 @@
 // server on loopback.
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -285,6 +286,26 @@ TEST(CliServiceErrors, NeverPrintTheUserPartOfTheEndpoint) {
     EXPECT_EQ(result.err.find("trader"), std::string::npos) << result.err;
 }
 
+// A server that drips its answer for about half a minute, always well inside
+// the no-data limit and the default deadline: --deadline ends the request
+// after two seconds with the transport's text, the URL and the SOAPAction, and
+// the service's exit status. Were the option ignored, the rate would print.
+TEST(CliDeadline, EndsARequestToAServerThatDrips) {
+    const std::string answer = QuotesAnswer({{"EURUSD", "1.2", "1.21"}});
+    testsupport::RawHttpServer server(answer);
+    server.SetBytePause(std::chrono::milliseconds(30000) / answer.size());
+    const std::string url = server.url(settings::kEndpointPath);
+    const ProcessResult result = RunCli(url, {"--deadline", "2", "rate", "EUR", "USD"});
+    EXPECT_EQ(result.exitCode, kExitService);
+    EXPECT_TRUE(result.err.starts_with(rates::ConnectionMessage() + "\nOperation timed out"))
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with(
+        " - URL:" + url + " - SOAPAction:" + settings::kServiceNamespace + "MnGetQuotes\n"))
+        << result.err;
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(server.requests().size(), 1U);
+}
+
 class CliUsage : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(CliUsage, ExitsOneWithTheUsageTextAndSendsNothing) {
@@ -304,7 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--decimal-separator", "0", "rate", "EUR", "USD"},
                     std::vector<std::string>{"--decimal-separator", "e", "rate", "EUR", "USD"},
                     std::vector<std::string>{"--decimal-separator", "\xD9\xAB", "rate", "EUR",
-                                             "USD"}));
+                                             "USD"},
+                    // Deadlines of no time, of more than a day, or not in seconds.
+                    std::vector<std::string>{"--deadline", "0", "rate", "EUR", "USD"},
+                    std::vector<std::string>{"--deadline", "86401", "rate", "EUR", "USD"},
+                    std::vector<std::string>{"--deadline", "1.5", "rate", "EUR", "USD"}));
 
 // A locale whose decimal separator is not one byte: U+066B in ps_AF.
 class LocaleWithWideSeparator {

@@ -1,5 +1,8 @@
 #include "cli/CommandLine.h"
 
+#include <chrono>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,17 +68,19 @@ TEST_P(RejectsCommandLine, WithUsageError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, RejectsCommandLine,
-    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"convert"},
-                    std::vector<std::string>{"rate", "EUR"},
-                    std::vector<std::string>{"rate", "EUR", "USD", "JPY"},
-                    std::vector<std::string>{"rate", "EUR", "BTC"},
-                    std::vector<std::string>{"rate", "EURO", "USD"},
-                    std::vector<std::string>{"board", "extra"},
-                    std::vector<std::string>{"exchange"},
-                    std::vector<std::string>{"--decimal-separator"},
-                    std::vector<std::string>{"--decimal-separator", ",,", "board"},
-                    std::vector<std::string>{"--verbose", "board"},
-                    std::vector<std::string>{"board", "--decimal-separator", ","}));
+    testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"convert"},
+        std::vector<std::string>{"rate", "EUR"},
+        std::vector<std::string>{"rate", "EUR", "USD", "JPY"},
+        std::vector<std::string>{"rate", "EUR", "BTC"},
+        std::vector<std::string>{"rate", "EURO", "USD"}, std::vector<std::string>{"board", "extra"},
+        std::vector<std::string>{"exchange"}, std::vector<std::string>{"--decimal-separator"},
+        std::vector<std::string>{"--deadline"}, std::vector<std::string>{"--deadline", "board"},
+        std::vector<std::string>{"--deadline", "-3", "board"},
+        std::vector<std::string>{"--deadline", "99999999999999999999", "board"},
+        std::vector<std::string>{"--decimal-separator", ",,", "board"},
+        std::vector<std::string>{"--verbose", "board"},
+        std::vector<std::string>{"board", "--decimal-separator", ","}));
 
 class RejectsDecimalSeparator : public testing::TestWithParam<std::string> {};
 
@@ -105,5 +110,28 @@ TEST_P(AcceptsDecimalSeparator, ThatCannotBePartOfANumber) {
 
 INSTANTIATE_TEST_SUITE_P(Separators, AcceptsDecimalSeparator,
                          testing::Values(".", ",", "'", "_", "/", "!", "~", "d", "D"));
+
+struct DeadlineCase {
+    std::vector<std::string> arguments;
+    std::optional<std::chrono::seconds> deadline;
+};
+
+class ParsesDeadline : public testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(ParsesDeadline, InWholeSecondsBesideTheOtherOptions) {
+    const cli::CommandLine parsed = ParseCommandLine(GetParam().arguments);
+    EXPECT_EQ(parsed.command, Command::Board);
+    EXPECT_EQ(parsed.deadline, GetParam().deadline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deadlines, ParsesDeadline,
+    testing::Values(DeadlineCase{{"board"}, std::nullopt},
+                    DeadlineCase{{"--deadline", "1", "board"}, std::chrono::seconds(1)},
+                    DeadlineCase{{"--deadline", "007", "board"}, std::chrono::seconds(7)},
+                    DeadlineCase{{"--deadline", "86400", "--decimal-separator", ",", "board"},
+                                 std::chrono::seconds(86400)},
+                    DeadlineCase{{"--decimal-separator", ",", "--deadline", "30", "board"},
+                                 std::chrono::seconds(30)}));
 
 } // namespace

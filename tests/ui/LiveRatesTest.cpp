@@ -3,6 +3,8 @@
 // conversion, swap, the amount's key filter, and what the user sees when the
 // server fails or asks for a password.
 
+#include <chrono>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QWindow>
 
 #include "BuildSettings.h"
+#include "tests/support/RawHttpServer.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
 #include "ui/LabelControl.h"
@@ -123,6 +126,8 @@ private Q_SLOTS:
     void serverGoneDuringASwap();
     void failedAnswersEndTheApplication_data();
     void failedAnswersEndTheApplication();
+    void dripServerIsLeftAtTheStoredDeadline_data();
+    void dripServerIsLeftAtTheStoredDeadline();
     void nilItemsAndEmptyAnswers();
     void zeroBidGoesToTheErrorBox();
     void loginPrompt();
@@ -527,6 +532,44 @@ void LiveRatesTest::failedAnswersEndTheApplication() {
     FireTick(harness);
     QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
     QVERIFY(harness.form().terminateRequested());
+}
+
+void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("at start") << true;
+    QTest::newRow("on a tick") << false;
+}
+
+// A server that drips its answer for about half a minute, always well inside
+// the no-data limit and the default deadline: the deadline of two seconds
+// stored in the settings file ends the request, and the window says it
+// cannot connect, as for any failure. Were the setting ignored, the answer
+// would arrive whole and the window would show its rates.
+void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline() {
+    QFETCH(bool, atStart);
+    FormHarness harness;
+    harness.writeSettings("[General]\nrequestdeadline=2\n");
+    const std::string answer =
+        testsupport::CannedResponse("text/xml; charset=utf-8", uitest::CannedAnswer(Quotes()));
+    const auto drip = std::chrono::milliseconds(30000) / answer.size();
+    testsupport::RawHttpServer server(answer);
+    qputenv("CURRENCY_CONVERTER_ENDPOINT",
+            QByteArray::fromStdString(server.url(settings::kEndpointPath)));
+    if (atStart) {
+        server.SetBytePause(drip);
+        ModalResponder responder;
+        QVERIFY(!harness.start());
+        QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
+        QVERIFY(!harness.form().isVisible());
+    } else {
+        QVERIFY(StartShown(harness));
+        server.SetBytePause(drip);
+        ModalResponder responder;
+        FireTick(harness);
+        QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
+        QVERIFY(harness.form().terminateRequested());
+    }
+    QVERIFY(harness.readSettings().contains("requestdeadline=2"));
 }
 
 void LiveRatesTest::nilItemsAndEmptyAnswers() {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+class QVariant;
+
+// The longest a request to the quote server may take, however steadily its
+// answer arrives: the "requestdeadline" value of the CurrencyConverter
+// settings file, in whole seconds. A user on a slow line may raise it.
+namespace RequestDeadline {
+
+inline constexpr std::chrono::seconds kDefault{120};
+// A day: beyond this a request is as good as unbounded.
+inline constexpr std::chrono::seconds kLongest{86400};
+
+// The stored deadline, or the default when there is none or it is unusable.
+std::chrono::seconds Restore();
+
+// A stored value is usable as a decimal number of seconds from 1 to kLongest.
+std::optional<std::chrono::seconds> ReadSeconds(const QVariant& value);
+
+} // namespace RequestDeadline
