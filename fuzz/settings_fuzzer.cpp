@@ -1,0 +1,90 @@
+// libFuzzer entry for the settings readers: any bytes, as one stored value or
+// as the whole settings file, must read as a value or as the default, never
+// crash; and saving a selection into a file must either leave the file as it
+// was or keep everything else in it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include "app/RequestDeadline.h"
+#include "app/SavedSelection.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTemporaryDir* g_root = nullptr;
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+void ReadOneValue(const QByteArray& bytes) {
+    for (const QVariant& value : {QVariant(QString::fromUtf8(bytes)), QVariant(bytes)}) {
+        const std::optional<int> index = SavedSelection::ReadIndex(value);
+        // What is read back is what this program would have written.
+        if (index)
+            Check(SavedSelection::ReadIndex(QVariant(QString::number(*index))) == index);
+        const auto seconds = RequestDeadline::ReadSeconds(value);
+        if (seconds)
+            Check(*seconds >= std::chrono::seconds(1) && *seconds <= RequestDeadline::kLongest);
+    }
+}
+
+// Qt caches a settings file by name, size and time stamp; a file that changes
+// within one clock tick would read stale, so every input gets its own folder.
+void ReadAndSaveFile(const QByteArray& bytes) {
+    static unsigned long long run = 0;
+    const QString folder = g_root->filePath(QString::number(run++));
+    Check(QDir().mkpath(folder));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    const QString path = folder + u"/CurrencyConverter.conf"_s;
+    {
+        QFile file(path);
+        Check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const SavedSelection::Selection before = SavedSelection::Restore();
+    const std::chrono::seconds deadline = RequestDeadline::Restore();
+    Check(deadline >= std::chrono::seconds(1) && deadline <= RequestDeadline::kLongest);
+
+    const int chosen = before.from == 7 ? 8 : 7;
+    SavedSelection::SaveFrom(chosen);
+    QFile file(path);
+    Check(file.open(QIODevice::ReadOnly));
+    if (file.readAll() != bytes) {
+        const SavedSelection::Selection after = SavedSelection::Restore();
+        Check(after.from == chosen);
+        Check(after.to == before.to);
+        Check(RequestDeadline::Restore() == deadline);
+    }
+    file.close();
+    QDir(folder).removeRecursively();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static QTemporaryDir root;
+    Check(root.isValid());
+    g_root = &root;
+    // Nothing of the user's own settings is read or written.
+    qputenv("XDG_CONFIG_HOME", root.path().toLocal8Bit());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    ReadOneValue(bytes);
+    ReadAndSaveFile(bytes);
+    return 0;
+}
