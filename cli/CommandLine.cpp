@@ -9,7 +9,8 @@
 namespace cli {
 
 const char* const kUsageText =
-    R"(Usage: currency-converter-cli [--decimal-separator C] [--deadline SECONDS] COMMAND
+    R"(Usage: currency-converter-cli [--decimal-separator C] [--deadline SECONDS]
+                              COMMAND
        currency-converter-cli --help | --version
 
 Commands:
