@@ -116,6 +116,12 @@ struct DeadlineCase {
     std::optional<std::chrono::seconds> deadline;
 };
 
+void PrintTo(const DeadlineCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) {
+        *os << '[' << argument << "] ";
+    }
+}
+
 class ParsesDeadline : public testing::TestWithParam<DeadlineCase> {};
 
 TEST_P(ParsesDeadline, InWholeSecondsBesideTheOtherOptions) {

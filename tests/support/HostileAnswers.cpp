@@ -1,6 +1,7 @@
 #include "tests/support/HostileAnswers.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string_view>
 
 namespace quotes::test {
@@ -19,6 +20,7 @@ constexpr const char* kEnvelopeEnd = "</s:Body></s:Envelope>";
 // Room left in every answer for its envelope, so that it can be padded to
 // an exact size.
 constexpr std::size_t kEnvelopeRoom = 1024;
+constexpr std::size_t kSmallestSize = 64 * 1024;
 
 std::string Wrap(const std::string& returnElement, const std::string& siblings = {}) {
     return std::string(kDeclaration) + kEnvelope + kResponse + returnElement + siblings +
@@ -64,6 +66,10 @@ std::string QuoteAnswer(std::size_t count) {
 }
 
 std::vector<HostileAnswer> HostileAnswers(std::size_t size) {
+    // The reference shapes hold 1000 and 2000 references besides their target.
+    if (size < kSmallestSize) {
+        throw std::invalid_argument("hostile answers need at least 64 KiB");
+    }
     // Every answer is one byte longer than `size`.
     const std::size_t total = size + 1;
     const std::size_t bytes = size - kEnvelopeRoom;

@@ -17,6 +17,7 @@ struct HostileAnswer {
 // The ordinary answer: `count` quotes, typed items in the return element.
 std::string QuoteAnswer(std::size_t count);
 
+// `size` is at least 64 KiB.
 std::vector<HostileAnswer> HostileAnswers(std::size_t size);
 
 } // namespace quotes::test
