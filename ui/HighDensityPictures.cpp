@@ -29,9 +29,7 @@ PictureControl::HighDensityLoader ImageLoader(const QString& path) {
 PictureControl::HighDensityLoader JpegLoader(const QString& name) {
     return [twice = Name(name)]() -> QImage {
         try {
-            QImage picture = LoadJpegResource(twice);
-            picture.setDevicePixelRatio(2);
-            return picture;
+            return LoadJpegResource(twice);
         } catch (const std::exception&) {
             return {};
         }

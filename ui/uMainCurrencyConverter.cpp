@@ -882,11 +882,7 @@ void TmainFormCurrencyConverter::RunHelpAssistant(bool credits) {
         [this](std::shared_ptr<help::AgentCharacter> character) {
             HelpCharacter = std::move(character);
         },
-        [this] {
-            ApplyRatesShape();
-            imaRight->hide();
-            imaLeft->show();
-        });
+        [this] { PressRightArrow(); });
     // Tick waits from the first pause to the end of the run, then runs once
     // if it fell due: no blocking refresh in the middle of the script.
     std::optional<TickHold> hold;
