@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace quoteserver {
@@ -24,7 +25,8 @@ constexpr double kStepVolatility = 0.0002;
 constexpr double kRelativeSpread = 0.00015;
 constexpr double kHalf = 0.5;
 
-// Quote precision as dealers show it: more decimals for small prices.
+} // namespace
+
 double RoundPrice(double price) {
     constexpr double kSmallPriceLimit = 20.0;
     constexpr double kMediumPriceLimit = 500.0;
@@ -34,7 +36,16 @@ double RoundPrice(double price) {
     return std::round(price * scale) / scale;
 }
 
-} // namespace
+const std::vector<std::string>& QuoteFeed::InstrumentIds() {
+    static const std::vector<std::string> ids = [] {
+        std::vector<std::string> list;
+        for (const auto& [id, price] : kOpeningPrices) {
+            list.emplace_back(id);
+        }
+        return list;
+    }();
+    return ids;
+}
 
 QuoteFeed::QuoteFeed(std::uint64_t seed)
     : m_random(seed) {
@@ -68,6 +79,15 @@ quotes::mnQuote QuoteFeed::QuoteOf(const Instrument& instrument) const {
     quote.MnLow = RoundPrice(instrument.low);
     quote.MnClose = RoundPrice(instrument.open);
     return quote;
+}
+
+std::vector<SourceSlot> SimulatedSource::NextSnapshot(std::int32_t classId) {
+    std::vector<quotes::mnQuote> quotes = m_feed.NextSnapshot(classId);
+    return {std::make_move_iterator(quotes.begin()), std::make_move_iterator(quotes.end())};
+}
+
+std::string SimulatedSource::StatusJson() const {
+    return R"({"source":"simulated"})";
 }
 
 } // namespace quoteserver

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quotes/mnQuote.h"
+#include "tools/quote-server/QuoteSource.h"
 
 namespace quoteserver {
 
@@ -21,6 +22,9 @@ public:
     // other classes hold no instruments.
     std::vector<quotes::mnQuote> NextSnapshot(std::int32_t classId);
 
+    // The instruments of class 1 in feed order.
+    static const std::vector<std::string>& InstrumentIds();
+
 private:
     struct Instrument {
         std::string id;
@@ -34,6 +38,21 @@ private:
 
     std::mt19937_64 m_random;
     std::vector<Instrument> m_instruments;
+};
+
+// Quote precision as dealers show it: more decimals for small prices.
+double RoundPrice(double price);
+
+// The simulated feed as the server's source: every call moves the prices.
+class SimulatedSource : public QuoteSource {
+public:
+    explicit SimulatedSource(std::uint64_t seed)
+        : m_feed(seed) {}
+    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) override;
+    std::string StatusJson() const override;
+
+private:
+    QuoteFeed m_feed;
 };
 
 } // namespace quoteserver

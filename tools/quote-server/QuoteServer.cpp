@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include "tools/quote-server/QuoteFeed.h"
 #include "tools/quote-server/SoapCallReader.h"
 
 namespace quoteserver {
@@ -97,7 +98,10 @@ bool IsLoopbackAddress(const std::string& host) {
 }
 
 QuoteServer::QuoteServer(std::uint64_t seed, std::string serviceNamespace)
-    : m_feed(seed)
+    : QuoteServer(std::make_unique<SimulatedSource>(seed), std::move(serviceNamespace)) {}
+
+QuoteServer::QuoteServer(std::unique_ptr<QuoteSource> source, std::string serviceNamespace)
+    : m_source(std::move(source))
     , m_writer(std::move(serviceNamespace)) {}
 
 QuoteServer::~QuoteServer() {
@@ -298,10 +302,10 @@ void QuoteServer::Answer(const httplib::Request& request, const std::string& req
     try {
         const SoapCall call = ReadSoapCall(requestBody);
         logged.operation = call.operation;
-        std::vector<quotes::mnQuote> snapshot;
+        std::vector<SourceSlot> snapshot;
         {
             std::lock_guard lock(m_mutex);
-            snapshot = m_feed.NextSnapshot(call.classId);
+            snapshot = m_source->NextSnapshot(call.classId);
         }
         if (!faults.soapFault.empty()) {
             response.status = kStatusServerError;
@@ -313,9 +317,9 @@ void QuoteServer::Answer(const httplib::Request& request, const std::string& req
             body = m_writer.GetQuotesResponse(snapshot, faults.encoding);
         } else {
             std::optional<quotes::mnQuote> found;
-            for (const quotes::mnQuote& quote : snapshot) {
-                if (quote.MnInstrumentid == call.instrumentId) {
-                    found = quote;
+            for (const SourceSlot& slot : snapshot) {
+                if (slot && slot->MnInstrumentid == call.instrumentId) {
+                    found = slot;
                 }
             }
             body = m_writer.GetQuotesByInstrumentResponse(found, faults.encoding);
@@ -323,6 +327,9 @@ void QuoteServer::Answer(const httplib::Request& request, const std::string& req
     } catch (const BadCallError& error) {
         response.status = kStatusServerError;
         body = m_writer.Fault("Client", error.what());
+    } catch (const NoRatesError& error) {
+        response.status = kStatusServerError;
+        body = m_writer.Fault("Server", error.what());
     }
     if (!faults.dropConnection) {
         response.set_content(body, contentType);

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/quote-server/QuoteFeed.h"
+#include "tools/quote-server/QuoteSource.h"
 #include "tools/quote-server/SoapResponseWriter.h"
 
 namespace httplib {
@@ -85,7 +85,9 @@ class QuoteServer {
 public:
     static constexpr const char* kServicePath = "/wsMetaInfo/mnPrices.asmx";
 
+    // Serves the simulated feed walked from this seed.
     QuoteServer(std::uint64_t seed, std::string serviceNamespace);
+    QuoteServer(std::unique_ptr<QuoteSource> source, std::string serviceNamespace);
     ~QuoteServer();
     QuoteServer(const QuoteServer&) = delete;
     QuoteServer& operator=(const QuoteServer&) = delete;
@@ -125,7 +127,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_stopping;
     bool m_stopRequested = false;
-    QuoteFeed m_feed;
+    std::unique_ptr<QuoteSource> m_source;
     SoapResponseWriter m_writer;
     ServerFaults m_faults;
     ServerLimits m_limits;

@@ -81,21 +81,28 @@ std::string SoapResponseWriter::Envelope(std::string_view body) const {
 
 std::string SoapResponseWriter::GetQuotesResponse(const std::vector<quotes::mnQuote>& quotes,
                                                   const EncodingOptions& options) const {
+    return GetQuotesResponse(
+        std::vector<std::optional<quotes::mnQuote>>(quotes.begin(), quotes.end()), options);
+}
+
+std::string
+SoapResponseWriter::GetQuotesResponse(const std::vector<std::optional<quotes::mnQuote>>& quotes,
+                                      const EncodingOptions& options) const {
     const std::string arrayType =
         " soapenc:arrayType=\"tns:mnQuote[" + std::to_string(quotes.size()) + "]\"";
     std::string items;
     std::string records;
     for (std::size_t i = 0; i < quotes.size(); ++i) {
-        if (options.nilItems && i % kNilEvery == kNilEvery - 1) {
+        if (!quotes[i] || (options.nilItems && i % kNilEvery == kNilEvery - 1)) {
             items += "<mnQuote xsi:nil=\"true\"/>";
         } else if (options.multiReference) {
             // id1 is the array; records follow from id2.
             const std::string id = Id(i + 2);
             items += "<Item href=\"#" + id + "\"/>";
             records += "<tns:mnQuote id=\"" + id + "\" xsi:type=\"tns:mnQuote\">" +
-                       Fields(quotes[i]) + "</tns:mnQuote>";
+                       Fields(*quotes[i]) + "</tns:mnQuote>";
         } else {
-            items += "<mnQuote xsi:type=\"tns:mnQuote\">" + Fields(quotes[i]) + "</mnQuote>";
+            items += "<mnQuote xsi:type=\"tns:mnQuote\">" + Fields(*quotes[i]) + "</mnQuote>";
         }
     }
     if (!options.multiReference) {

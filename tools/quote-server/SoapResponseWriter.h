@@ -25,6 +25,9 @@ public:
 
     std::string GetQuotesResponse(const std::vector<quotes::mnQuote>& quotes,
                                   const EncodingOptions& options) const;
+    // Empty slots are sent as nil items.
+    std::string GetQuotesResponse(const std::vector<std::optional<quotes::mnQuote>>& slots,
+                                  const EncodingOptions& options) const;
     // No quote gives a nil result.
     std::string GetQuotesByInstrumentResponse(const std::optional<quotes::mnQuote>& quote,
                                               const EncodingOptions& options) const;
