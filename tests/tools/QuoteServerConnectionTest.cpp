@@ -365,13 +365,18 @@ INSTANTIATE_TEST_SUITE_P(
                                                R"("lastAttempt":null,"outcome":null})"}),
     [](const testing::TestParamInfo<StatusCase>& test) { return std::string(test.param.name); });
 
-TEST(StatusPath, OfTheSimulatedFeedNamesIt) {
+// Asked again on the same connection, as a monitor polls.
+TEST(StatusPath, OfTheSimulatedFeedNamesItOnAKeptConnection) {
     LoopbackQuoteServer server;
     RawClient client(server.port());
-    client.Send(Get(QuoteServer::kStatusPath));
-    const auto answer = client.Read();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->body, "{\"source\":\"simulated\"}\n");
+    for (int i = 0; i < 2; ++i) {
+        client.Send(Get(QuoteServer::kStatusPath));
+        const auto answer = client.Read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "{\"source\":\"simulated\"}\n");
+        EXPECT_EQ(answer->head.find("Connection: close"), std::string::npos) << answer->head;
+    }
+    EXPECT_EQ(server.connectionCount(), 1U);
 }
 
 // ---- A socket handed over --------------------------------------------------

@@ -74,6 +74,10 @@ bool Authorized(const std::string& sent, const std::string& expected) {
     return expected.empty() || sent == "Basic " + Base64(expected);
 }
 
+bool IsGet(std::string_view method) {
+    return method == "GET" || method == "HEAD";
+}
+
 std::string Header(MHD_Connection* connection, const char* name) {
     const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
     return value == nullptr ? std::string() : std::string(value);
@@ -541,21 +545,9 @@ void QuoteServer::OnHeaders(MHD_Connection* connection, Exchange& exchange) {
     LoggedRequest& logged = exchange.logged;
     const std::string_view path = TargetPath(logged.target);
     const bool service = path == kServicePath;
-    const bool get = logged.method == "GET" || logged.method == "HEAD";
-    if (get) {
-        Reply reply;
-        if (service && MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, "wsdl", 4,
-                                                     nullptr, nullptr) == MHD_YES) {
-            reply.body = m_writer.ServiceDescription(endpointUrl());
-            reply.contentType = kDefaultContentType;
-        } else if (path == kStatusPath) {
-            std::lock_guard lock(m_mutex);
-            reply.body = m_source->StatusJson() + "\n";
-            reply.contentType = kJsonContentType;
-        } else {
-            reply.status = kStatusNotFound;
-        }
-        Send(connection, exchange, std::move(reply));
+    if (IsGet(logged.method)) {
+        // Answered once the request is complete: an answer before that
+        // would end the kept-alive connection.
         return;
     }
     if (!service || logged.method != "POST") {
@@ -603,6 +595,10 @@ bool QuoteServer::OnBodyPiece(Exchange& exchange, std::string_view piece) {
 }
 
 bool QuoteServer::OnComplete(MHD_Connection* connection, Exchange& exchange) {
+    if (IsGet(exchange.logged.method)) {
+        Send(connection, exchange, AnswerGet(connection, exchange));
+        return true;
+    }
     if (exchange.faults.delay.count() > 0 && !exchange.waited) {
         exchange.waited = true;
         if (Postpone(connection, exchange.faults.delay)) {
@@ -653,6 +649,24 @@ void QuoteServer::ResumeWhenDue() {
             m_waitChanged.wait_until(lock, m_waiting.begin()->first);
         }
     }
+}
+
+QuoteServer::Reply QuoteServer::AnswerGet(MHD_Connection* connection, const Exchange& exchange) {
+    const std::string_view path = TargetPath(exchange.logged.target);
+    Reply reply;
+    if (path == kServicePath &&
+        MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, "wsdl", 4, nullptr,
+                                      nullptr) == MHD_YES) {
+        reply.body = m_writer.ServiceDescription(endpointUrl());
+        reply.contentType = kDefaultContentType;
+    } else if (path == kStatusPath) {
+        std::lock_guard lock(m_mutex);
+        reply.body = m_source->StatusJson() + "\n";
+        reply.contentType = kJsonContentType;
+    } else {
+        reply.status = kStatusNotFound;
+    }
+    return reply;
 }
 
 QuoteServer::Reply QuoteServer::Answer(Exchange& exchange) {

@@ -148,6 +148,7 @@ private:
     // Returns false when the connection was suspended to wait for the delay.
     bool OnComplete(MHD_Connection* connection, Exchange& exchange);
     Reply Answer(Exchange& exchange);
+    Reply AnswerGet(MHD_Connection* connection, const Exchange& exchange);
     void Send(MHD_Connection* connection, Exchange& exchange, Reply reply);
     // Suspends the connection until its delay is over, unless stopping;
     // returns whether it did.
