@@ -44,6 +44,10 @@ constexpr rlim_t kReservedDescriptors = 64;
 // A worker thread per core, a few at most: the answers are short work.
 constexpr unsigned kMinWorkers = 2;
 constexpr unsigned kMaxWorkers = 4;
+// What each connection holds for its request head, read buffer and answer
+// head, all of it in use once the connection has served: the largest head a
+// client may send is a little under this, as with most HTTP servers.
+constexpr std::size_t kConnectionMemory = 8192;
 // The half-answer of the drop fault goes out in pieces of this size.
 constexpr std::size_t kDropBlockSize = 4096;
 
@@ -415,9 +419,10 @@ int QuoteServer::StartDaemon(int listenFd) {
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
         &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
         MHD_OPTION_THREAD_POOL_SIZE, workers, MHD_OPTION_CONNECTION_TIMEOUT, timeout,
-        MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_URI_LOG_CALLBACK,
-        &Callbacks::OnUri, this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this,
-        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnUri, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &Callbacks::OnConnection, this, MHD_OPTION_END);
     if (m_daemon == nullptr) {
         close(listenFd);
         throw std::runtime_error("cannot serve on port " + std::to_string(port));
