@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -520,6 +521,38 @@ INSTANTIATE_TEST_SUITE_P(Environments, SocketActivation,
                          [](const testing::TestParamInfo<ActivationCase>& test) {
                              return std::string(test.param.name);
                          });
+
+// Every connection is a descriptor: the program takes all the open files the
+// system lets it have.
+TEST(OpenFileLimit, IsRaisedToTheHardLimit) {
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    constexpr rlim_t kLowSoftLimit = 256;
+    if (files.rlim_max <= kLowSoftLimit) {
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    }
+    int output[2] = {-1, -1};
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    const rlimit lowered{kLowSoftLimit, files.rlim_max};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        dup2(output[1], STDOUT_FILENO);
+        execl(QUOTE_SERVER_EXECUTABLE, QUOTE_SERVER_EXECUTABLE, "--log", "/dev/null", nullptr);
+        _exit(127);
+    }
+    close(output[1]);
+    char byte = 0;
+    while (read(output[0], &byte, 1) == 1 && byte != '\n') {
+    }
+    close(output[0]);
+    rlimit raised{};
+    EXPECT_EQ(prlimit(child, RLIMIT_NOFILE, nullptr, &raised), 0);
+    EXPECT_EQ(raised.rlim_cur, files.rlim_max);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+}
 
 // ---- The log ---------------------------------------------------------------
 

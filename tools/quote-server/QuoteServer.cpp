@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -44,6 +45,8 @@ constexpr rlim_t kReservedDescriptors = 64;
 // A worker thread per core, a few at most: the answers are short work.
 constexpr unsigned kMinWorkers = 2;
 constexpr unsigned kMaxWorkers = 4;
+// Longer delays wait this long, which no client outlasts.
+constexpr std::chrono::milliseconds kLongestDelay = std::chrono::hours(24);
 // What each connection holds for its request head, read buffer and answer
 // head, all of it in use once the connection has served: the largest head a
 // client may send is a little under this, as with most HTTP servers.
@@ -403,8 +406,9 @@ int QuoteServer::StartDaemon(int listenFd) {
     const rlim_t files = RaiseOpenFileLimit();
     const rlim_t byFiles =
         files > 2 * kReservedDescriptors ? files - kReservedDescriptors : kReservedDescriptors;
-    const auto connectionLimit = static_cast<unsigned>(
-        limits.maxConnections == 0 ? byFiles : std::min<rlim_t>(limits.maxConnections, byFiles));
+    // Past this, further clients wait in the listen queue until one closes.
+    const auto connectionLimit =
+        static_cast<unsigned>(std::min<rlim_t>(std::numeric_limits<unsigned>::max(), byFiles));
     const auto timeout =
         static_cast<unsigned>(std::max<std::chrono::seconds::rep>(1, limits.idleTimeout.count()));
     const unsigned workers =
@@ -599,32 +603,29 @@ bool QuoteServer::OnBodyPiece(Exchange& exchange, std::string_view piece) {
     return false;
 }
 
-bool QuoteServer::OnComplete(MHD_Connection* connection, Exchange& exchange) {
+void QuoteServer::OnComplete(MHD_Connection* connection, Exchange& exchange) {
     if (IsGet(exchange.logged.method)) {
         Send(connection, exchange, AnswerGet(connection, exchange));
-        return true;
+        return;
     }
     if (exchange.faults.delay.count() > 0 && !exchange.waited) {
         exchange.waited = true;
         if (Postpone(connection, exchange.faults.delay)) {
-            return false;
+            return;
         }
+    }
+    bool stopping = false;
+    {
+        std::lock_guard lock(m_waitMutex);
+        stopping = m_stopping;
+    }
+    if (exchange.waited && stopping) {
         Reply reply;
         reply.status = kStatusUnavailable;
         Send(connection, exchange, std::move(reply));
-        return true;
-    }
-    if (exchange.waited) {
-        std::lock_guard lock(m_waitMutex);
-        if (m_stopping) {
-            Reply reply;
-            reply.status = kStatusUnavailable;
-            Send(connection, exchange, std::move(reply));
-            return true;
-        }
+        return;
     }
     Send(connection, exchange, Answer(exchange));
-    return true;
 }
 
 bool QuoteServer::Postpone(MHD_Connection* connection, std::chrono::milliseconds delay) {
@@ -634,7 +635,8 @@ bool QuoteServer::Postpone(MHD_Connection* connection, std::chrono::milliseconds
             return false;
         }
         MHD_suspend_connection(connection);
-        m_waiting.emplace(std::chrono::steady_clock::now() + delay, connection);
+        m_waiting.emplace(std::chrono::steady_clock::now() + std::min(delay, kLongestDelay),
+                          connection);
     }
     m_waitChanged.notify_all();
     return true;

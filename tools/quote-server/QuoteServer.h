@@ -75,9 +75,6 @@ struct ServerLimits {
     // it waits between calls or sends its request slowly (whole seconds, at
     // least one).
     std::chrono::seconds idleTimeout{60};
-    // Connections held at once; 0 takes what the open-file limit allows.
-    // Further clients wait in the listen queue until one closes.
-    std::size_t maxConnections = 0;
 };
 
 // The text with everything a terminal or an editor could act on made
@@ -122,9 +119,8 @@ public:
     std::string endpointUrl() const;
 
     void SetFaults(const ServerFaults& faults);
-    // The body limit applies at once to requests that start afterwards, the
-    // time-out and connection limit from the next Start(), the log limits at
-    // once.
+    // The body limit applies to requests that start afterwards, the idle
+    // time-out from the next Start(), the log limits at once.
     void SetLimits(const ServerLimits& limits);
     // One line per request goes here when set (not owned; null for none).
     void SetLogStream(std::ostream* log);
@@ -145,8 +141,8 @@ private:
     int StartDaemon(int listenFd);
     void OnHeaders(MHD_Connection* connection, Exchange& exchange);
     bool OnBodyPiece(Exchange& exchange, std::string_view piece);
-    // Returns false when the connection was suspended to wait for the delay.
-    bool OnComplete(MHD_Connection* connection, Exchange& exchange);
+    // Answers, or suspends the connection to wait out the delay fault.
+    void OnComplete(MHD_Connection* connection, Exchange& exchange);
     Reply Answer(Exchange& exchange);
     Reply AnswerGet(MHD_Connection* connection, const Exchange& exchange);
     void Send(MHD_Connection* connection, Exchange& exchange, Reply reply);
