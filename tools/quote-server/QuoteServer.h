@@ -33,7 +33,7 @@ struct ServerFaults {
     std::string soapFault;
     bool emptyArray = false;
     EncodingOptions encoding;
-    // Wait this long before answering.
+    // Wait this long before answering (the connection waits, no thread does).
     std::chrono::milliseconds delay{0};
     // Send the head and half the body, then close the connection.
     bool dropConnection = false;
@@ -65,7 +65,8 @@ struct LoggedRequest {
 // What the server holds on to, so that no client can make it use memory
 // without end.
 struct ServerLimits {
-    // A larger request body is refused with 413 and not kept.
+    // A larger request body is refused with 413 and not kept; a chunked one,
+    // whose size is not announced, ends its connection as it outgrows it.
     std::size_t maxBodySize = std::size_t{1} << 20;
     // The request log keeps the latest requests, at most this many...
     std::size_t maxLoggedRequests = 1000;
@@ -140,6 +141,7 @@ private:
 
     int StartDaemon(int listenFd);
     void OnHeaders(MHD_Connection* connection, Exchange& exchange);
+    // False when the body outgrows the limit.
     bool OnBodyPiece(Exchange& exchange, std::string_view piece);
     // Answers, or suspends the connection to wait out the delay fault.
     void OnComplete(MHD_Connection* connection, Exchange& exchange);
