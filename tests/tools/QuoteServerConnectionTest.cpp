@@ -2,6 +2,7 @@
 // any thread count, slow clients, delayed answers, idle time-outs, the status
 // line, a socket handed over by a service manager, and the escaped log.
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -75,14 +76,22 @@ public:
     RawClient& operator=(const RawClient&) = delete;
 
     void Send(const std::string& bytes) {
+        if (!TrySend(bytes)) {
+            throw std::runtime_error("send failed");
+        }
+    }
+
+    // False when the server has ended the connection.
+    bool TrySend(const std::string& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t n = send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) {
-                throw std::runtime_error("send failed");
+                return false;
             }
             sent += static_cast<std::size_t>(n);
         }
+        return true;
     }
 
     // Sends without waiting, until the request has gone count times or the
@@ -273,6 +282,64 @@ TEST(QuoteServerClients, DelayedAnswersComeWhenTheDelayIsOver) {
     }
     EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kKeptAliveClients));
 }
+
+// ---- A body over the limit ------------------------------------------------
+
+struct OversizedCase {
+    const char* name;
+    std::size_t bodySize;
+    // Whether the client hears the 413, or the connection ends under it.
+    bool refusalHeard;
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChunkedBodyOverTheLimit : public testing::TestWithParam<OversizedCase> {};
+
+// A chunked body announces no size: the server drops it as it comes, and
+// refuses it when it ends, or ends the connection when it goes on and on.
+TEST_P(ChunkedBodyOverTheLimit, IsDroppedAndRefused) {
+    constexpr std::size_t kLimit = 1000;
+    constexpr std::size_t kChunk = 64 * 1024;
+    LoopbackQuoteServer server;
+    quoteserver::ServerLimits limits;
+    limits.maxBodySize = kLimit;
+    server.SetLimits(limits);
+    RawClient client(server.port());
+    client.Send(std::string("POST ") + QuoteServer::kServicePath +
+                " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+    bool sent = true;
+    for (std::size_t done = 0; sent && done < GetParam().bodySize; done += kChunk) {
+        const std::size_t size = std::min(kChunk, GetParam().bodySize - done);
+        char length[32];
+        std::snprintf(length, sizeof(length), "%zx\r\n", size);
+        sent = client.TrySend(length + std::string(size, 'x') + "\r\n");
+    }
+    if (sent) {
+        client.TrySend("0\r\n\r\n");
+    }
+    const auto answer = client.Read();
+    if (GetParam().refusalHeard) {
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 413);
+        EXPECT_TRUE(client.WaitForClose());
+    } else {
+        EXPECT_FALSE(answer);
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].status, 413);
+    EXPECT_TRUE(requests[0].body.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ChunkedBodyOverTheLimit,
+    testing::Values(OversizedCase{"JustOver", 1001, true},
+                    OversizedCase{"ThreeMegabytes", std::size_t{3} << 20, true},
+                    OversizedCase{"WithoutEnd", std::size_t{64} << 20, false}),
+    [](const testing::TestParamInfo<OversizedCase>& test) { return std::string(test.param.name); });
 
 // ---- Idle time-out ---------------------------------------------------------
 

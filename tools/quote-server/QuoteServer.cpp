@@ -45,6 +45,10 @@ constexpr rlim_t kReservedDescriptors = 64;
 // A worker thread per core, a few at most: the answers are short work.
 constexpr unsigned kMinWorkers = 2;
 constexpr unsigned kMaxWorkers = 4;
+// A chunked body that outgrows the limit is read and dropped until it ends,
+// so that its client hears the refusal; past this many more bytes the
+// connection ends instead.
+constexpr std::size_t kDiscardedBodyLimit = std::size_t{8} << 20;
 // Longer delays wait this long, which no client outlasts.
 constexpr std::chrono::milliseconds kLongestDelay = std::chrono::hours(24);
 // What each connection holds for its request head, read buffer and answer
@@ -278,6 +282,9 @@ struct QuoteServer::Exchange {
     std::string body;
     ServerFaults faults;
     std::size_t maxBodySize = 0;
+    // Bytes of a body that outgrew the limit, dropped as they came.
+    std::size_t discarded = 0;
+    bool tooLarge = false;
     bool started = false;
     bool answered = false;
     bool waited = false;
@@ -536,7 +543,8 @@ MHD_Result QuoteServer::Callbacks::OnRequest(void* server, MHD_Connection* conne
         const bool kept = self->OnBodyPiece(exchange, std::string_view(uploadData, *uploadSize));
         *uploadSize = 0;
         // No answer can be queued while the body arrives: a body that grows
-        // past the limit ends the connection, and the log tells why.
+        // past the limit is dropped until it ends and then refused, or ends
+        // the connection when it goes on too long; the log tells why.
         return kept ? MHD_YES : MHD_NO;
     }
     if (!exchange.answered) {
@@ -591,11 +599,18 @@ void QuoteServer::OnHeaders(MHD_Connection* connection, Exchange& exchange) {
 }
 
 bool QuoteServer::OnBodyPiece(Exchange& exchange, std::string_view piece) {
-    if (piece.size() <= exchange.maxBodySize - exchange.body.size()) {
+    if (!exchange.tooLarge && piece.size() <= exchange.maxBodySize - exchange.body.size()) {
         exchange.body.append(piece);
         return true;
     }
-    exchange.body = std::string();
+    if (!exchange.tooLarge) {
+        exchange.tooLarge = true;
+        exchange.body = std::string();
+    }
+    exchange.discarded += piece.size();
+    if (exchange.discarded <= kDiscardedBodyLimit) {
+        return true;
+    }
     exchange.logged.status = kStatusPayloadTooLarge;
     exchange.answered = true;
     Log(exchange.logged);
@@ -606,6 +621,13 @@ bool QuoteServer::OnBodyPiece(Exchange& exchange, std::string_view piece) {
 void QuoteServer::OnComplete(MHD_Connection* connection, Exchange& exchange) {
     if (IsGet(exchange.logged.method)) {
         Send(connection, exchange, AnswerGet(connection, exchange));
+        return;
+    }
+    if (exchange.tooLarge) {
+        Reply reply;
+        reply.status = kStatusPayloadTooLarge;
+        reply.close = true;
+        Send(connection, exchange, std::move(reply));
         return;
     }
     if (exchange.faults.delay.count() > 0 && !exchange.waited) {

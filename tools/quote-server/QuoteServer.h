@@ -66,7 +66,8 @@ struct LoggedRequest {
 // without end.
 struct ServerLimits {
     // A larger request body is refused with 413 and not kept; a chunked one,
-    // whose size is not announced, ends its connection as it outgrows it.
+    // whose size is not announced, is dropped as it comes and refused when
+    // it ends, or ends its connection when it goes on for megabytes more.
     std::size_t maxBodySize = std::size_t{1} << 20;
     // The request log keeps the latest requests, at most this many...
     std::size_t maxLoggedRequests = 1000;
@@ -141,7 +142,7 @@ private:
 
     int StartDaemon(int listenFd);
     void OnHeaders(MHD_Connection* connection, Exchange& exchange);
-    // False when the body outgrows the limit.
+    // False when the connection must end: the body went on far past the limit.
     bool OnBodyPiece(Exchange& exchange, std::string_view piece);
     // Answers, or suspends the connection to wait out the delay fault.
     void OnComplete(MHD_Connection* connection, Exchange& exchange);
