@@ -6,22 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "tools/quote-server/QuoteSource.h"
 #include "tools/quote-server/SoapResponseWriter.h"
 
-namespace httplib {
-class Server;
-class ContentReader;
-struct Request;
-struct Response;
-} // namespace httplib
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace quoteserver {
 
@@ -35,7 +33,7 @@ struct ServerFaults {
     std::string soapFault;
     bool emptyArray = false;
     EncodingOptions encoding;
-    // Wait this long before answering.
+    // Wait this long before answering (the connection waits, no thread does).
     std::chrono::milliseconds delay{0};
     // Send the head and half the body, then close the connection.
     bool dropConnection = false;
@@ -67,23 +65,39 @@ struct LoggedRequest {
 // What the server holds on to, so that no client can make it use memory
 // without end.
 struct ServerLimits {
-    // A larger request body is refused with 413 and not kept.
+    // A larger request body is refused with 413 and not kept; a chunked one,
+    // whose size is not announced, is dropped as it comes and refused when
+    // it ends, or ends its connection when it goes on for megabytes more.
     std::size_t maxBodySize = std::size_t{1} << 20;
     // The request log keeps the latest requests, at most this many...
     std::size_t maxLoggedRequests = 1000;
     // ...and at most this many body bytes between them.
     std::size_t maxLoggedBodyBytes = std::size_t{16} << 20;
+    // A connection on which nothing moves for this long is closed, whether
+    // it waits between calls or sends its request slowly (whole seconds, at
+    // least one).
+    std::chrono::seconds idleTimeout{60};
 };
+
+// The text with everything a terminal or an editor could act on made
+// visible: C0 controls, DEL and bytes that are no UTF-8 as \xhh; C1 controls,
+// bidirectional controls and line or paragraph separators as \uhhhh; a
+// backslash doubled. What a client sends goes through this before it is logged.
+std::string EscapeForLog(std::string_view text);
 
 // Whether a listen address is on the loopback network (127.0.0.0/8, ::1,
 // "localhost"). Any other address, or a name, may be reachable from elsewhere.
 bool IsLoopbackAddress(const std::string& host);
 
 // The local quote feed over HTTP: POST of SOAP calls to the service path,
-// GET of its WSDL with "?wsdl". Serves on a background thread.
+// GET of its WSDL with "?wsdl", GET /status for the source's state. A few
+// event-driven threads serve every connection, so that thousands of
+// kept-alive clients, slow senders or readers and delayed answers hold no
+// thread each.
 class QuoteServer {
 public:
     static constexpr const char* kServicePath = "/wsMetaInfo/mnPrices.asmx";
+    static constexpr const char* kStatusPath = "/status";
 
     // Serves the simulated feed walked from this seed.
     QuoteServer(std::uint64_t seed, std::string serviceNamespace);
@@ -95,6 +109,11 @@ public:
     // Listens on host:port (port 0 picks a free one) and returns the port.
     // Throws std::runtime_error when the address cannot be bound.
     int Start(const std::string& host, int port);
+    // Serves on a socket already bound and listening, such as one handed
+    // over by the service manager, and returns its port. The server owns the
+    // socket from then on: Stop() closes it. Throws std::runtime_error when
+    // the descriptor is not a listening TCP socket.
+    int StartOnSocket(int fd);
     // Stops listening and closes every connection; the port then refuses.
     void Stop();
 
@@ -102,7 +121,8 @@ public:
     std::string endpointUrl() const;
 
     void SetFaults(const ServerFaults& faults);
-    // The body limit applies from the next Start(); the log limits at once.
+    // The body limit applies to requests that start afterwards, the idle
+    // time-out from the next Start(), the log limits at once.
     void SetLimits(const ServerLimits& limits);
     // One line per request goes here when set (not owned; null for none).
     void SetLogStream(std::ostream* log);
@@ -113,11 +133,26 @@ public:
     std::size_t connectionCount() const { return m_connections; }
 
 private:
-    void HandlePost(const httplib::Request& request, httplib::Response& response,
-                    const httplib::ContentReader& reader);
-    void Answer(const httplib::Request& request, const std::string& body,
-                httplib::Response& response, LoggedRequest& logged, const ServerFaults& faults);
-    bool Delay(std::chrono::milliseconds delay);
+    // The MHD callbacks, which reach the members below.
+    struct Callbacks;
+    // What one request has brought so far.
+    struct Exchange;
+    // An answer ready to go out.
+    struct Reply;
+
+    int StartDaemon(int listenFd);
+    void OnHeaders(MHD_Connection* connection, Exchange& exchange);
+    // False when the connection must end: the body went on far past the limit.
+    bool OnBodyPiece(Exchange& exchange, std::string_view piece);
+    // Answers, or suspends the connection to wait out the delay fault.
+    void OnComplete(MHD_Connection* connection, Exchange& exchange);
+    Reply Answer(Exchange& exchange);
+    Reply AnswerGet(MHD_Connection* connection, const Exchange& exchange);
+    void Send(MHD_Connection* connection, Exchange& exchange, Reply reply);
+    // Suspends the connection until its delay is over, unless stopping;
+    // returns whether it did.
+    bool Postpone(MHD_Connection* connection, std::chrono::milliseconds delay);
+    void ResumeWhenDue();
     void Log(const LoggedRequest& logged);
     void Keep(LoggedRequest logged);
     // Drops the oldest requests until the log is within its limits; the
@@ -125,8 +160,6 @@ private:
     void TrimLog();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_stopping;
-    bool m_stopRequested = false;
     std::unique_ptr<QuoteSource> m_source;
     SoapResponseWriter m_writer;
     ServerFaults m_faults;
@@ -137,8 +170,16 @@ private:
     std::atomic<std::size_t> m_connections{0};
     std::string m_host;
     int m_port = 0;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    MHD_Daemon* m_daemon = nullptr;
+
+    // Connections waiting out a delay, by when they are due. A connection
+    // is suspended and resumed under m_waitMutex, so that the resume never
+    // comes first.
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitChanged;
+    std::multimap<std::chrono::steady_clock::time_point, MHD_Connection*> m_waiting;
+    bool m_stopping = false;
+    std::thread m_waitThread;
 };
 
 } // namespace quoteserver

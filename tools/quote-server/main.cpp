@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 #include "BuildSettings.h"
 #include "tools/quote-server/QuoteServer.h"
@@ -17,6 +18,8 @@ constexpr const char* kUsage = R"(Usage: quote-server [options]
 Serves the quote service (SOAP 1.1, POST /wsMetaInfo/mnPrices.asmx, and its
 WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
 port on the first line of standard output, then runs until SIGINT or SIGTERM.
+Started by a service manager with a listening socket (LISTEN_PID, LISTEN_FDS),
+it serves on that socket instead of --host and --port.
 Request bodies above 1 MiB are refused (413); the request log in memory keeps
 the latest 1000 requests.
 
@@ -96,6 +99,21 @@ void ParseOptions(int argc, char** argv, Options& options) {
     }
 }
 
+// The listening socket handed over by the service manager (its first, fd 3),
+// or -1 when the environment does not name this process. The variables are
+// cleared either way, so that no child takes them for its own.
+int InheritedListenSocket() {
+    constexpr int kFirstInheritedFd = 3;
+    const char* pid = std::getenv("LISTEN_PID");
+    const char* fds = std::getenv("LISTEN_FDS");
+    const bool ours = pid != nullptr && fds != nullptr &&
+                      std::string_view(pid) == std::to_string(getpid()) && std::atoi(fds) >= 1;
+    unsetenv("LISTEN_PID");
+    unsetenv("LISTEN_FDS");
+    unsetenv("LISTEN_FDNAMES");
+    return ours ? kFirstInheritedFd : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,7 +150,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    if (!quoteserver::IsLoopbackAddress(options.host)) {
+    const int inherited = InheritedListenSocket();
+    if (inherited < 0 && !quoteserver::IsLoopbackAddress(options.host)) {
         std::cerr << "quote-server: warning: " << options.host
                   << " is not a loopback address; whoever can reach it can call the server"
                   << std::endl;
@@ -141,7 +160,9 @@ int main(int argc, char** argv) {
     server.SetFaults(options.faults);
     server.SetLogStream(options.logFile.empty() ? &std::cerr : &logFile);
     try {
-        std::cout << server.Start(options.host, options.port) << std::endl;
+        std::cout << (inherited >= 0 ? server.StartOnSocket(inherited)
+                                     : server.Start(options.host, options.port))
+                  << std::endl;
     } catch (const std::exception& error) {
         std::cerr << "quote-server: " << error.what() << '\n';
         return EXIT_FAILURE;
