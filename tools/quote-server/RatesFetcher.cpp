@@ -129,8 +129,12 @@ std::string RatesFetcher::Fetch(const std::atomic<bool>* cancel) const {
         if (result == CURLE_ABORTED_BY_CALLBACK) {
             throw FetchError("the download was cancelled");
         }
+        const std::string why = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+        if (result == CURLE_OPERATION_TIMEDOUT) {
+            throw FetchError("the publisher timed out: " + why);
+        }
         if (result != CURLE_OK) {
-            throw FetchError(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+            throw FetchError(why);
         }
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
