@@ -6,6 +6,7 @@
 
 #include "BuildSettings.h"
 #include "quotes/CurlGlobal.h"
+#include "tools/quote-server/QuoteServer.h"
 
 namespace quoteserver {
 
@@ -75,12 +76,31 @@ void Set(CURLcode result) {
 
 } // namespace
 
+std::optional<std::string> RatesFetcher::UrlProblem(const std::string& url) {
+    const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+    if (scheme == "https") {
+        return std::nullopt;
+    }
+    std::string host = UrlPart(url, CURLUPART_HOST);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    if (scheme == "http" && IsLoopbackAddress(host)) {
+        return std::nullopt;
+    }
+    // Rates taken over plain http could be altered by anyone on the way.
+    return "the rates URL " + url + " is not https (plain http only to loopback)";
+}
+
 RatesFetcher::RatesFetcher(std::string url, FetchLimits limits)
     : m_url(std::move(url))
     , m_limits(limits) {}
 
 std::string RatesFetcher::Fetch(const std::atomic<bool>* cancel) const {
     quotes::EnsureCurlGlobal();
+    if (const std::optional<std::string> problem = UrlProblem(m_url)) {
+        throw FetchError(*problem);
+    }
     const auto started = std::chrono::steady_clock::now();
     std::string url = m_url;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     explicit RatesFetcher(std::string url, FetchLimits limits = {});
 
     const std::string& url() const { return m_url; }
+
+    // Why a URL cannot be fetched from, or nullopt: it must be https, or
+    // plain http to a loopback address (a stand-in publisher on this machine).
+    static std::optional<std::string> UrlProblem(const std::string& url);
 
     // The body of a 200 answer. Throws FetchError, also soon after *cancel
     // turns true.

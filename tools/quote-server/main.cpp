@@ -39,7 +39,8 @@ Prices come from one of two sources:
 
 Options:
   --source simulated|ecb  where the prices come from (default simulated)
-  --ecb-url URL           the reference rates file (default
+  --ecb-url URL           the reference rates file, https (plain http only to
+                          loopback; default
                           https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml)
   --cache-dir DIR         the folder of the rates cache (default
                           $XDG_CACHE_HOME/currency-converter, else
@@ -93,6 +94,9 @@ void ParseOptions(int argc, char** argv, Options& options) {
             }
         } else if (flag == "--ecb-url") {
             options.ecbUrl = value();
+            if (const auto problem = quoteserver::RatesFetcher::UrlProblem(options.ecbUrl)) {
+                throw std::invalid_argument(*problem);
+            }
         } else if (flag == "--cache-dir") {
             options.cacheDir = value();
             if (options.cacheDir.empty()) {
