@@ -2,6 +2,7 @@
 // loopback: every pair of paper currencies priced from the fixture's
 // figures, the metals unpriced, and the status command.
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -161,6 +163,43 @@ TEST(GatewayCli, MetalsHaveNoRate) {
              {"XAU", "USD"}, {"USD", "XAU"}, {"XAG", "EUR"}, {"GBP", "XAG"}, {"XAU", "XAG"}}) {
         EXPECT_EQ(RateOf(RunCli(gateway.url(), {"rate", from, to}), from, to), 0.0) << from << to;
     }
+}
+
+// Waits for a file that another process writes; the test runner's deadline
+// ends the wait if it never comes.
+void AwaitFile(const std::filesystem::path& file) {
+    constexpr std::chrono::milliseconds kPoll{20};
+    while (!std::filesystem::exists(file)) {
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+// The real programs: a gateway fetches and caches, is stopped, and a new one
+// serves the cached rates at once although the publisher is gone.
+TEST(GatewayCli, RestartedGatewayServesItsCacheWithThePublisherGone) {
+    const testsupport::TemporaryFolder cache;
+    std::string publisherUrl;
+    {
+        testsupport::StandInPublisher publisher(
+            testsupport::PublisherAnswer{{}, 200, "text/xml", testsupport::FixtureDailyFile(), {}});
+        publisherUrl = publisher.url();
+        testsupport::BackgroundProcess first({QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url",
+                                              publisherUrl, "--cache-dir", cache.path().string()});
+        const std::string port = first.ReadLine();
+        AwaitFile(cache.path() / quoteserver::RatesCache::kFileName);
+        const ProcessResult fetched = RunCli(
+            "http://127.0.0.1:" + port + "/wsMetaInfo/mnPrices.asmx", {"rate", "EUR", "USD"});
+        EXPECT_EQ(fetched.out, "1 EUR = 1.0632 USD\n") << fetched.err;
+    }
+    testsupport::BackgroundProcess restarted({QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url",
+                                              publisherUrl, "--cache-dir", cache.path().string()});
+    const std::string endpoint =
+        "http://127.0.0.1:" + restarted.ReadLine() + "/wsMetaInfo/mnPrices.asmx";
+
+    const ProcessResult result = RunCli(endpoint, {"rate", "GBP", "JPY"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "1 GBP = 188.173 JPY\n");
 }
 
 TEST(GatewayCli, StatusPrintsTheServersLineFromTheEndpointsOrigin) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,33 @@ private:
     quoteserver::QuoteServer m_server;
     int m_port = 0;
 };
+
+// The fetch thread on a clock that runs from the fixture's time, with
+// pauses short enough that the test does not wait for them.
+TEST(EcbSource, FetchThreadAsksAtStartAndAgainAfterEachFailure) {
+    TemporaryFolder cache;
+    StandInPublisher publisher(WithStatus(503, "text/plain", "busy"));
+    auto options = OptionsFor(publisher.url(), cache.path(), nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    options.clock = [started] {
+        return testsupport::FixtureNow() +
+               std::chrono::duration_cast<quoteserver::WallClock::duration>(
+                   std::chrono::steady_clock::now() - started);
+    };
+    options.schedule.minInterval = std::chrono::seconds(0);
+    options.schedule.retry = std::chrono::seconds(0);
+    EcbSource source(std::move(options));
+    source.StartFetching();
+
+    publisher.AwaitRequests(3);
+    publisher.SetAnswer(Serving(FixtureDailyFile()));
+    // A request after the switch gets the file; the set follows its answer.
+    publisher.AwaitRequests(publisher.requestCount() + 1);
+    while (!source.Date()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(source.Date(), kFixtureDate);
+}
 
 TEST(EcbSource, ClientsAreAnsweredAtOnceWhileThePublisherHangs) {
     TemporaryFolder cache;
