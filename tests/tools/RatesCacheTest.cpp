@@ -1,5 +1,6 @@
 #include "tools/quote-server/RatesCache.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -80,12 +81,34 @@ TEST(RatesCache, WriterKilledBeforeTheRenameLeavesTheOldSetServed) {
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
     EXPECT_EQ(RatesCache(folder.path()).Load(), FixtureDailyFile());
+    ASSERT_EQ(FilesIn(folder.path()), 2U);
     quoteserver::EcbSourceOptions options;
     options.url = "http://127.0.0.1:1/unused";
     options.cacheFolder = folder.path();
     options.clock = [] { return testsupport::FixtureNow(); };
     const quoteserver::EcbSource restarted(options);
     EXPECT_EQ(restarted.Date(), "2026-12-14");
+
+    // The killed writer's file goes with a later store once it is old.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        if (entry.path().filename() != RatesCache::kFileName) {
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(1));
+        }
+    }
+    RatesCache(folder.path()).Store(FixtureWith("2026-12-14", "2026-12-15"));
+    EXPECT_EQ(FilesIn(folder.path()), 1U);
+    EXPECT_EQ(RatesCache(folder.path()).Load(), FixtureWith("2026-12-14", "2026-12-15"));
+}
+
+TEST(RatesCache, AnotherWritersRecentFileIsLeftAlone) {
+    TemporaryFolder folder;
+    const std::filesystem::path writing =
+        folder.path() / ("." + std::string(RatesCache::kFileName) + ".AbC123");
+    std::ofstream(writing) << "half";
+    RatesCache(folder.path()).Store(FixtureDailyFile());
+    EXPECT_TRUE(std::filesystem::exists(writing));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/quote-server/RatesCache.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,25 @@ namespace {
 
 constexpr const char* kAppFolder = "currency-converter";
 constexpr mode_t kFolderMode = 0700;
+// A writer that was killed leaves its file behind; one this old is no
+// writer's any more, as a write takes well under a second.
+constexpr std::chrono::minutes kLeftoverAge{10};
+
+std::string TemporaryPrefix() {
+    return "." + std::string(RatesCache::kFileName) + ".";
+}
+
+void RemoveLeftovers(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (entry.path().filename().string().starts_with(TemporaryPrefix()) &&
+            now - entry.last_write_time(ignored) > kLeftoverAge) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
 
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -98,10 +118,11 @@ void RatesCache::Store(std::string_view bytes) const {
     if (error) {
         throw CacheError("cannot create " + m_folder.string() + ": " + error.message());
     }
+    RemoveLeftovers(m_folder);
     const std::filesystem::path target = file();
     // A name of its own for each writer, so that two gateways sharing the
     // folder never write into one file.
-    std::string pattern = (m_folder / ("." + std::string(kFileName) + ".XXXXXX")).string();
+    std::string pattern = (m_folder / (TemporaryPrefix() + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     FileDescriptor out(::mkstemp(name.data()));
