@@ -137,7 +137,8 @@ void EcbSource::FetchOnce() {
         // publisher late or closed for a holiday is asked ever more rarely.
         m_misses = advanced || fresh ? 0 : m_misses + 1;
     }
-    if (outcome != "ok") {
+    // A fetch cut short by the server's own shutdown is not the publisher's failure.
+    if (outcome != "ok" && !m_stopping) {
         const std::optional<std::string> date = Date();
         Tell("the reference rates were not updated (" + outcome + "); " +
              (date ? "still serving those of " + *date : std::string("no rates to serve yet")));
