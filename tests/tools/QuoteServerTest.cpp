@@ -177,8 +177,7 @@ TEST(SoapResponseWriter, MultiReferenceRecordsStandAfterTheResponseElement) {
     quotes::mnQuote quote;
     quote.MnInstrumentid = "EURUSD";
     quote.MnBid = 1.5;
-    const std::string text =
-        writer.GetQuotesResponse(std::vector<quotes::mnQuote>{quote, quote}, {true, false});
+    const std::string text = writer.GetQuotesResponse({quote, quote}, {true, false});
     EXPECT_LT(text.find("</tns:MnGetQuotesResponse>"), text.find("<tns:mnQuote id="));
     const quotes::ArrayOfMnQuote decoded = quotes::DecodeMnGetQuotesResponse(text, '.');
     ASSERT_EQ(decoded.size(), 2U);
