@@ -19,6 +19,10 @@ Commands:
                            taken against the first answer)
   rate FROM TO             the rate sentence, e.g. "1 EUR = 1.2 USD"
   convert AMOUNT FROM TO   the converted amount, rounded to four decimals
+  status                   the quote server's status line (GET /status at the
+                           endpoint's scheme, host and port): for the local
+                           gateway the source, the date of the rates it serves,
+                           its last fetch attempt and that attempt's outcome
 
 FROM and TO are among AUD CAD CHF EUR GBP HKD JPY MXN NOK NZD PLN SEK SGD TRY
 USD XAG XAU ZAR. Numbers are read and written with the locale's decimal
@@ -135,6 +139,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         result.amount = rest[0];
         result.from = CurrencyArgument(rest[1]);
         result.to = CurrencyArgument(rest[2]);
+    } else if (command == "status") {
+        ExpectArgumentCount(rest, 0, command);
+        result.command = Command::Status;
     } else if (command == "help") {
         result.command = Command::Help;
     } else {

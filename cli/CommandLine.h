@@ -9,7 +9,7 @@
 
 namespace cli {
 
-enum class Command { Board, Rate, Convert, Help, Version };
+enum class Command { Board, Rate, Convert, Status, Help, Version };
 
 // What the user asked for. Currency codes are upper-cased and checked.
 struct CommandLine {

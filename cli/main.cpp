@@ -12,6 +12,7 @@
 
 #include "BuildSettings.h"
 #include "cli/CommandLine.h"
+#include "cli/StatusRequest.h"
 #include "cli/TerminalText.h"
 #include "quotes/CreatePriceService.h"
 #include "quotes/CurlGlobal.h"
@@ -32,6 +33,8 @@ public:
 };
 
 constexpr char kFallbackSeparator = '.';
+// The transport's own overall deadline, for the status request too.
+constexpr std::chrono::seconds kDeadline{120};
 
 char LocaleDecimalSeparator() {
     std::setlocale(LC_NUMERIC, "");
@@ -96,6 +99,16 @@ int Run(const cli::CommandLine& commandLine) {
         std::cout << "currency-converter-cli " << settings::kVersion << '\n';
         return kExitOk;
     }
+    if (commandLine.command == cli::Command::Status) {
+        try {
+            std::cout << cli::EscapeForTerminal(cli::RequestStatus(
+                             quotes::DefaultEndpoint(), commandLine.deadline.value_or(kDeadline)))
+                      << '\n';
+        } catch (const cli::StatusError& error) {
+            throw RequestFailed(error.what());
+        }
+        return kExitOk;
+    }
     const char separator =
         commandLine.decimalSeparator ? *commandLine.decimalSeparator : LocaleDecimalSeparator();
     std::shared_ptr<quotes::mnPricesSoap> service;
@@ -120,6 +133,7 @@ int Run(const cli::CommandLine& commandLine) {
         std::cout << rates::ConvertedAmountText(commandLine.amount, rate, separator) << '\n';
         break;
     }
+    case cli::Command::Status:
     case cli::Command::Help:
     case cli::Command::Version:
         break;

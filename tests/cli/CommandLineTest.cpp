@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ParsesCommandLine,
     testing::Values(
         ParsedCase{{"board"}, Command::Board, "", "", "", std::nullopt},
+        ParsedCase{{"status"}, Command::Status, "", "", "", std::nullopt},
         ParsedCase{{"rate", "EUR", "USD"}, Command::Rate, "", "EUR", "USD", {}},
         ParsedCase{{"rate", "eur", "jPy"}, Command::Rate, "", "EUR", "JPY", {}},
         ParsedCase{{"convert", "12.5", "GBP", "CHF"}, Command::Convert, "12.5", "GBP", "CHF", {}},
@@ -68,19 +69,21 @@ TEST_P(RejectsCommandLine, WithUsageError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, RejectsCommandLine,
-    testing::Values(
-        std::vector<std::string>{}, std::vector<std::string>{"convert"},
-        std::vector<std::string>{"rate", "EUR"},
-        std::vector<std::string>{"rate", "EUR", "USD", "JPY"},
-        std::vector<std::string>{"rate", "EUR", "BTC"},
-        std::vector<std::string>{"rate", "EURO", "USD"}, std::vector<std::string>{"board", "extra"},
-        std::vector<std::string>{"exchange"}, std::vector<std::string>{"--decimal-separator"},
-        std::vector<std::string>{"--deadline"}, std::vector<std::string>{"--deadline", "board"},
-        std::vector<std::string>{"--deadline", "-3", "board"},
-        std::vector<std::string>{"--deadline", "99999999999999999999", "board"},
-        std::vector<std::string>{"--decimal-separator", ",,", "board"},
-        std::vector<std::string>{"--verbose", "board"},
-        std::vector<std::string>{"board", "--decimal-separator", ","}));
+    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"convert"},
+                    std::vector<std::string>{"rate", "EUR"},
+                    std::vector<std::string>{"rate", "EUR", "USD", "JPY"},
+                    std::vector<std::string>{"rate", "EUR", "BTC"},
+                    std::vector<std::string>{"rate", "EURO", "USD"},
+                    std::vector<std::string>{"board", "extra"},
+                    std::vector<std::string>{"status", "now"}, std::vector<std::string>{"exchange"},
+                    std::vector<std::string>{"--decimal-separator"},
+                    std::vector<std::string>{"--deadline"},
+                    std::vector<std::string>{"--deadline", "board"},
+                    std::vector<std::string>{"--deadline", "-3", "board"},
+                    std::vector<std::string>{"--deadline", "99999999999999999999", "board"},
+                    std::vector<std::string>{"--decimal-separator", ",,", "board"},
+                    std::vector<std::string>{"--verbose", "board"},
+                    std::vector<std::string>{"board", "--decimal-separator", ","}));
 
 class RejectsDecimalSeparator : public testing::TestWithParam<std::string> {};
 

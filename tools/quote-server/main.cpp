@@ -1,14 +1,19 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 #include "BuildSettings.h"
+#include "quotes/CurlGlobal.h"
+#include "tools/quote-server/EcbSource.h"
+#include "tools/quote-server/QuoteFeed.h"
 #include "tools/quote-server/QuoteServer.h"
 
 namespace {
@@ -23,7 +28,26 @@ it serves on that socket instead of --host and --port.
 Request bodies above 1 MiB are refused (413); the request log in memory keeps
 the latest 1000 requests.
 
+Prices come from one of two sources:
+  simulated  a random walk from realistic prices (the default)
+  ecb        the European Central Bank's daily euro reference rates,
+             published about 16:00 Berlin time on working days. The server
+             fetches them at start and after each publication (HTTPS only
+             to the named host, bounded in time and size), keeps the last
+             good set in the cache folder and serves it at once, also when
+             the publisher cannot be reached; without any set it answers
+             with a SOAP fault. The metals have no reference rate and are
+             sent as nil items. The date served, the last attempt and its
+             outcome are logged on stderr and answered at GET /status.
+
 Options:
+  --source simulated|ecb  where the prices come from (default simulated)
+  --ecb-url URL           the reference rates file, https (plain http only to
+                          loopback; default
+                          https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml)
+  --cache-dir DIR         the folder of the rates cache (default
+                          $XDG_CACHE_HOME/currency-converter, else
+                          ~/.cache/currency-converter)
   --host ADDRESS          listen address (default 127.0.0.1); an address
                           other than loopback is warned about on stderr
   --port N                port; 0 picks a free one (default 0)
@@ -45,6 +69,9 @@ Options:
 )";
 
 struct Options {
+    std::string source = "simulated";
+    std::string ecbUrl = quoteserver::EcbSourceOptions::kDefaultUrl;
+    std::string cacheDir;
     std::string host = "127.0.0.1";
     int port = 0;
     std::uint64_t seed = 1;
@@ -63,7 +90,22 @@ void ParseOptions(int argc, char** argv, Options& options) {
             }
             return argv[++i];
         };
-        if (flag == "--host") {
+        if (flag == "--source") {
+            options.source = value();
+            if (options.source != "simulated" && options.source != "ecb") {
+                throw std::invalid_argument("--source takes simulated or ecb");
+            }
+        } else if (flag == "--ecb-url") {
+            options.ecbUrl = value();
+            if (const auto problem = quoteserver::RatesFetcher::UrlProblem(options.ecbUrl)) {
+                throw std::invalid_argument(*problem);
+            }
+        } else if (flag == "--cache-dir") {
+            options.cacheDir = value();
+            if (options.cacheDir.empty()) {
+                throw std::invalid_argument("--cache-dir needs a folder");
+            }
+        } else if (flag == "--host") {
             options.host = value();
         } else if (flag == "--port") {
             options.port = std::stoi(value());
@@ -127,6 +169,8 @@ int main(int argc, char** argv) {
             return EXIT_SUCCESS;
         }
     }
+    // Before any thread starts: libcurl's global set-up is not thread-safe.
+    const quotes::CurlGlobal curl;
     Options options;
     try {
         ParseOptions(argc, argv, options);
@@ -156,7 +200,26 @@ int main(int argc, char** argv) {
                   << " is not a loopback address; whoever can reach it can call the server"
                   << std::endl;
     }
-    quoteserver::QuoteServer server(options.seed, options.serviceNamespace);
+    std::unique_ptr<quoteserver::QuoteSource> source;
+    quoteserver::EcbSource* gateway = nullptr;
+    if (options.source == "ecb") {
+        quoteserver::EcbSourceOptions ecb;
+        ecb.url = options.ecbUrl;
+        ecb.cacheFolder = options.cacheDir.empty() ? quoteserver::RatesCache::DefaultFolder()
+                                                   : std::filesystem::path(options.cacheDir);
+        if (ecb.cacheFolder.empty()) {
+            std::cerr << "quote-server: neither XDG_CACHE_HOME nor HOME names a folder; give "
+                         "--cache-dir\n";
+            return EXIT_FAILURE;
+        }
+        ecb.log = &std::cerr;
+        auto ecbSource = std::make_unique<quoteserver::EcbSource>(std::move(ecb));
+        gateway = ecbSource.get();
+        source = std::move(ecbSource);
+    } else {
+        source = std::make_unique<quoteserver::SimulatedSource>(options.seed);
+    }
+    quoteserver::QuoteServer server(std::move(source), options.serviceNamespace);
     server.SetFaults(options.faults);
     server.SetLogStream(options.logFile.empty() ? &std::cerr : &logFile);
     try {
@@ -168,6 +231,11 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     std::cerr << "quote-server: serving " << server.endpointUrl() << std::endl;
+    // Fetching starts once the port is taken, so a server that cannot listen
+    // never reaches the publisher.
+    if (gateway != nullptr) {
+        gateway->StartFetching();
+    }
     int received = 0;
     sigwait(&stopSignals, &received);
     server.Stop();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+namespace cli {
+
+// The status request failed: the server could not be reached or gave no status.
+class StatusError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The address of the status line on the server of a quote service endpoint:
+// the endpoint's scheme, host and port with the path /status. Throws
+// StatusError for an endpoint that is not an http or https URL.
+std::string StatusUrl(const std::string& endpoint);
+
+// GETs the status line of the server behind the endpoint and returns it
+// without its line end, within the deadline. Throws StatusError.
+std::string RequestStatus(const std::string& endpoint, std::chrono::seconds deadline);
+
+} // namespace cli

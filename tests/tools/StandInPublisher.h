@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace testsupport {
+
+// What the stand-in publisher does with a request for the rates file.
+struct PublisherAnswer {
+    enum class Behaviour {
+        Answer, // the status, type and body below
+        Drip,   // the same, in small pieces with a pause between them
+        Hang,   // nothing at all until the publisher is released or stopped
+        Drop,   // the head and half the body, then the connection closes
+    };
+    Behaviour behaviour = Behaviour::Answer;
+    int status = 200;
+    std::string contentType = "text/xml";
+    std::string body;
+    // Sent as Location (with a 3xx status).
+    std::string location;
+};
+
+// The central bank's web server, played on a loopback port.
+class StandInPublisher {
+public:
+    static constexpr const char* kPath = "/stats/eurofxref/eurofxref-daily.xml";
+
+    explicit StandInPublisher(PublisherAnswer answer);
+    ~StandInPublisher();
+    StandInPublisher(const StandInPublisher&) = delete;
+    StandInPublisher& operator=(const StandInPublisher&) = delete;
+
+    // http://127.0.0.1:PORT/stats/eurofxref/eurofxref-daily.xml
+    std::string url() const;
+    int port() const { return m_port; }
+
+    void SetAnswer(PublisherAnswer answer);
+    // Ends the hangs under way.
+    void Release();
+    std::size_t requestCount() const;
+    // Waits until this many requests have come in (the caller's deadline
+    // belongs to the test runner).
+    void AwaitRequests(std::size_t count) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    PublisherAnswer m_answer;
+    std::size_t m_requests = 0;
+    bool m_released = false;
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// The fixture file of the tests (our own figures, in the published shape).
+std::string FixtureDailyFile();
+
+} // namespace testsupport
