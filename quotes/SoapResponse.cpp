@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "quotes/AsciiText.h"
-#include "quotes/KeyedHash.h"
 #include "quotes/ServiceErrors.h"
+#include "quotes/TextKeys.h"
 #include "quotes/XmlTree.h"
 #include "rates/NumberErrors.h"
 #include "rates/NumberText.h"
@@ -73,78 +73,6 @@ constexpr std::string_view kNegativeInfinityText = "-INF";
 
 using NodeId = XmlTree::NodeId;
 constexpr NodeId kNone = XmlTree::kNone;
-
-// Ids of one answer mapped to numbers, in one open-addressed block: cheaper
-// than a node per entry, and keyed hashing keeps chosen ids from colliding.
-class IdTable {
-public:
-    static constexpr std::uint32_t kAbsent = UINT32_MAX;
-
-    void Reserve(std::size_t count) {
-        std::size_t capacity = 16;
-        while (capacity < count * 2) {
-            capacity *= 2;
-        }
-        if (capacity > m_slots.size()) {
-            Rehash(capacity);
-        }
-    }
-
-    std::uint32_t Find(std::string_view key) const {
-        if (m_slots.empty()) {
-            return kAbsent;
-        }
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
-            const Slot& slot = m_slots[at];
-            if (slot.value == kAbsent) {
-                return kAbsent;
-            }
-            if (slot.key == key) {
-                return slot.value;
-            }
-        }
-    }
-
-    // Keeps the value of the first insertion of a key.
-    void Insert(std::string_view key, std::uint32_t value) {
-        if ((m_used + 1) * 2 > m_slots.size()) {
-            Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
-        }
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.value == kAbsent) {
-                slot = Slot{key, value};
-                ++m_used;
-                return;
-            }
-            if (slot.key == key) {
-                return;
-            }
-        }
-    }
-
-private:
-    struct Slot {
-        std::string_view key;
-        std::uint32_t value = kAbsent;
-    };
-
-    void Rehash(std::size_t capacity) {
-        std::vector<Slot> old(capacity);
-        old.swap(m_slots);
-        m_used = 0;
-        for (const Slot& slot : old) {
-            if (slot.value != kAbsent) {
-                Insert(slot.key, slot.value);
-            }
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_used = 0;
-};
 
 XmlTree ParseResponse(std::string_view body) {
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
@@ -290,7 +218,7 @@ public:
         }
         const std::string_view id = target->substr(1);
         for (Level& level : m_levels) {
-            if (const std::uint32_t found = IndexOf(level).Find(id); found != IdTable::kAbsent) {
+            if (const std::uint32_t found = IndexOf(level).Find(id); found != SortedIds::kAbsent) {
                 return found;
             }
         }
@@ -301,25 +229,26 @@ private:
     // Keys point into the tree, which outlives the resolver.
     struct Level {
         NodeId parent;
-        std::optional<IdTable> ids;
+        std::optional<SortedIds> ids;
     };
 
-    const IdTable& IndexOf(Level& level) {
+    const SortedIds& IndexOf(Level& level) {
         if (!level.ids) {
-            level.ids.emplace();
             std::size_t children = 0;
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
                 ++children;
             }
-            level.ids->Reserve(children);
+            std::vector<SortedIds::Entry> ids;
+            ids.reserve(children);
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
                 if (const auto id = m_tree.AttributeNamed(child, m_id)) {
-                    // The first element of an id in document order is kept.
-                    level.ids->Insert(*id, child);
+                    ids.push_back({*id, child});
                 }
             }
+            // The first element of an id in document order is kept.
+            level.ids.emplace().Assign(std::move(ids));
         }
         return *level.ids;
     }
@@ -376,18 +305,19 @@ public:
             throw MalformedResponseError(kItemBudgetExceeded);
         }
         ReserveRecords(records);
+        IndexItemIds(resolved, records);
         ArrayOfMnQuote slots;
         slots.reserve(count);
         for (NodeId item = m_tree.FirstElementChild(resolved); item != kNone;
              item = m_tree.NextElementSibling(item, resolved)) {
-            slots.push_back(ReadItem(item));
+            slots.push_back(ReadItem(item, slots));
         }
         return slots;
     }
 
     QuoteSlot ReadSingle(NodeId item) {
         ReserveRecords(1);
-        return ReadItem(item);
+        return ReadItem(item, {});
     }
 
 private:
@@ -402,25 +332,37 @@ private:
         m_records->reserve(items);
     }
 
-    QuoteSlot ReadItem(NodeId item) {
+    // Items whose element has an id share the record of the first item with
+    // that id: the position of that item per id.
+    void IndexItemIds(NodeId array, std::size_t records) {
+        std::vector<SortedIds::Entry> ids;
+        ids.reserve(records);
+        std::uint32_t position = 0;
+        for (NodeId item = m_tree.FirstElementChild(array); item != kNone;
+             item = m_tree.NextElementSibling(item, array), ++position) {
+            if (IsNil(m_tree, item, m_hrefName)) {
+                continue;
+            }
+            if (const auto id = m_tree.AttributeNamed(m_references.Resolve(item), m_idName)) {
+                ids.push_back({*id, position});
+            }
+        }
+        m_firstItemOfId.Assign(std::move(ids));
+    }
+
+    // earlier: the slots of the items before this one.
+    QuoteSlot ReadItem(NodeId item, const ArrayOfMnQuote& earlier) {
         if (IsNil(m_tree, item, m_hrefName)) {
             return nullptr;
         }
         const NodeId resolved = m_references.Resolve(item);
-        const auto id = m_tree.AttributeNamed(resolved, m_idName);
-        if (!id) {
-            return ReadRecord(resolved);
+        if (const auto id = m_tree.AttributeNamed(resolved, m_idName)) {
+            const std::uint32_t first = m_firstItemOfId.Find(*id);
+            if (first < earlier.size()) {
+                return earlier[first];
+            }
         }
-        if (const std::uint32_t known = m_recordsById.Find(*id); known != IdTable::kAbsent) {
-            return QuoteSlot(m_records, &(*m_records)[known]);
-        }
-        if (m_records->empty()) {
-            m_recordsById.Reserve(m_records->capacity());
-        }
-        const auto index = static_cast<std::uint32_t>(m_records->size());
-        QuoteSlot record = ReadRecord(resolved);
-        m_recordsById.Insert(*id, index);
-        return record;
+        return ReadRecord(resolved);
     }
 
     // Makes at most one record per item read, within the reserved block.
@@ -553,8 +495,8 @@ private:
     NodeId m_hrefName;
     NodeId m_idName;
     std::shared_ptr<std::vector<mnQuote>> m_records;
-    // Records per id, so that every reference to one id shares its record.
-    IdTable m_recordsById;
+    // Per id of an item's element, the first item with it.
+    SortedIds m_firstItemOfId;
     // Values of referenced field elements, decoded once each.
     std::unordered_map<NodeId, std::string> m_instruments;
     std::unordered_map<NodeId, Price> m_prices;

@@ -9,9 +9,10 @@
 #include <iconv.h>
 #include <malloc.h>
 #include <new>
+#include <random>
 #include <utility>
 
-#include "quotes/KeyedHash.h"
+#include "quotes/TextKeys.h"
 
 namespace quotes {
 
@@ -134,8 +135,6 @@ struct NameEntry {
     std::uint32_t declared;
 };
 
-using StringIds = std::unordered_map<std::string, std::uint32_t, KeyedStringHash, std::equal_to<>>;
-
 bool IsAsciiDigitOrMark(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
@@ -150,6 +149,14 @@ std::uint32_t LocalStartOf(std::string_view name) {
     return static_cast<std::uint32_t>(colon + 1);
 }
 
+unsigned long ProcessSalt() {
+    static const unsigned long salt = [] {
+        std::random_device device;
+        return (static_cast<unsigned long>(device()) << 32) ^ device();
+    }();
+    return salt;
+}
+
 std::string_view View(const char* text) {
     return std::string_view(text);
 }
@@ -160,9 +167,9 @@ struct XmlTree::Impl {
     NodeStore nodes;
     std::string text;
     std::vector<NameEntry> names;
-    StringIds nameIds;
+    TextIds nameIds;
     std::vector<std::string_view> namespaces;
-    StringIds namespaceIds;
+    TextIds namespaceIds;
     bool declaredEncoding = false;
 
     std::string_view TextAt(std::uint32_t offset, std::uint32_t length) const {
@@ -207,7 +214,6 @@ public:
         m_tree.text.reserve(inputSize / 4);
         // Room for the names and namespaces of a usual answer.
         m_tree.names.reserve(kUsualNames);
-        m_tree.nameIds.reserve(kUsualNames);
         m_bindings.reserve(kUsualNames * 2);
         m_successor.reserve(kUsualNames * 2);
         m_open.reserve(16);
@@ -257,15 +263,14 @@ private:
     }
 
     std::uint32_t Intern(std::string_view name) {
-        if (const auto found = m_tree.nameIds.find(name); found != m_tree.nameIds.end()) {
-            return found->second;
+        if (const std::uint32_t found = m_tree.nameIds.Find(name); found != TextIds::kAbsent) {
+            return found;
         }
         if (m_tree.names.size() >= kMaxNames) {
             throw XmlParseError(kTooManyNames);
         }
         const auto id = static_cast<std::uint32_t>(m_tree.names.size());
-        const auto inserted = m_tree.nameIds.emplace(std::string(name), id).first;
-        const std::string_view stable = inserted->first;
+        const std::string_view stable = m_tree.nameIds.Insert(name, id).first;
         const std::uint32_t localStart = LocalStartOf(stable);
         // The prefix is interned after this entry, so the entry is complete first.
         m_tree.names.push_back(NameEntry{stable, localStart, 0, Declaration::None, 0});
@@ -318,12 +323,11 @@ private:
     }
 
     std::uint32_t InternNamespace(std::string_view uri) {
-        if (const auto found = m_tree.namespaceIds.find(uri); found != m_tree.namespaceIds.end()) {
-            return found->second;
+        if (const std::uint32_t found = m_tree.namespaceIds.Find(uri); found != TextIds::kAbsent) {
+            return found;
         }
         const auto id = static_cast<std::uint32_t>(m_tree.namespaces.size());
-        const auto inserted = m_tree.namespaceIds.emplace(std::string(uri), id).first;
-        m_tree.namespaces.push_back(inserted->first);
+        m_tree.namespaces.push_back(m_tree.namespaceIds.Insert(uri, id).first);
         return id;
     }
 
@@ -798,8 +802,8 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
         throw std::bad_alloc();
     }
     // expat's own salt costs a system call per document; a secret drawn once
-    // per process guards its tables as well.
-    XML_SetHashSalt(parser.get(), static_cast<unsigned long>(KeyedHash("expat")));
+    // per process keys its SipHash tables as well.
+    XML_SetHashSalt(parser.get(), ProcessSalt());
     builder.Attach(parser.get());
     const XML_Status status =
         XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
@@ -901,8 +905,8 @@ std::optional<std::string_view> XmlTree::Attribute(NodeId element, std::string_v
 }
 
 XmlTree::NodeId XmlTree::FindName(std::string_view name) const {
-    const auto found = m_impl->nameIds.find(name);
-    return found == m_impl->nameIds.end() ? kNone : found->second;
+    const std::uint32_t found = m_impl->nameIds.Find(name);
+    return found == TextIds::kAbsent ? kNone : found;
 }
 
 std::optional<std::string_view> XmlTree::AttributeNamed(NodeId element, NodeId name) const {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "quotes/XmlParseError.h"
@@ -16,8 +15,8 @@ namespace quotes {
 // A read-only document parsed in one streaming pass from bytes that came from
 // outside, kept as a flat array of 16-byte nodes in document order plus one
 // block of UTF-8 text. Nothing of it costs more than linear time or a fixed
-// multiple of the bytes: names and namespaces are looked up in keyed hash
-// tables, duplicate attributes are found by the parser's hash table, and a
+// multiple of the bytes: names and namespaces are looked up in sorted tables
+// (TextKeys), duplicate attributes are found by the parser's keyed hash table, and a
 // document is refused ("...needs more memory than its size allows", "...more
 // than 4096 distinct names", "...deeper than 256 levels") before the parser's
 // tables, the names or the nodes outgrow their budgets.

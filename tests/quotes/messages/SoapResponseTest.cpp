@@ -209,6 +209,24 @@ TEST(MultiReferenceTest, ItemsReferringToOneIdShareOneRecord) {
     EXPECT_NE(slots[1].get(), slots[3].get());
 }
 
+// An item whose own id was met before, inline or through a reference, shares
+// the first item's record; a nil item between them takes no part.
+TEST(MultiReferenceTest, ItemsWithAnIdMetBeforeShareTheFirstRecord) {
+    const std::string body =
+        std::string(kEnvelopeOpen) +
+        "<s:Body><r><a><i id=\"k\"><MnBid>1</MnBid></i>"
+        "<i xsi:nil=\"true\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"/>"
+        "<i id=\"k\"><MnBid>2</MnBid></i><i href=\"#k\"/><i id=\"j\"><MnBid>3</MnBid></i>"
+        "</a></r><x id=\"k\"><MnBid>4</MnBid></x></s:Body></s:Envelope>";
+    const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, '.');
+    ASSERT_EQ(slots.size(), 5U);
+    ExpectQuote(slots[0], Quote{"", 1}, 0);
+    EXPECT_EQ(slots[1], nullptr);
+    EXPECT_EQ(slots[2].get(), slots[0].get());
+    EXPECT_EQ(slots[3].get(), slots[0].get());
+    ExpectQuote(slots[4], Quote{"", 3}, 4);
+}
+
 TEST(MultiReferenceTest, RecordsAreNotSharedBetweenResponses) {
     const std::string body = test::ReadFixture("multiref_shared.xml");
     const ArrayOfMnQuote first = DecodeMnGetQuotesResponse(body, '.');
