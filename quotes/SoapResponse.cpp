@@ -40,6 +40,7 @@ constexpr const char* kDuplicatePart = "Invalid SOAP response";
 constexpr std::string_view kNoResultElement =
     "SOAP Response Packet: result element expected, received ";
 constexpr const char* kTextBudgetExceeded = "Instrument ids exceed the size of the answer";
+constexpr const char* kTextsExceedAnswer = "The texts taken from the answer exceed its size";
 constexpr const char* kRecordBudgetExceeded = "The answer holds more records than its size allows";
 constexpr std::size_t kRecordBudgetPerByte = 2;
 // A slot costs as much as the smallest item's node in the tree, and items as
@@ -47,10 +48,14 @@ constexpr std::size_t kRecordBudgetPerByte = 2;
 // slots are held to three bytes per byte, which a run of "<item/>" meets.
 constexpr const char* kItemBudgetExceeded = "The answer holds more items than its size allows";
 constexpr std::size_t kItemBudgetPerByte = 3;
-// Echoed XML text beyond this is cut; a real answer's elements are far smaller.
-constexpr std::size_t kMaxEchoedXml = 64 * 1024;
-// Instrument ids copied into records, per byte of the answer, plus a fixed
-// allowance: an answer's own ids, each copied once, fit twice over.
+// Answer text in a message or a fault (echoed XML, a fault's texts, a price
+// that is not a number) is cut past this many bytes and marked; a real
+// answer's texts are far smaller.
+constexpr std::size_t kMaxMessageText = 64 * 1024;
+constexpr std::string_view kCutMark = "...";
+// Texts the decoder builds from the answer (instrument ids copied into
+// records, serialized children, messages), per byte of the answer, plus a
+// fixed allowance: an answer's own ids, each copied once, fit twice over.
 constexpr std::size_t kTextBudgetPerByte = 2;
 constexpr std::size_t kTextBudgetAllowance = 64 * 1024;
 
@@ -85,21 +90,58 @@ XmlTree ParseResponse(std::string_view body) {
     }
 }
 
-// An element's XML text for a message or a fault's detail. A hostile answer
-// could make it several times the answer's size, so it stops at a length
-// that no real answer reaches, marked with "...".
-std::string EchoedXml(const XmlTree& tree, NodeId element) {
-    std::string out;
-    tree.AppendNodeXml(out, element, kMaxEchoedXml);
-    if (out.size() > kMaxEchoedXml) {
-        std::size_t cut = kMaxEchoedXml;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0U) == 0x80U) {
-            --cut;
+// Every text built from one answer is charged here before it is allocated,
+// measured first where it is serialized: a serialization can be several
+// times what it comes from (each '"' of an attribute becomes "&quot;").
+class TextBudget {
+public:
+    explicit TextBudget(std::size_t answerSize)
+        : m_left(answerSize * kTextBudgetPerByte + kTextBudgetAllowance) {}
+
+    // Refuses the answer with `refusal` when the bytes do not fit.
+    void Charge(std::size_t bytes, const char* refusal = kTextsExceedAnswer) {
+        if (bytes > m_left) {
+            throw MalformedResponseError(refusal);
         }
-        out.resize(cut);
-        out.append("...");
+        m_left -= bytes;
+    }
+
+private:
+    std::size_t m_left;
+};
+
+// Answer text for a message: the whole text of `length` bytes, or its first
+// kMaxMessageText bytes (cut at a character's start) and "...". append(out,
+// limit) appends at most limit bytes of it and says whether it was whole.
+template <typename Append>
+std::string MessageText(TextBudget& budget, std::size_t length, Append append) {
+    const bool cut = length > kMaxMessageText;
+    const std::size_t size = cut ? kMaxMessageText + kCutMark.size() : length;
+    budget.Charge(size);
+    std::string out;
+    out.reserve(size);
+    append(out, kMaxMessageText);
+    if (cut) {
+        out.append(kCutMark);
     }
     return out;
+}
+
+std::string EchoedXml(const XmlTree& tree, NodeId element, TextBudget& budget) {
+    return MessageText(budget, tree.NodeXmlLength(element),
+                       [&](std::string& out, std::size_t limit) {
+                           return tree.AppendNodeXml(out, element, limit);
+                       });
+}
+
+std::string MessageTextContent(const XmlTree& tree, NodeId element, TextBudget& budget) {
+    if (element == kNone) {
+        return {};
+    }
+    return MessageText(budget, tree.TextContentLength(element),
+                       [&](std::string& out, std::size_t limit) {
+                           return tree.AppendTextContent(out, element, limit);
+                       });
 }
 
 // Checks the envelope and returns its body, or kNone when it has none.
@@ -136,32 +178,35 @@ NodeId BodyOf(const XmlTree& tree) {
     return body;
 }
 
-[[noreturn]] void ThrowFault(const XmlTree& tree, NodeId fault) {
-    std::string code;
-    std::string text;
-    std::string actor;
-    std::string detail;
+// Of each part, the last one counts; only those are built.
+[[noreturn]] void ThrowFault(const XmlTree& tree, NodeId fault, TextBudget& budget) {
+    NodeId code = kNone;
+    NodeId text = kNone;
+    NodeId actor = kNone;
+    NodeId detail = kNone;
     for (NodeId child = tree.FirstElementChild(fault); child != kNone;
          child = tree.NextElementSibling(child, fault)) {
         const std::string_view name = tree.LocalName(child);
         if (ascii::EqualsIgnoringCase(name, "faultcode")) {
-            code = tree.TextContent(child);
+            code = child;
         } else if (ascii::EqualsIgnoringCase(name, "faultstring")) {
-            text = tree.TextContent(child);
+            text = child;
         } else if (ascii::EqualsIgnoringCase(name, "faultactor")) {
-            actor = tree.TextContent(child);
+            actor = child;
         } else if (ascii::EqualsIgnoringCase(name, "detail")) {
-            detail = EchoedXml(tree, child);
+            detail = child;
         }
     }
-    throw SoapFault(text, std::move(code), std::move(actor), std::move(detail));
+    throw SoapFault(MessageTextContent(tree, text, budget), MessageTextContent(tree, code, budget),
+                    MessageTextContent(tree, actor, budget),
+                    detail == kNone ? std::string() : EchoedXml(tree, detail, budget));
 }
 
 // The body's first element child, or kNone; raises it when it is a fault.
-NodeId ResponseElementOf(const XmlTree& tree, NodeId body) {
+NodeId ResponseElementOf(const XmlTree& tree, NodeId body, TextBudget& budget) {
     const NodeId response = body == kNone ? kNone : tree.FirstElementChild(body);
     if (response != kNone && tree.LocalName(response) == kFaultName) {
-        ThrowFault(tree, response);
+        ThrowFault(tree, response, budget);
     }
     return response;
 }
@@ -282,13 +327,13 @@ bool IsNil(const XmlTree& tree, NodeId item, NodeId hrefName) {
 class QuoteReader {
 public:
     QuoteReader(const XmlTree& tree, NodeId responseElement, char decimalSeparator,
-                std::size_t answerSize)
+                std::size_t answerSize, TextBudget& budget)
         : m_tree(tree)
         , m_references(tree, responseElement)
         , m_hrefName(tree.FindName(kHrefAttribute))
         , m_idName(tree.FindName(kIdAttribute))
         , m_decimalSeparator(decimalSeparator)
-        , m_textBudget(answerSize * kTextBudgetPerByte + kTextBudgetAllowance)
+        , m_budget(budget)
         , m_recordBudget(answerSize * kRecordBudgetPerByte + kTextBudgetAllowance)
         , m_itemBudget(answerSize * kItemBudgetPerByte + kTextBudgetAllowance) {}
 
@@ -407,63 +452,114 @@ private:
     void ReadInstrument(NodeId field, std::string& out) {
         const NodeId value = m_references.Resolve(field);
         if (value == field) {
-            if (const auto only = m_tree.SoleText(value)) {
-                out = *only;
-            } else {
-                out = m_tree.ChildrenXml(value);
-            }
-        } else {
-            auto known = m_instruments.find(value);
-            if (known == m_instruments.end()) {
-                known = m_instruments.emplace(value, std::string(ValueText(value))).first;
-            }
-            out = known->second;
+            out = ValueCopy(value);
+            return;
         }
-        if (out.size() > m_textBudget) {
-            throw MalformedResponseError(kTextBudgetExceeded);
+        auto known = m_instruments.find(value);
+        if (known == m_instruments.end()) {
+            known = m_instruments.emplace(value, ValueCopy(value)).first;
         }
-        m_textBudget -= out.size();
+        m_budget.Charge(known->second.size(), kTextBudgetExceeded);
+        out = known->second;
+    }
+
+    // The sole text child's content, else the XML text of all child nodes.
+    std::string ValueCopy(NodeId value) {
+        if (const auto only = m_tree.SoleText(value)) {
+            m_budget.Charge(only->size(), kTextBudgetExceeded);
+            return std::string(*only);
+        }
+        const std::size_t length = m_tree.ChildrenXmlLength(value);
+        m_budget.Charge(length, kTextBudgetExceeded);
+        std::string out;
+        out.reserve(length);
+        m_tree.AppendChildrenXml(out, value);
+        return out;
     }
 
     double ReadPriceField(NodeId field) {
         const NodeId value = m_references.Resolve(field);
         if (value == field) {
-            return ReadPrice(ValueText(value));
+            return ReadPriceOf(value);
         }
         if (const auto known = m_prices.find(value); known != m_prices.end()) {
-            if (known->second.error) {
-                throw MalformedResponseError(*known->second.error);
-            }
-            return known->second.value;
+            return known->second;
         }
-        try {
-            const double price = ReadPrice(ValueText(value));
-            m_prices.emplace(value, Price{price, std::nullopt});
-            return price;
-        } catch (const MalformedResponseError& error) {
-            m_prices.emplace(value, Price{0.0, std::string(error.what())});
-            throw;
-        }
+        // A bad price fails the whole call, so only good ones are kept.
+        const double price = ReadPriceOf(value);
+        m_prices.emplace(value, price);
+        return price;
     }
 
-    // The sole text child's content, else the XML text of all child nodes.
-    // The view lives until the next call.
-    std::string_view ValueText(NodeId value) {
+    // The sole text child's content, else the XML text of all child nodes:
+    // markup whenever it is not empty, which no number holds, so a long one
+    // is not built beyond what its message shows.
+    double ReadPriceOf(NodeId value) {
         if (const auto only = m_tree.SoleText(value)) {
-            return *only;
+            return ReadPrice(*only);
         }
-        m_valueText = m_tree.ChildrenXml(value);
-        return m_valueText;
+        const std::size_t length = m_tree.ChildrenXmlLength(value);
+        if (length > kMaxMessageText) {
+            throw NotANumber(
+                MessageText(m_budget, length, [&](std::string& out, std::size_t limit) {
+                    return m_tree.AppendChildrenXml(out, value, limit);
+                }));
+        }
+        m_budget.Charge(length);
+        m_valueText.clear();
+        m_tree.AppendChildrenXml(m_valueText, value);
+        return ReadPrice(m_valueText);
     }
 
     // A price that is not a number fails the call like every other fault of
-    // the answer, with the conversion's own text.
+    // the answer, with the conversion's own text, cut when it is long. A long
+    // text with a character no number has is refused without converting it,
+    // as the conversion's message would copy it whole.
     double ReadPrice(std::string_view text) {
+        if (text.size() > kMaxMessageText) {
+            if (!HasOnlyNumberCharacters(text)) {
+                throw NotANumber(CutText(text));
+            }
+            // The conversion's message, which holds the whole text.
+            m_budget.Charge(text.size());
+        }
         try {
             return ConvertPrice(text);
         } catch (const rates::ConversionError& error) {
+            if (text.size() > kMaxMessageText) {
+                throw NotANumber(CutText(text));
+            }
             throw MalformedResponseError(error.what());
         }
+    }
+
+    bool HasOnlyNumberCharacters(std::string_view text) const {
+        return std::all_of(text.begin(), text.end(), [this](char c) {
+            return (c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-' || c == 'e' ||
+                   c == 'E' || c == '.' || c == m_decimalSeparator;
+        });
+    }
+
+    std::string CutText(std::string_view text) {
+        return MessageText(m_budget, text.size(), [&](std::string& out, std::size_t limit) {
+            std::size_t take = std::min(limit, text.size());
+            while (take > 0 && take < text.size() &&
+                   (static_cast<unsigned char>(text[take]) & 0xC0U) == 0x80U) {
+                --take;
+            }
+            out.append(text.substr(0, take));
+            return take == text.size();
+        });
+    }
+
+    // The conversion's error for a text already cut, its first "." replaced
+    // as the conversion would have.
+    MalformedResponseError NotANumber(std::string text) {
+        if (const auto dot = text.find('.'); dot != std::string::npos) {
+            text[dot] = m_decimalSeparator;
+        }
+        m_budget.Charge(text.size());
+        return MalformedResponseError(rates::ConversionError(text).what());
     }
 
     double ConvertPrice(std::string_view text) {
@@ -480,15 +576,11 @@ private:
         if (dot == std::string_view::npos || m_decimalSeparator == '.') {
             return static_cast<double>(rates::TextToNumber(text, m_decimalSeparator));
         }
+        m_budget.Charge(text.size());
         m_localisedText.assign(text);
         m_localisedText[dot] = m_decimalSeparator;
         return static_cast<double>(rates::TextToNumber(m_localisedText, m_decimalSeparator));
     }
-
-    struct Price {
-        double value;
-        std::optional<std::string> error;
-    };
 
     const XmlTree& m_tree;
     ReferenceResolver m_references;
@@ -499,11 +591,11 @@ private:
     SortedIds m_firstItemOfId;
     // Values of referenced field elements, decoded once each.
     std::unordered_map<NodeId, std::string> m_instruments;
-    std::unordered_map<NodeId, Price> m_prices;
+    std::unordered_map<NodeId, double> m_prices;
     char m_decimalSeparator;
     static constexpr std::uint8_t kUnknownField = UINT8_MAX;
     std::vector<std::uint8_t> m_fieldOfName;
-    std::size_t m_textBudget;
+    TextBudget& m_budget;
     std::size_t m_recordBudget;
     std::size_t m_itemBudget;
     std::string m_valueText;
@@ -514,22 +606,24 @@ private:
 
 ArrayOfMnQuote DecodeMnGetQuotesResponse(std::string_view body, char decimalSeparator) {
     const XmlTree tree = ParseResponse(body);
-    const NodeId response = ResponseElementOf(tree, BodyOf(tree));
+    TextBudget budget(body.size());
+    const NodeId response = ResponseElementOf(tree, BodyOf(tree), budget);
     if (response == kNone) {
         return {};
     }
     const NodeId result = ReturnElementOf(tree, response);
     if (result == kNone) {
         std::string message(kNoResultElement);
-        message.append("\"").append(EchoedXml(tree, response)).append("\"");
+        message.append("\"").append(EchoedXml(tree, response, budget)).append("\"");
         throw MalformedResponseError(message);
     }
-    return QuoteReader(tree, response, decimalSeparator, body.size()).ReadArray(result);
+    return QuoteReader(tree, response, decimalSeparator, body.size(), budget).ReadArray(result);
 }
 
 QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char decimalSeparator) {
     const XmlTree tree = ParseResponse(body);
-    const NodeId response = ResponseElementOf(tree, BodyOf(tree));
+    TextBudget budget(body.size());
+    const NodeId response = ResponseElementOf(tree, BodyOf(tree), budget);
     if (response == kNone) {
         return nullptr;
     }
@@ -537,7 +631,7 @@ QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char deci
     if (result == kNone) {
         return nullptr;
     }
-    return QuoteReader(tree, response, decimalSeparator, body.size()).ReadSingle(result);
+    return QuoteReader(tree, response, decimalSeparator, body.size(), budget).ReadSingle(result);
 }
 
 } // namespace quotes

@@ -191,12 +191,15 @@ struct XmlTree::Impl {
         return n.b != 0 ? name.qualified.substr(name.localStart) : name.qualified;
     }
 
-    // Out is a std::string or a LengthSink, which measures the same text.
+    // Out is a BoundedSink, or a LengthSink, which measures the same text.
     template <typename Out>
     void AppendEscaped(Out& out, std::string_view value, bool attribute) const;
     template <typename Out>
-    void AppendNode(Out& out, NodeId node, std::size_t limit) const;
-    void AppendText(std::string& out, NodeId node) const;
+    void AppendNode(Out& out, NodeId node) const;
+    template <typename Out>
+    void AppendChildren(Out& out, NodeId node) const;
+    template <typename Out>
+    void AppendText(Out& out, NodeId node) const;
 };
 
 namespace {
@@ -607,8 +610,8 @@ int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
 
-// Counts what a serialization would append, so that its string is allocated
-// once at its final length.
+// Counts what a serialization would append, so that its length is known
+// before anything is allocated.
 struct LengthSink {
     std::size_t length = 0;
 
@@ -617,7 +620,42 @@ struct LengthSink {
         return *this;
     }
     void push_back(char) { ++length; }
-    std::size_t size() const { return length; }
+    bool Full() const { return false; }
+};
+
+// Appends to a string up to a limit, cutting at a character's start; once
+// cut, it takes nothing more, so that what it holds is a prefix of the text.
+class BoundedSink {
+public:
+    BoundedSink(std::string& out, std::size_t limit)
+        : m_out(out)
+        , m_limit(limit) {}
+
+    BoundedSink& append(std::string_view text) {
+        if (m_cut) {
+            return *this;
+        }
+        const std::size_t room = m_limit > m_out.size() ? m_limit - m_out.size() : 0;
+        if (text.size() <= room) {
+            m_out.append(text);
+            return *this;
+        }
+        std::size_t take = room;
+        while (take > 0 && (static_cast<unsigned char>(text[take]) & 0xC0U) == 0x80U) {
+            --take;
+        }
+        m_out.append(text.substr(0, take));
+        m_cut = true;
+        return *this;
+    }
+    void push_back(char c) { append(std::string_view(&c, 1)); }
+    bool Full() const { return m_cut; }
+    bool Cut() const { return m_cut; }
+
+private:
+    std::string& m_out;
+    std::size_t m_limit;
+    bool m_cut = false;
 };
 
 template <typename Out>
@@ -721,8 +759,8 @@ void XmlTree::Impl::AppendEscaped(Out& out, std::string_view value, bool attribu
 }
 
 template <typename Out>
-void XmlTree::Impl::AppendNode(Out& out, NodeId node, std::size_t limit) const {
-    if (out.size() >= limit) {
+void XmlTree::Impl::AppendNode(Out& out, NodeId node) const {
+    if (out.Full()) {
         return;
     }
     const Node& n = nodes[node];
@@ -769,14 +807,23 @@ void XmlTree::Impl::AppendNode(Out& out, NodeId node, std::size_t limit) const {
     }
     out.append(">");
     for (std::uint32_t child = children; child < n.end; child = EndOf(child)) {
-        AppendNode(out, child, limit);
+        AppendNode(out, child);
     }
     out.append("</").append(name).append(">");
 }
 
-void XmlTree::Impl::AppendText(std::string& out, NodeId node) const {
+template <typename Out>
+void XmlTree::Impl::AppendChildren(Out& out, NodeId node) const {
     const std::uint32_t end = EndOf(node);
-    for (std::uint32_t i = FirstChild(node); i < end; ++i) {
+    for (std::uint32_t child = FirstChild(node); child < end && !out.Full(); child = EndOf(child)) {
+        AppendNode(out, child);
+    }
+}
+
+template <typename Out>
+void XmlTree::Impl::AppendText(Out& out, NodeId node) const {
+    const std::uint32_t end = EndOf(node);
+    for (std::uint32_t i = FirstChild(node); i < end && !out.Full(); ++i) {
         const Node& n = nodes[i];
         if (KindOf(n) == TextKind) {
             out.append(TextAt(n.end, n.a));
@@ -955,31 +1002,40 @@ std::optional<std::string_view> XmlTree::SoleText(NodeId element) const {
     return m_impl->TextAt(n.end, n.a);
 }
 
-void XmlTree::AppendNodeXml(std::string& out, NodeId element, std::size_t limit) const {
-    m_impl->AppendNode(out, element, limit);
+bool XmlTree::AppendNodeXml(std::string& out, NodeId element, std::size_t limit) const {
+    BoundedSink sink(out, limit);
+    m_impl->AppendNode(sink, element);
+    return !sink.Cut();
 }
 
-std::string XmlTree::ChildrenXml(NodeId element) const {
-    const std::uint32_t end = m_impl->EndOf(element);
-    constexpr auto kWhole = static_cast<std::size_t>(-1);
+std::size_t XmlTree::NodeXmlLength(NodeId element) const {
     LengthSink length;
-    for (std::uint32_t child = m_impl->FirstChild(element); child < end;
-         child = m_impl->EndOf(child)) {
-        m_impl->AppendNode(length, child, kWhole);
-    }
-    std::string out;
-    out.reserve(length.size());
-    for (std::uint32_t child = m_impl->FirstChild(element); child < end;
-         child = m_impl->EndOf(child)) {
-        m_impl->AppendNode(out, child, kWhole);
-    }
-    return out;
+    m_impl->AppendNode(length, element);
+    return length.length;
 }
 
-std::string XmlTree::TextContent(NodeId element) const {
-    std::string out;
-    m_impl->AppendText(out, element);
-    return out;
+bool XmlTree::AppendChildrenXml(std::string& out, NodeId element, std::size_t limit) const {
+    BoundedSink sink(out, limit);
+    m_impl->AppendChildren(sink, element);
+    return !sink.Cut();
+}
+
+std::size_t XmlTree::ChildrenXmlLength(NodeId element) const {
+    LengthSink length;
+    m_impl->AppendChildren(length, element);
+    return length.length;
+}
+
+bool XmlTree::AppendTextContent(std::string& out, NodeId element, std::size_t limit) const {
+    BoundedSink sink(out, limit);
+    m_impl->AppendText(sink, element);
+    return !sink.Cut();
+}
+
+std::size_t XmlTree::TextContentLength(NodeId element) const {
+    LengthSink length;
+    m_impl->AppendText(length, element);
+    return length.length;
 }
 
 std::size_t XmlTree::AllocatedBytes() const {

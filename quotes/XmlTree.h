@@ -78,14 +78,20 @@ public:
     // The text of the element's only child when that child is text.
     std::optional<std::string_view> SoleText(NodeId element) const;
 
-    // The element serialized as XML without formatting added; stops adding
-    // nodes once out holds limit bytes.
-    void AppendNodeXml(std::string& out, NodeId element,
-                       std::size_t limit = static_cast<std::size_t>(-1)) const;
+    // Serializations append at most `limit` bytes to out, cut at the start of
+    // a character, and return false when they were cut; the lengths are those
+    // of the whole texts, measured without building them.
+    static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+
+    // The element serialized as XML without formatting added.
+    bool AppendNodeXml(std::string& out, NodeId element, std::size_t limit = kWhole) const;
+    std::size_t NodeXmlLength(NodeId element) const;
     // The serializations of all child nodes, joined.
-    std::string ChildrenXml(NodeId element) const;
+    bool AppendChildrenXml(std::string& out, NodeId element, std::size_t limit = kWhole) const;
+    std::size_t ChildrenXmlLength(NodeId element) const;
     // The concatenated text of the element's descendants.
-    std::string TextContent(NodeId element) const;
+    bool AppendTextContent(std::string& out, NodeId element, std::size_t limit = kWhole) const;
+    std::size_t TextContentLength(NodeId element) const;
 
     // Bytes held by the tree, for the memory bound's tests and benchmark.
     std::size_t AllocatedBytes() const;
