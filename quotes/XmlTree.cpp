@@ -42,6 +42,12 @@ constexpr std::size_t kUsualNames = 64;
 // outgrow the caches and only serve answers built to exhaust the parser.
 constexpr std::size_t kMaxNames = 4096;
 constexpr const char* kTooManyNames = "The document uses more than 4096 distinct names";
+// Namespace URIs likewise: an answer declares a handful, and each distinct one
+// costs a table entry several times the bytes of its declaration.
+constexpr std::size_t kMaxNamespaces = 4096;
+// The empty namespace and the xml prefix's, present in every document.
+constexpr std::size_t kBuiltInNamespaces = 2;
+constexpr const char* kTooManyNamespaces = "The document uses more than 4096 distinct namespaces";
 
 enum Kind : std::uint32_t {
     DocumentKind,
@@ -328,6 +334,9 @@ private:
     std::uint32_t InternNamespace(std::string_view uri) {
         if (const std::uint32_t found = m_tree.namespaceIds.Find(uri); found != TextIds::kAbsent) {
             return found;
+        }
+        if (m_tree.namespaces.size() >= kMaxNamespaces + kBuiltInNamespaces) {
+            throw XmlParseError(kTooManyNamespaces);
         }
         const auto id = static_cast<std::uint32_t>(m_tree.namespaces.size());
         m_tree.namespaces.push_back(m_tree.namespaceIds.Insert(uri, id).first);

@@ -16,10 +16,11 @@ namespace quotes {
 // outside, kept as a flat array of 16-byte nodes in document order plus one
 // block of UTF-8 text. Nothing of it costs more than linear time or a fixed
 // multiple of the bytes: names and namespaces are looked up in sorted tables
-// (TextKeys), duplicate attributes are found by the parser's keyed hash table, and a
-// document is refused ("...needs more memory than its size allows", "...more
-// than 4096 distinct names", "...deeper than 256 levels") before the parser's
-// tables, the names or the nodes outgrow their budgets.
+// (TextKeys), duplicate attributes are found by the parser's keyed hash
+// table, and a document is refused ("...needs more memory than its size
+// allows", "...more than 4096 distinct names", "...more than 4096 distinct
+// namespaces", "...deeper than 256 levels") before the parser's tables, the
+// names, the namespaces or the nodes outgrow their budgets.
 //
 // Parsing never touches the network or the file system: a document type
 // declaration is refused before anything it names is read, so neither

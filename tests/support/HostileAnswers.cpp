@@ -154,6 +154,12 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t size) {
         {"one long price text",
          Wrap("<return><i><MnBid>" + std::string(bytes - 64, 'p') + "</MnBid></i></return>")});
 
+    std::string namespaces;
+    for (std::size_t i = 0; namespaces.size() < bytes; ++i) {
+        namespaces += "<i xmlns:p=\"" + std::to_string(i) + "\"/>";
+    }
+    answers.push_back({"many distinct namespaces", Wrap("<return>" + namespaces + "</return>")});
+
     for (HostileAnswer& answer : answers) {
         answer.body = Padded(std::move(answer.body), total);
     }

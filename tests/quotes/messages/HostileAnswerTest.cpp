@@ -106,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{
             "ResponseElementEchoedWithAQuotedAttribute", 16,
             "SOAP Response Packet: result element expected, received \"<m:MnGetQuotesResponse"},
-        HostileCase{"OneLongPriceText", 17, "'pppp"}),
+        HostileCase{"OneLongPriceText", 17, "'pppp"},
+        HostileCase{"ManyDistinctNamespaces", 18,
+                    "The document uses more than 4096 distinct namespaces"}),
     [](const auto& instance) { return std::string(instance.param.label); });
 
 TEST(HostileAnswerTest, OrdinaryAnswerStaysWithinTheBoundToo) {
