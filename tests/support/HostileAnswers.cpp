@@ -137,7 +137,7 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t size) {
     const std::string quotes = "<x a='" + std::string(bytes - 64, '"') + "'/>";
     answers.push_back({"price holding a quoted attribute",
                        Wrap("<return><i><MnBid>" + quotes + "</MnBid></i></return>")});
-    answers.push_back({"instrument id by reference to a quoted attribute",
+    answers.push_back({"instrument id by href to quotes",
                        Wrap("<return><i><MnInstrumentid href=\"#b\"/></i></return>",
                             "<b id=\"b\">" + quotes + "</b>")});
     answers.push_back({"fault with a large detail",
@@ -148,8 +148,7 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t size) {
         {"fault with a long fault string",
          WrapBody("<s:Fault><faultcode>s:Server</faultcode><faultstring>" +
                   std::string(bytes - 64, 'f') + "</faultstring><detail/></s:Fault>")});
-    answers.push_back(
-        {"response element echoed with a quoted attribute", Wrap("<a>" + quotes + "</a><b/>")});
+    answers.push_back({"echoed element with quotes", Wrap("<a>" + quotes + "</a><b/>")});
     answers.push_back(
         {"one long price text",
          Wrap("<return><i><MnBid>" + std::string(bytes - 64, 'p') + "</MnBid></i></return>")});
