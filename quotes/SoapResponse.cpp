@@ -380,6 +380,9 @@ private:
     // Items whose element has an id share the record of the first item with
     // that id: the position of that item per id.
     void IndexItemIds(NodeId array, std::size_t records) {
+        if (m_idName == kNone) {
+            return;
+        }
         std::vector<SortedIds::Entry> ids;
         ids.reserve(records);
         std::uint32_t position = 0;
