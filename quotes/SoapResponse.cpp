@@ -350,7 +350,7 @@ public:
             throw MalformedResponseError(kItemBudgetExceeded);
         }
         ReserveRecords(records);
-        IndexItemIds(resolved, records);
+        IndexItemIds(resolved, count, records);
         ArrayOfMnQuote slots;
         slots.reserve(count);
         for (NodeId item = m_tree.FirstElementChild(resolved); item != kNone;
@@ -378,24 +378,33 @@ private:
     }
 
     // Items whose element has an id share the record of the first item with
-    // that id: the position of that item per id.
-    void IndexItemIds(NodeId array, std::size_t records) {
+    // that id: the position of that item per id, kept only when some id is
+    // met more than once.
+    // The elements the items resolve to are kept for reading them.
+    void IndexItemIds(NodeId array, std::size_t count, std::size_t records) {
         if (m_idName == kNone) {
             return;
         }
         std::vector<SortedIds::Entry> ids;
         ids.reserve(records);
+        m_resolvedItems.assign(count, kNone);
         std::uint32_t position = 0;
         for (NodeId item = m_tree.FirstElementChild(array); item != kNone;
              item = m_tree.NextElementSibling(item, array), ++position) {
             if (IsNil(m_tree, item, m_hrefName)) {
                 continue;
             }
-            if (const auto id = m_tree.AttributeNamed(m_references.Resolve(item), m_idName)) {
+            const NodeId resolved = m_references.Resolve(item);
+            m_resolvedItems[position] = resolved;
+            if (const auto id = m_tree.AttributeNamed(resolved, m_idName)) {
                 ids.push_back({*id, position});
             }
         }
         m_firstItemOfId.Assign(std::move(ids));
+        // Ids met once each share nothing: no lookups per item then.
+        if (!m_firstItemOfId.HadRepeatedKeys()) {
+            m_firstItemOfId.Assign({});
+        }
     }
 
     // earlier: the slots of the items before this one.
@@ -403,8 +412,12 @@ private:
         if (IsNil(m_tree, item, m_hrefName)) {
             return nullptr;
         }
-        const NodeId resolved = m_references.Resolve(item);
-        if (const auto id = m_tree.AttributeNamed(resolved, m_idName)) {
+        const std::size_t position = earlier.size();
+        const NodeId resolved = position < m_resolvedItems.size() ? m_resolvedItems[position]
+                                                                  : m_references.Resolve(item);
+        if (const auto id = m_firstItemOfId.Size() == 0
+                                ? std::nullopt
+                                : m_tree.AttributeNamed(resolved, m_idName)) {
             const std::uint32_t first = m_firstItemOfId.Find(*id);
             if (first < earlier.size()) {
                 return earlier[first];
@@ -592,6 +605,7 @@ private:
     std::shared_ptr<std::vector<mnQuote>> m_records;
     // Per id of an item's element, the first item with it.
     SortedIds m_firstItemOfId;
+    std::vector<NodeId> m_resolvedItems;
     // Values of referenced field elements, decoded once each.
     std::unordered_map<NodeId, std::string> m_instruments;
     std::unordered_map<NodeId, double> m_prices;

@@ -5,12 +5,13 @@
 namespace quotes {
 
 void SortedIds::Assign(std::vector<Entry> entries) {
-    // Stable, so that the first of equal keys stays in front.
+    // Stable, so that the first of equal keys stays in front; a merge sort,
+    // which keys that come nearly in order (id1, id2...) serve well.
     std::stable_sort(entries.begin(), entries.end(),
                      [this](const Entry& a, const Entry& b) { return Less(a.key, b.key); });
-    const auto end =
-        std::unique(entries.begin(), entries.end(),
-                    [this](const Entry& a, const Entry& b) { return !Less(a.key, b.key); });
+    const auto end = std::unique(entries.begin(), entries.end(),
+                                 [](const Entry& a, const Entry& b) { return a.key == b.key; });
+    m_repeated = end != entries.end();
     entries.erase(end, entries.end());
     m_entries = std::move(entries);
 }
@@ -27,6 +28,10 @@ std::uint32_t SortedIds::Find(std::string_view key) const {
 
 std::size_t SortedIds::Size() const {
     return m_entries.size();
+}
+
+bool SortedIds::HadRepeatedKeys() const {
+    return m_repeated;
 }
 
 std::size_t SortedIds::Comparisons() const {

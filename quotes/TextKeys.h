@@ -28,17 +28,20 @@ public:
     };
 
     // Replaces the contents; of entries with equal keys, the first one's value
-    // is kept.
+    // is kept. Sorting is O(n log n) comparisons whatever the keys.
     void Assign(std::vector<Entry> entries);
     // The value of key, or kAbsent.
     std::uint32_t Find(std::string_view key) const;
     std::size_t Size() const;
+    // True when the last Assign was given some key more than once.
+    bool HadRepeatedKeys() const;
     std::size_t Comparisons() const;
 
 private:
     bool Less(std::string_view a, std::string_view b) const;
 
     std::vector<Entry> m_entries;
+    bool m_repeated = false;
     mutable std::size_t m_comparisons = 0;
 };
 

@@ -98,13 +98,18 @@ INSTANTIATE_TEST_SUITE_P(Tables, TextKeysCostTest,
 
 TEST(SortedIdsTest, KeepsTheFirstValueOfARepeatedKey) {
     SortedIds table;
-    table.Assign({{"b", 1}, {"a", 2}, {"b", 3}, {"a", 4}, {"c", 5}});
+    table.Assign({{"b", 3}, {"a", 2}, {"b", 1}, {"a", 4}, {"c", 5}});
+    EXPECT_TRUE(table.HadRepeatedKeys());
     EXPECT_EQ(table.Size(), 3U);
     EXPECT_EQ(table.Find("a"), 2U);
-    EXPECT_EQ(table.Find("b"), 1U);
+    EXPECT_EQ(table.Find("b"), 3U);
     EXPECT_EQ(table.Find("c"), 5U);
     EXPECT_EQ(table.Find(""), SortedIds::kAbsent);
     EXPECT_EQ(table.Find("bb"), SortedIds::kAbsent);
+    table.Assign({{"x", 1}, {"y", 1}});
+    EXPECT_FALSE(table.HadRepeatedKeys());
+    EXPECT_EQ(table.Find("a"), SortedIds::kAbsent);
+    EXPECT_EQ(table.Find("y"), 1U);
 }
 
 TEST(TextIdsTest, KeepsTheFirstNumberAndItsOwnCopy) {
