@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "BuildSettings.h"
@@ -103,6 +104,9 @@ struct HttpTransport::Exchange {
     std::string reasonPhrase;
     std::string serverRealm;
     std::string proxyRealm;
+    // libcurl's message when the proxy asked for a login to open the tunnel
+    // to an https endpoint: a 407 that comes as a failed transfer.
+    std::optional<std::string> tunnelRefused;
 
     static std::size_t Read(char* buffer, std::size_t size, std::size_t count, void* data) {
         auto* self = static_cast<Exchange*>(data);
@@ -369,6 +373,7 @@ void HttpTransport::Perform(Exchange& exchange) {
         std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // The list dies with this call; never leave libcurl pointing at it.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    exchange.tunnelRefused.reset();
     if (result != CURLE_OK) {
         const std::string tooLarge =
             "Response larger than " + std::to_string(exchange.maxResponseSize) + " bytes";
@@ -376,6 +381,12 @@ void HttpTransport::Perform(Exchange& exchange) {
                                          : m_errorBuffer[0] != '\0'
                                              ? TrimLineEnd(m_errorBuffer)
                                              : std::string_view(curl_easy_strerror(result));
+        long connectCode = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        if (connectCode == kProxyAuthRequired && !exchange.responseTooLarge) {
+            exchange.tunnelRefused = std::string(message);
+            return;
+        }
         throw Failure(message);
     }
 }
@@ -396,8 +407,9 @@ bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode,
                       &offered);
     // A copy: the prompt may replace the transport's prompt while it runs.
     const CredentialPrompt prompt = m_prompt;
-    std::optional<Credentials> credentials = prompt(AuthChallenge{
-        m_endpoint.shownUrl, proxy ? exchange.proxyRealm : exchange.serverRealm, proxy});
+    std::optional<Credentials> credentials = prompt(
+        AuthChallenge{m_endpoint.shownUrl, proxy ? exchange.proxyRealm : exchange.serverRealm,
+                      proxy, proxy ? ProxyInUse() : std::string()});
     if (!credentials) {
         throw AbortError();
     }
@@ -412,6 +424,31 @@ bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode,
         m_serverAuthMethods = methods;
     }
     return true;
+}
+
+// The proxy libcurl takes for the endpoint: the configured one, else the
+// first set of the variables it reads (the scheme's own, of which http_proxy
+// only in lower case, then all_proxy).
+std::string HttpTransport::ProxyInUse() const {
+    std::string proxy = m_settings.proxyServer;
+    const std::string own = m_endpoint.scheme + "_proxy";
+    const std::string ownUpper = m_endpoint.scheme == "https" ? "HTTPS_PROXY" : own;
+    for (const std::string& name :
+         {own, ownUpper, std::string("all_proxy"), std::string("ALL_PROXY")}) {
+        if (!proxy.empty()) {
+            break;
+        }
+        if (const char* value = std::getenv(name.c_str()); value != nullptr) {
+            proxy = value;
+        }
+    }
+    if (proxy.empty()) {
+        return {};
+    }
+    if (proxy.find("://") == std::string::npos) {
+        proxy = "http://" + proxy;
+    }
+    return UrlWithoutUserInfo(proxy);
 }
 
 void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const {
@@ -465,8 +502,15 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
         int promptsLeft = kMaxCredentialPrompts;
         do {
             Perform(exchange);
-            curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &statusCode);
+            if (exchange.tunnelRefused) {
+                statusCode = kProxyAuthRequired;
+            } else {
+                curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &statusCode);
+            }
         } while (AskForCredentials(exchange, statusCode, promptsLeft));
+        if (exchange.tunnelRefused) {
+            throw Failure(*exchange.tunnelRefused);
+        }
         CheckStatus(exchange, statusCode);
         CheckContentType();
         return std::move(exchange.response);

@@ -39,9 +39,13 @@ struct Credentials {
 // What a credential prompt is told when the server (401) or a proxy (407)
 // asks for authentication.
 struct AuthChallenge {
+    // The endpoint, without its user part.
     std::string url;
     std::string realm;
     bool proxy = false;
+    // For a proxy: the proxy that asked, with its scheme (http:// when its
+    // address has none) and without its user part.
+    std::string proxyUrl;
 };
 
 // Returns the credentials to send the same request again with, or nothing
@@ -117,6 +121,7 @@ private:
     void Perform(Exchange& exchange);
     CURLcode Transfer();
     bool AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft);
+    std::string ProxyInUse() const;
     void CheckStatus(const Exchange& exchange, long statusCode) const;
     void CheckContentType();
     void RefuseDuringCall(std::string_view what) const;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "quotes/AsciiText.h"
-#include "quotes/KeyedHash.h"
 #include "quotes/ServiceErrors.h"
+#include "quotes/TextKeys.h"
 #include "quotes/XmlTree.h"
 #include "rates/NumberErrors.h"
 #include "rates/NumberText.h"
@@ -40,6 +40,7 @@ constexpr const char* kDuplicatePart = "Invalid SOAP response";
 constexpr std::string_view kNoResultElement =
     "SOAP Response Packet: result element expected, received ";
 constexpr const char* kTextBudgetExceeded = "Instrument ids exceed the size of the answer";
+constexpr const char* kTextsExceedAnswer = "The texts taken from the answer exceed its size";
 constexpr const char* kRecordBudgetExceeded = "The answer holds more records than its size allows";
 constexpr std::size_t kRecordBudgetPerByte = 2;
 // A slot costs as much as the smallest item's node in the tree, and items as
@@ -47,10 +48,14 @@ constexpr std::size_t kRecordBudgetPerByte = 2;
 // slots are held to three bytes per byte, which a run of "<item/>" meets.
 constexpr const char* kItemBudgetExceeded = "The answer holds more items than its size allows";
 constexpr std::size_t kItemBudgetPerByte = 3;
-// Echoed XML text beyond this is cut; a real answer's elements are far smaller.
-constexpr std::size_t kMaxEchoedXml = 64 * 1024;
-// Instrument ids copied into records, per byte of the answer, plus a fixed
-// allowance: an answer's own ids, each copied once, fit twice over.
+// Answer text in a message or a fault (echoed XML, a fault's texts, a price
+// that is not a number) is cut past this many bytes and marked; a real
+// answer's texts are far smaller.
+constexpr std::size_t kMaxMessageText = 64 * 1024;
+constexpr std::string_view kCutMark = "...";
+// Texts the decoder builds from the answer (instrument ids copied into
+// records, serialized children, messages), per byte of the answer, plus a
+// fixed allowance: an answer's own ids, each copied once, fit twice over.
 constexpr std::size_t kTextBudgetPerByte = 2;
 constexpr std::size_t kTextBudgetAllowance = 64 * 1024;
 
@@ -74,78 +79,6 @@ constexpr std::string_view kNegativeInfinityText = "-INF";
 using NodeId = XmlTree::NodeId;
 constexpr NodeId kNone = XmlTree::kNone;
 
-// Ids of one answer mapped to numbers, in one open-addressed block: cheaper
-// than a node per entry, and keyed hashing keeps chosen ids from colliding.
-class IdTable {
-public:
-    static constexpr std::uint32_t kAbsent = UINT32_MAX;
-
-    void Reserve(std::size_t count) {
-        std::size_t capacity = 16;
-        while (capacity < count * 2) {
-            capacity *= 2;
-        }
-        if (capacity > m_slots.size()) {
-            Rehash(capacity);
-        }
-    }
-
-    std::uint32_t Find(std::string_view key) const {
-        if (m_slots.empty()) {
-            return kAbsent;
-        }
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
-            const Slot& slot = m_slots[at];
-            if (slot.value == kAbsent) {
-                return kAbsent;
-            }
-            if (slot.key == key) {
-                return slot.value;
-            }
-        }
-    }
-
-    // Keeps the value of the first insertion of a key.
-    void Insert(std::string_view key, std::uint32_t value) {
-        if ((m_used + 1) * 2 > m_slots.size()) {
-            Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
-        }
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = KeyedHash(key) & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.value == kAbsent) {
-                slot = Slot{key, value};
-                ++m_used;
-                return;
-            }
-            if (slot.key == key) {
-                return;
-            }
-        }
-    }
-
-private:
-    struct Slot {
-        std::string_view key;
-        std::uint32_t value = kAbsent;
-    };
-
-    void Rehash(std::size_t capacity) {
-        std::vector<Slot> old(capacity);
-        old.swap(m_slots);
-        m_used = 0;
-        for (const Slot& slot : old) {
-            if (slot.value != kAbsent) {
-                Insert(slot.key, slot.value);
-            }
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_used = 0;
-};
-
 XmlTree ParseResponse(std::string_view body) {
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         throw MalformedResponseError(kNoDocumentElement);
@@ -157,21 +90,58 @@ XmlTree ParseResponse(std::string_view body) {
     }
 }
 
-// An element's XML text for a message or a fault's detail. A hostile answer
-// could make it several times the answer's size, so it stops at a length
-// that no real answer reaches, marked with "...".
-std::string EchoedXml(const XmlTree& tree, NodeId element) {
-    std::string out;
-    tree.AppendNodeXml(out, element, kMaxEchoedXml);
-    if (out.size() > kMaxEchoedXml) {
-        std::size_t cut = kMaxEchoedXml;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0U) == 0x80U) {
-            --cut;
+// Every text built from one answer is charged here before it is allocated,
+// measured first where it is serialized: a serialization can be several
+// times what it comes from (each '"' of an attribute becomes "&quot;").
+class TextBudget {
+public:
+    explicit TextBudget(std::size_t answerSize)
+        : m_left(answerSize * kTextBudgetPerByte + kTextBudgetAllowance) {}
+
+    // Refuses the answer with `refusal` when the bytes do not fit.
+    void Charge(std::size_t bytes, const char* refusal = kTextsExceedAnswer) {
+        if (bytes > m_left) {
+            throw MalformedResponseError(refusal);
         }
-        out.resize(cut);
-        out.append("...");
+        m_left -= bytes;
+    }
+
+private:
+    std::size_t m_left;
+};
+
+// Answer text for a message: the whole text of `length` bytes, or its first
+// kMaxMessageText bytes (cut at a character's start) and "...". append(out,
+// limit) appends at most limit bytes of it and says whether it was whole.
+template <typename Append>
+std::string MessageText(TextBudget& budget, std::size_t length, Append append) {
+    const bool cut = length > kMaxMessageText;
+    const std::size_t size = cut ? kMaxMessageText + kCutMark.size() : length;
+    budget.Charge(size);
+    std::string out;
+    out.reserve(size);
+    append(out, kMaxMessageText);
+    if (cut) {
+        out.append(kCutMark);
     }
     return out;
+}
+
+std::string EchoedXml(const XmlTree& tree, NodeId element, TextBudget& budget) {
+    return MessageText(budget, tree.NodeXmlLength(element),
+                       [&](std::string& out, std::size_t limit) {
+                           return tree.AppendNodeXml(out, element, limit);
+                       });
+}
+
+std::string MessageTextContent(const XmlTree& tree, NodeId element, TextBudget& budget) {
+    if (element == kNone) {
+        return {};
+    }
+    return MessageText(budget, tree.TextContentLength(element),
+                       [&](std::string& out, std::size_t limit) {
+                           return tree.AppendTextContent(out, element, limit);
+                       });
 }
 
 // Checks the envelope and returns its body, or kNone when it has none.
@@ -208,32 +178,35 @@ NodeId BodyOf(const XmlTree& tree) {
     return body;
 }
 
-[[noreturn]] void ThrowFault(const XmlTree& tree, NodeId fault) {
-    std::string code;
-    std::string text;
-    std::string actor;
-    std::string detail;
+// Of each part, the last one counts; only those are built.
+[[noreturn]] void ThrowFault(const XmlTree& tree, NodeId fault, TextBudget& budget) {
+    NodeId code = kNone;
+    NodeId text = kNone;
+    NodeId actor = kNone;
+    NodeId detail = kNone;
     for (NodeId child = tree.FirstElementChild(fault); child != kNone;
          child = tree.NextElementSibling(child, fault)) {
         const std::string_view name = tree.LocalName(child);
         if (ascii::EqualsIgnoringCase(name, "faultcode")) {
-            code = tree.TextContent(child);
+            code = child;
         } else if (ascii::EqualsIgnoringCase(name, "faultstring")) {
-            text = tree.TextContent(child);
+            text = child;
         } else if (ascii::EqualsIgnoringCase(name, "faultactor")) {
-            actor = tree.TextContent(child);
+            actor = child;
         } else if (ascii::EqualsIgnoringCase(name, "detail")) {
-            detail = EchoedXml(tree, child);
+            detail = child;
         }
     }
-    throw SoapFault(text, std::move(code), std::move(actor), std::move(detail));
+    throw SoapFault(MessageTextContent(tree, text, budget), MessageTextContent(tree, code, budget),
+                    MessageTextContent(tree, actor, budget),
+                    detail == kNone ? std::string() : EchoedXml(tree, detail, budget));
 }
 
 // The body's first element child, or kNone; raises it when it is a fault.
-NodeId ResponseElementOf(const XmlTree& tree, NodeId body) {
+NodeId ResponseElementOf(const XmlTree& tree, NodeId body, TextBudget& budget) {
     const NodeId response = body == kNone ? kNone : tree.FirstElementChild(body);
     if (response != kNone && tree.LocalName(response) == kFaultName) {
-        ThrowFault(tree, response);
+        ThrowFault(tree, response, budget);
     }
     return response;
 }
@@ -290,7 +263,7 @@ public:
         }
         const std::string_view id = target->substr(1);
         for (Level& level : m_levels) {
-            if (const std::uint32_t found = IndexOf(level).Find(id); found != IdTable::kAbsent) {
+            if (const std::uint32_t found = IndexOf(level).Find(id); found != SortedIds::kAbsent) {
                 return found;
             }
         }
@@ -301,25 +274,26 @@ private:
     // Keys point into the tree, which outlives the resolver.
     struct Level {
         NodeId parent;
-        std::optional<IdTable> ids;
+        std::optional<SortedIds> ids;
     };
 
-    const IdTable& IndexOf(Level& level) {
+    const SortedIds& IndexOf(Level& level) {
         if (!level.ids) {
-            level.ids.emplace();
             std::size_t children = 0;
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
                 ++children;
             }
-            level.ids->Reserve(children);
+            std::vector<SortedIds::Entry> ids;
+            ids.reserve(children);
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
                 if (const auto id = m_tree.AttributeNamed(child, m_id)) {
-                    // The first element of an id in document order is kept.
-                    level.ids->Insert(*id, child);
+                    ids.push_back({*id, child});
                 }
             }
+            // The first element of an id in document order is kept.
+            level.ids.emplace().Assign(std::move(ids));
         }
         return *level.ids;
     }
@@ -353,13 +327,13 @@ bool IsNil(const XmlTree& tree, NodeId item, NodeId hrefName) {
 class QuoteReader {
 public:
     QuoteReader(const XmlTree& tree, NodeId responseElement, char decimalSeparator,
-                std::size_t answerSize)
+                std::size_t answerSize, TextBudget& budget)
         : m_tree(tree)
         , m_references(tree, responseElement)
         , m_hrefName(tree.FindName(kHrefAttribute))
         , m_idName(tree.FindName(kIdAttribute))
         , m_decimalSeparator(decimalSeparator)
-        , m_textBudget(answerSize * kTextBudgetPerByte + kTextBudgetAllowance)
+        , m_budget(budget)
         , m_recordBudget(answerSize * kRecordBudgetPerByte + kTextBudgetAllowance)
         , m_itemBudget(answerSize * kItemBudgetPerByte + kTextBudgetAllowance) {}
 
@@ -376,18 +350,19 @@ public:
             throw MalformedResponseError(kItemBudgetExceeded);
         }
         ReserveRecords(records);
+        IndexItemIds(resolved, count, records);
         ArrayOfMnQuote slots;
         slots.reserve(count);
         for (NodeId item = m_tree.FirstElementChild(resolved); item != kNone;
              item = m_tree.NextElementSibling(item, resolved)) {
-            slots.push_back(ReadItem(item));
+            slots.push_back(ReadItem(item, slots));
         }
         return slots;
     }
 
     QuoteSlot ReadSingle(NodeId item) {
         ReserveRecords(1);
-        return ReadItem(item);
+        return ReadItem(item, {});
     }
 
 private:
@@ -402,25 +377,53 @@ private:
         m_records->reserve(items);
     }
 
-    QuoteSlot ReadItem(NodeId item) {
+    // Items whose element has an id share the record of the first item with
+    // that id: the position of that item per id, kept only when some id is
+    // met more than once.
+    // The elements the items resolve to are kept for reading them.
+    void IndexItemIds(NodeId array, std::size_t count, std::size_t records) {
+        if (m_idName == kNone) {
+            return;
+        }
+        std::vector<SortedIds::Entry> ids;
+        ids.reserve(records);
+        m_resolvedItems.assign(count, kNone);
+        std::uint32_t position = 0;
+        for (NodeId item = m_tree.FirstElementChild(array); item != kNone;
+             item = m_tree.NextElementSibling(item, array), ++position) {
+            if (IsNil(m_tree, item, m_hrefName)) {
+                continue;
+            }
+            const NodeId resolved = m_references.Resolve(item);
+            m_resolvedItems[position] = resolved;
+            if (const auto id = m_tree.AttributeNamed(resolved, m_idName)) {
+                ids.push_back({*id, position});
+            }
+        }
+        m_firstItemOfId.Assign(std::move(ids));
+        // Ids met once each share nothing: no lookups per item then.
+        if (!m_firstItemOfId.HadRepeatedKeys()) {
+            m_firstItemOfId.Assign({});
+        }
+    }
+
+    // earlier: the slots of the items before this one.
+    QuoteSlot ReadItem(NodeId item, const ArrayOfMnQuote& earlier) {
         if (IsNil(m_tree, item, m_hrefName)) {
             return nullptr;
         }
-        const NodeId resolved = m_references.Resolve(item);
-        const auto id = m_tree.AttributeNamed(resolved, m_idName);
-        if (!id) {
-            return ReadRecord(resolved);
+        const std::size_t position = earlier.size();
+        const NodeId resolved = position < m_resolvedItems.size() ? m_resolvedItems[position]
+                                                                  : m_references.Resolve(item);
+        if (const auto id = m_firstItemOfId.Size() == 0
+                                ? std::nullopt
+                                : m_tree.AttributeNamed(resolved, m_idName)) {
+            const std::uint32_t first = m_firstItemOfId.Find(*id);
+            if (first < earlier.size()) {
+                return earlier[first];
+            }
         }
-        if (const std::uint32_t known = m_recordsById.Find(*id); known != IdTable::kAbsent) {
-            return QuoteSlot(m_records, &(*m_records)[known]);
-        }
-        if (m_records->empty()) {
-            m_recordsById.Reserve(m_records->capacity());
-        }
-        const auto index = static_cast<std::uint32_t>(m_records->size());
-        QuoteSlot record = ReadRecord(resolved);
-        m_recordsById.Insert(*id, index);
-        return record;
+        return ReadRecord(resolved);
     }
 
     // Makes at most one record per item read, within the reserved block.
@@ -465,63 +468,114 @@ private:
     void ReadInstrument(NodeId field, std::string& out) {
         const NodeId value = m_references.Resolve(field);
         if (value == field) {
-            if (const auto only = m_tree.SoleText(value)) {
-                out = *only;
-            } else {
-                out = m_tree.ChildrenXml(value);
-            }
-        } else {
-            auto known = m_instruments.find(value);
-            if (known == m_instruments.end()) {
-                known = m_instruments.emplace(value, std::string(ValueText(value))).first;
-            }
-            out = known->second;
+            out = ValueCopy(value);
+            return;
         }
-        if (out.size() > m_textBudget) {
-            throw MalformedResponseError(kTextBudgetExceeded);
+        auto known = m_instruments.find(value);
+        if (known == m_instruments.end()) {
+            known = m_instruments.emplace(value, ValueCopy(value)).first;
         }
-        m_textBudget -= out.size();
+        m_budget.Charge(known->second.size(), kTextBudgetExceeded);
+        out = known->second;
+    }
+
+    // The sole text child's content, else the XML text of all child nodes.
+    std::string ValueCopy(NodeId value) {
+        if (const auto only = m_tree.SoleText(value)) {
+            m_budget.Charge(only->size(), kTextBudgetExceeded);
+            return std::string(*only);
+        }
+        const std::size_t length = m_tree.ChildrenXmlLength(value);
+        m_budget.Charge(length, kTextBudgetExceeded);
+        std::string out;
+        out.reserve(length);
+        m_tree.AppendChildrenXml(out, value);
+        return out;
     }
 
     double ReadPriceField(NodeId field) {
         const NodeId value = m_references.Resolve(field);
         if (value == field) {
-            return ReadPrice(ValueText(value));
+            return ReadPriceOf(value);
         }
         if (const auto known = m_prices.find(value); known != m_prices.end()) {
-            if (known->second.error) {
-                throw MalformedResponseError(*known->second.error);
-            }
-            return known->second.value;
+            return known->second;
         }
-        try {
-            const double price = ReadPrice(ValueText(value));
-            m_prices.emplace(value, Price{price, std::nullopt});
-            return price;
-        } catch (const MalformedResponseError& error) {
-            m_prices.emplace(value, Price{0.0, std::string(error.what())});
-            throw;
-        }
+        // A bad price fails the whole call, so only good ones are kept.
+        const double price = ReadPriceOf(value);
+        m_prices.emplace(value, price);
+        return price;
     }
 
-    // The sole text child's content, else the XML text of all child nodes.
-    // The view lives until the next call.
-    std::string_view ValueText(NodeId value) {
+    // The sole text child's content, else the XML text of all child nodes:
+    // markup whenever it is not empty, which no number holds, so a long one
+    // is not built beyond what its message shows.
+    double ReadPriceOf(NodeId value) {
         if (const auto only = m_tree.SoleText(value)) {
-            return *only;
+            return ReadPrice(*only);
         }
-        m_valueText = m_tree.ChildrenXml(value);
-        return m_valueText;
+        const std::size_t length = m_tree.ChildrenXmlLength(value);
+        if (length > kMaxMessageText) {
+            throw NotANumber(
+                MessageText(m_budget, length, [&](std::string& out, std::size_t limit) {
+                    return m_tree.AppendChildrenXml(out, value, limit);
+                }));
+        }
+        m_budget.Charge(length);
+        m_valueText.clear();
+        m_tree.AppendChildrenXml(m_valueText, value);
+        return ReadPrice(m_valueText);
     }
 
     // A price that is not a number fails the call like every other fault of
-    // the answer, with the conversion's own text.
+    // the answer, with the conversion's own text, cut when it is long. A long
+    // text with a character no number has is refused without converting it,
+    // as the conversion's message would copy it whole.
     double ReadPrice(std::string_view text) {
+        if (text.size() > kMaxMessageText) {
+            if (!HasOnlyNumberCharacters(text)) {
+                throw NotANumber(CutText(text));
+            }
+            // The conversion's message, which holds the whole text.
+            m_budget.Charge(text.size());
+        }
         try {
             return ConvertPrice(text);
         } catch (const rates::ConversionError& error) {
+            if (text.size() > kMaxMessageText) {
+                throw NotANumber(CutText(text));
+            }
             throw MalformedResponseError(error.what());
         }
+    }
+
+    bool HasOnlyNumberCharacters(std::string_view text) const {
+        return std::all_of(text.begin(), text.end(), [this](char c) {
+            return (c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-' || c == 'e' ||
+                   c == 'E' || c == '.' || c == m_decimalSeparator;
+        });
+    }
+
+    std::string CutText(std::string_view text) {
+        return MessageText(m_budget, text.size(), [&](std::string& out, std::size_t limit) {
+            std::size_t take = std::min(limit, text.size());
+            while (take > 0 && take < text.size() &&
+                   (static_cast<unsigned char>(text[take]) & 0xC0U) == 0x80U) {
+                --take;
+            }
+            out.append(text.substr(0, take));
+            return take == text.size();
+        });
+    }
+
+    // The conversion's error for a text already cut, its first "." replaced
+    // as the conversion would have.
+    MalformedResponseError NotANumber(std::string text) {
+        if (const auto dot = text.find('.'); dot != std::string::npos) {
+            text[dot] = m_decimalSeparator;
+        }
+        m_budget.Charge(text.size());
+        return MalformedResponseError(rates::ConversionError(text).what());
     }
 
     double ConvertPrice(std::string_view text) {
@@ -538,30 +592,27 @@ private:
         if (dot == std::string_view::npos || m_decimalSeparator == '.') {
             return static_cast<double>(rates::TextToNumber(text, m_decimalSeparator));
         }
+        m_budget.Charge(text.size());
         m_localisedText.assign(text);
         m_localisedText[dot] = m_decimalSeparator;
         return static_cast<double>(rates::TextToNumber(m_localisedText, m_decimalSeparator));
     }
-
-    struct Price {
-        double value;
-        std::optional<std::string> error;
-    };
 
     const XmlTree& m_tree;
     ReferenceResolver m_references;
     NodeId m_hrefName;
     NodeId m_idName;
     std::shared_ptr<std::vector<mnQuote>> m_records;
-    // Records per id, so that every reference to one id shares its record.
-    IdTable m_recordsById;
+    // Per id of an item's element, the first item with it.
+    SortedIds m_firstItemOfId;
+    std::vector<NodeId> m_resolvedItems;
     // Values of referenced field elements, decoded once each.
     std::unordered_map<NodeId, std::string> m_instruments;
-    std::unordered_map<NodeId, Price> m_prices;
+    std::unordered_map<NodeId, double> m_prices;
     char m_decimalSeparator;
     static constexpr std::uint8_t kUnknownField = UINT8_MAX;
     std::vector<std::uint8_t> m_fieldOfName;
-    std::size_t m_textBudget;
+    TextBudget& m_budget;
     std::size_t m_recordBudget;
     std::size_t m_itemBudget;
     std::string m_valueText;
@@ -572,22 +623,24 @@ private:
 
 ArrayOfMnQuote DecodeMnGetQuotesResponse(std::string_view body, char decimalSeparator) {
     const XmlTree tree = ParseResponse(body);
-    const NodeId response = ResponseElementOf(tree, BodyOf(tree));
+    TextBudget budget(body.size());
+    const NodeId response = ResponseElementOf(tree, BodyOf(tree), budget);
     if (response == kNone) {
         return {};
     }
     const NodeId result = ReturnElementOf(tree, response);
     if (result == kNone) {
         std::string message(kNoResultElement);
-        message.append("\"").append(EchoedXml(tree, response)).append("\"");
+        message.append("\"").append(EchoedXml(tree, response, budget)).append("\"");
         throw MalformedResponseError(message);
     }
-    return QuoteReader(tree, response, decimalSeparator, body.size()).ReadArray(result);
+    return QuoteReader(tree, response, decimalSeparator, body.size(), budget).ReadArray(result);
 }
 
 QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char decimalSeparator) {
     const XmlTree tree = ParseResponse(body);
-    const NodeId response = ResponseElementOf(tree, BodyOf(tree));
+    TextBudget budget(body.size());
+    const NodeId response = ResponseElementOf(tree, BodyOf(tree), budget);
     if (response == kNone) {
         return nullptr;
     }
@@ -595,7 +648,7 @@ QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char deci
     if (result == kNone) {
         return nullptr;
     }
-    return QuoteReader(tree, response, decimalSeparator, body.size()).ReadSingle(result);
+    return QuoteReader(tree, response, decimalSeparator, body.size(), budget).ReadSingle(result);
 }
 
 } // namespace quotes

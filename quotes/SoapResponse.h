@@ -17,6 +17,12 @@ namespace quotes {
 // SoapFault (the body holds a Fault, whatever the HTTP status): every failure
 // is a ServiceError. A failure delivers nothing: records decoded before it
 // are discarded.
+//
+// Every text built from the answer (instrument ids, serialized children, the
+// texts of messages and faults) is charged to one budget of twice the
+// answer's size before it is allocated; beyond it the answer is refused.
+// Answer text carried by a message, a fault's string, code, actor and detail
+// included, is cut past 64 KiB at a character's start and ends in "...".
 
 // An empty array when the body has no element child or the array no items;
 // nil items are null slots; items referring to one record share it.

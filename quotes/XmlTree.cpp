@@ -9,9 +9,10 @@
 #include <iconv.h>
 #include <malloc.h>
 #include <new>
+#include <random>
 #include <utility>
 
-#include "quotes/KeyedHash.h"
+#include "quotes/TextKeys.h"
 
 namespace quotes {
 
@@ -41,6 +42,12 @@ constexpr std::size_t kUsualNames = 64;
 // outgrow the caches and only serve answers built to exhaust the parser.
 constexpr std::size_t kMaxNames = 4096;
 constexpr const char* kTooManyNames = "The document uses more than 4096 distinct names";
+// Namespace URIs likewise: an answer declares a handful, and each distinct one
+// costs a table entry several times the bytes of its declaration.
+constexpr std::size_t kMaxNamespaces = 4096;
+// The empty namespace and the xml prefix's, present in every document.
+constexpr std::size_t kBuiltInNamespaces = 2;
+constexpr const char* kTooManyNamespaces = "The document uses more than 4096 distinct namespaces";
 
 enum Kind : std::uint32_t {
     DocumentKind,
@@ -134,8 +141,6 @@ struct NameEntry {
     std::uint32_t declared;
 };
 
-using StringIds = std::unordered_map<std::string, std::uint32_t, KeyedStringHash, std::equal_to<>>;
-
 bool IsAsciiDigitOrMark(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
@@ -150,6 +155,14 @@ std::uint32_t LocalStartOf(std::string_view name) {
     return static_cast<std::uint32_t>(colon + 1);
 }
 
+unsigned long ProcessSalt() {
+    static const unsigned long salt = [] {
+        std::random_device device;
+        return (static_cast<unsigned long>(device()) << 32) ^ device();
+    }();
+    return salt;
+}
+
 std::string_view View(const char* text) {
     return std::string_view(text);
 }
@@ -160,9 +173,9 @@ struct XmlTree::Impl {
     NodeStore nodes;
     std::string text;
     std::vector<NameEntry> names;
-    StringIds nameIds;
+    TextIds nameIds;
     std::vector<std::string_view> namespaces;
-    StringIds namespaceIds;
+    TextIds namespaceIds;
     bool declaredEncoding = false;
 
     std::string_view TextAt(std::uint32_t offset, std::uint32_t length) const {
@@ -184,12 +197,15 @@ struct XmlTree::Impl {
         return n.b != 0 ? name.qualified.substr(name.localStart) : name.qualified;
     }
 
-    // Out is a std::string or a LengthSink, which measures the same text.
+    // Out is a BoundedSink, or a LengthSink, which measures the same text.
     template <typename Out>
     void AppendEscaped(Out& out, std::string_view value, bool attribute) const;
     template <typename Out>
-    void AppendNode(Out& out, NodeId node, std::size_t limit) const;
-    void AppendText(std::string& out, NodeId node) const;
+    void AppendNode(Out& out, NodeId node) const;
+    template <typename Out>
+    void AppendChildren(Out& out, NodeId node) const;
+    template <typename Out>
+    void AppendText(Out& out, NodeId node) const;
 };
 
 namespace {
@@ -207,7 +223,6 @@ public:
         m_tree.text.reserve(inputSize / 4);
         // Room for the names and namespaces of a usual answer.
         m_tree.names.reserve(kUsualNames);
-        m_tree.nameIds.reserve(kUsualNames);
         m_bindings.reserve(kUsualNames * 2);
         m_successor.reserve(kUsualNames * 2);
         m_open.reserve(16);
@@ -257,15 +272,14 @@ private:
     }
 
     std::uint32_t Intern(std::string_view name) {
-        if (const auto found = m_tree.nameIds.find(name); found != m_tree.nameIds.end()) {
-            return found->second;
+        if (const std::uint32_t found = m_tree.nameIds.Find(name); found != TextIds::kAbsent) {
+            return found;
         }
         if (m_tree.names.size() >= kMaxNames) {
             throw XmlParseError(kTooManyNames);
         }
         const auto id = static_cast<std::uint32_t>(m_tree.names.size());
-        const auto inserted = m_tree.nameIds.emplace(std::string(name), id).first;
-        const std::string_view stable = inserted->first;
+        const std::string_view stable = m_tree.nameIds.Insert(name, id).first;
         const std::uint32_t localStart = LocalStartOf(stable);
         // The prefix is interned after this entry, so the entry is complete first.
         m_tree.names.push_back(NameEntry{stable, localStart, 0, Declaration::None, 0});
@@ -318,12 +332,14 @@ private:
     }
 
     std::uint32_t InternNamespace(std::string_view uri) {
-        if (const auto found = m_tree.namespaceIds.find(uri); found != m_tree.namespaceIds.end()) {
-            return found->second;
+        if (const std::uint32_t found = m_tree.namespaceIds.Find(uri); found != TextIds::kAbsent) {
+            return found;
+        }
+        if (m_tree.namespaces.size() >= kMaxNamespaces + kBuiltInNamespaces) {
+            throw XmlParseError(kTooManyNamespaces);
         }
         const auto id = static_cast<std::uint32_t>(m_tree.namespaces.size());
-        const auto inserted = m_tree.namespaceIds.emplace(std::string(uri), id).first;
-        m_tree.namespaces.push_back(inserted->first);
+        m_tree.namespaces.push_back(m_tree.namespaceIds.Insert(uri, id).first);
         return id;
     }
 
@@ -603,8 +619,8 @@ int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
 
-// Counts what a serialization would append, so that its string is allocated
-// once at its final length.
+// Counts what a serialization would append, so that its length is known
+// before anything is allocated.
 struct LengthSink {
     std::size_t length = 0;
 
@@ -613,7 +629,42 @@ struct LengthSink {
         return *this;
     }
     void push_back(char) { ++length; }
-    std::size_t size() const { return length; }
+    bool Full() const { return false; }
+};
+
+// Appends to a string up to a limit, cutting at a character's start; once
+// cut, it takes nothing more, so that what it holds is a prefix of the text.
+class BoundedSink {
+public:
+    BoundedSink(std::string& out, std::size_t limit)
+        : m_out(out)
+        , m_limit(limit) {}
+
+    BoundedSink& append(std::string_view text) {
+        if (m_cut) {
+            return *this;
+        }
+        const std::size_t room = m_limit > m_out.size() ? m_limit - m_out.size() : 0;
+        if (text.size() <= room) {
+            m_out.append(text);
+            return *this;
+        }
+        std::size_t take = room;
+        while (take > 0 && (static_cast<unsigned char>(text[take]) & 0xC0U) == 0x80U) {
+            --take;
+        }
+        m_out.append(text.substr(0, take));
+        m_cut = true;
+        return *this;
+    }
+    void push_back(char c) { append(std::string_view(&c, 1)); }
+    bool Full() const { return m_cut; }
+    bool Cut() const { return m_cut; }
+
+private:
+    std::string& m_out;
+    std::size_t m_limit;
+    bool m_cut = false;
 };
 
 template <typename Out>
@@ -717,8 +768,8 @@ void XmlTree::Impl::AppendEscaped(Out& out, std::string_view value, bool attribu
 }
 
 template <typename Out>
-void XmlTree::Impl::AppendNode(Out& out, NodeId node, std::size_t limit) const {
-    if (out.size() >= limit) {
+void XmlTree::Impl::AppendNode(Out& out, NodeId node) const {
+    if (out.Full()) {
         return;
     }
     const Node& n = nodes[node];
@@ -765,14 +816,23 @@ void XmlTree::Impl::AppendNode(Out& out, NodeId node, std::size_t limit) const {
     }
     out.append(">");
     for (std::uint32_t child = children; child < n.end; child = EndOf(child)) {
-        AppendNode(out, child, limit);
+        AppendNode(out, child);
     }
     out.append("</").append(name).append(">");
 }
 
-void XmlTree::Impl::AppendText(std::string& out, NodeId node) const {
+template <typename Out>
+void XmlTree::Impl::AppendChildren(Out& out, NodeId node) const {
     const std::uint32_t end = EndOf(node);
-    for (std::uint32_t i = FirstChild(node); i < end; ++i) {
+    for (std::uint32_t child = FirstChild(node); child < end && !out.Full(); child = EndOf(child)) {
+        AppendNode(out, child);
+    }
+}
+
+template <typename Out>
+void XmlTree::Impl::AppendText(Out& out, NodeId node) const {
+    const std::uint32_t end = EndOf(node);
+    for (std::uint32_t i = FirstChild(node); i < end && !out.Full(); ++i) {
         const Node& n = nodes[i];
         if (KindOf(n) == TextKind) {
             out.append(TextAt(n.end, n.a));
@@ -798,8 +858,8 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
         throw std::bad_alloc();
     }
     // expat's own salt costs a system call per document; a secret drawn once
-    // per process guards its tables as well.
-    XML_SetHashSalt(parser.get(), static_cast<unsigned long>(KeyedHash("expat")));
+    // per process keys its SipHash tables as well.
+    XML_SetHashSalt(parser.get(), ProcessSalt());
     builder.Attach(parser.get());
     const XML_Status status =
         XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
@@ -901,8 +961,8 @@ std::optional<std::string_view> XmlTree::Attribute(NodeId element, std::string_v
 }
 
 XmlTree::NodeId XmlTree::FindName(std::string_view name) const {
-    const auto found = m_impl->nameIds.find(name);
-    return found == m_impl->nameIds.end() ? kNone : found->second;
+    const std::uint32_t found = m_impl->nameIds.Find(name);
+    return found == TextIds::kAbsent ? kNone : found;
 }
 
 std::optional<std::string_view> XmlTree::AttributeNamed(NodeId element, NodeId name) const {
@@ -951,31 +1011,40 @@ std::optional<std::string_view> XmlTree::SoleText(NodeId element) const {
     return m_impl->TextAt(n.end, n.a);
 }
 
-void XmlTree::AppendNodeXml(std::string& out, NodeId element, std::size_t limit) const {
-    m_impl->AppendNode(out, element, limit);
+bool XmlTree::AppendNodeXml(std::string& out, NodeId element, std::size_t limit) const {
+    BoundedSink sink(out, limit);
+    m_impl->AppendNode(sink, element);
+    return !sink.Cut();
 }
 
-std::string XmlTree::ChildrenXml(NodeId element) const {
-    const std::uint32_t end = m_impl->EndOf(element);
-    constexpr auto kWhole = static_cast<std::size_t>(-1);
+std::size_t XmlTree::NodeXmlLength(NodeId element) const {
     LengthSink length;
-    for (std::uint32_t child = m_impl->FirstChild(element); child < end;
-         child = m_impl->EndOf(child)) {
-        m_impl->AppendNode(length, child, kWhole);
-    }
-    std::string out;
-    out.reserve(length.size());
-    for (std::uint32_t child = m_impl->FirstChild(element); child < end;
-         child = m_impl->EndOf(child)) {
-        m_impl->AppendNode(out, child, kWhole);
-    }
-    return out;
+    m_impl->AppendNode(length, element);
+    return length.length;
 }
 
-std::string XmlTree::TextContent(NodeId element) const {
-    std::string out;
-    m_impl->AppendText(out, element);
-    return out;
+bool XmlTree::AppendChildrenXml(std::string& out, NodeId element, std::size_t limit) const {
+    BoundedSink sink(out, limit);
+    m_impl->AppendChildren(sink, element);
+    return !sink.Cut();
+}
+
+std::size_t XmlTree::ChildrenXmlLength(NodeId element) const {
+    LengthSink length;
+    m_impl->AppendChildren(length, element);
+    return length.length;
+}
+
+bool XmlTree::AppendTextContent(std::string& out, NodeId element, std::size_t limit) const {
+    BoundedSink sink(out, limit);
+    m_impl->AppendText(sink, element);
+    return !sink.Cut();
+}
+
+std::size_t XmlTree::TextContentLength(NodeId element) const {
+    LengthSink length;
+    m_impl->AppendText(length, element);
+    return length.length;
 }
 
 std::size_t XmlTree::AllocatedBytes() const {

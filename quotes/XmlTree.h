@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "quotes/XmlParseError.h"
@@ -16,11 +15,12 @@ namespace quotes {
 // A read-only document parsed in one streaming pass from bytes that came from
 // outside, kept as a flat array of 16-byte nodes in document order plus one
 // block of UTF-8 text. Nothing of it costs more than linear time or a fixed
-// multiple of the bytes: names and namespaces are looked up in keyed hash
-// tables, duplicate attributes are found by the parser's hash table, and a
-// document is refused ("...needs more memory than its size allows", "...more
-// than 4096 distinct names", "...deeper than 256 levels") before the parser's
-// tables, the names or the nodes outgrow their budgets.
+// multiple of the bytes: names and namespaces are looked up in sorted tables
+// (TextKeys), duplicate attributes are found by the parser's keyed hash
+// table, and a document is refused ("...needs more memory than its size
+// allows", "...more than 4096 distinct names", "...more than 4096 distinct
+// namespaces", "...deeper than 256 levels") before the parser's tables, the
+// names, the namespaces or the nodes outgrow their budgets.
 //
 // Parsing never touches the network or the file system: a document type
 // declaration is refused before anything it names is read, so neither
@@ -79,14 +79,20 @@ public:
     // The text of the element's only child when that child is text.
     std::optional<std::string_view> SoleText(NodeId element) const;
 
-    // The element serialized as XML without formatting added; stops adding
-    // nodes once out holds limit bytes.
-    void AppendNodeXml(std::string& out, NodeId element,
-                       std::size_t limit = static_cast<std::size_t>(-1)) const;
+    // Serializations append at most `limit` bytes to out, cut at the start of
+    // a character, and return false when they were cut; the lengths are those
+    // of the whole texts, measured without building them.
+    static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+
+    // The element serialized as XML without formatting added.
+    bool AppendNodeXml(std::string& out, NodeId element, std::size_t limit = kWhole) const;
+    std::size_t NodeXmlLength(NodeId element) const;
     // The serializations of all child nodes, joined.
-    std::string ChildrenXml(NodeId element) const;
+    bool AppendChildrenXml(std::string& out, NodeId element, std::size_t limit = kWhole) const;
+    std::size_t ChildrenXmlLength(NodeId element) const;
     // The concatenated text of the element's descendants.
-    std::string TextContent(NodeId element) const;
+    bool AppendTextContent(std::string& out, NodeId element, std::size_t limit = kWhole) const;
+    std::size_t TextContentLength(NodeId element) const;
 
     // Bytes held by the tree, for the memory bound's tests and benchmark.
     std::size_t AllocatedBytes() const;

@@ -25,7 +25,9 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
 
 std::optional<quotes::Credentials> AskForCredentials(const quotes::AuthChallenge& challenge,
                                                      QWidget* parent) {
-    const QUrl url(QString::fromStdString(challenge.url));
+    // What the password travels to: the proxy for a proxy's login, else the
+    // server. Its scheme says whether the password is encrypted on the way.
+    const QUrl url(QString::fromStdString(challenge.proxy ? challenge.proxyUrl : challenge.url));
     // Without any user part: that may hold a password.
     const QString where = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                                        QUrl::RemoveFragment)
@@ -35,10 +37,14 @@ std::optional<quotes::Credentials> AskForCredentials(const quotes::AuthChallenge
     dialog.setObjectName(u"loginDialog"_s);
     dialog.setWindowTitle(QApplication::applicationName());
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(PlainLabel(
-        challenge.proxy ? u"The proxy %1 asks for a user name and password."_s.arg(where)
-                        : u"The price server %1 asks for a user name and password."_s.arg(where),
-        &dialog));
+    QString asking;
+    if (!challenge.proxy)
+        asking = u"The price server %1 asks for a user name and password."_s.arg(where);
+    else if (!where.isEmpty())
+        asking = u"The proxy %1 asks for a user name and password."_s.arg(where);
+    else
+        asking = u"The proxy asks for a user name and password."_s;
+    layout->addWidget(PlainLabel(asking, &dialog));
     if (!challenge.realm.empty())
         layout->addWidget(
             PlainLabel(u"Realm: %1"_s.arg(QString::fromStdString(challenge.realm)), &dialog));

@@ -38,6 +38,11 @@ std::string Padded(std::string answer, std::size_t total) {
     return answer;
 }
 
+// The body's content as it is, without a response element.
+std::string WrapBody(const std::string& content) {
+    return std::string(kDeclaration) + kEnvelope + content + kEnvelopeEnd;
+}
+
 std::string Repeat(const std::string& unit, std::size_t bytes) {
     std::string out;
     out.reserve(bytes + unit.size());
@@ -126,6 +131,33 @@ std::vector<HostileAnswer> HostileAnswers(std::size_t size) {
     answers.push_back(
         {"one-letter elements in the body",
          std::string(kDeclaration) + kEnvelope + Repeat("<i/>", bytes) + kEnvelopeEnd});
+
+    // Texts whose serialization is six times their size: every '"' of an
+    // attribute in single quotes is written back as "&quot;".
+    const std::string quotes = "<x a='" + std::string(bytes - 64, '"') + "'/>";
+    answers.push_back({"price holding a quoted attribute",
+                       Wrap("<return><i><MnBid>" + quotes + "</MnBid></i></return>")});
+    answers.push_back({"instrument id by href to quotes",
+                       Wrap("<return><i><MnInstrumentid href=\"#b\"/></i></return>",
+                            "<b id=\"b\">" + quotes + "</b>")});
+    answers.push_back({"fault with a large detail",
+                       WrapBody("<s:Fault><faultcode>s:Server</faultcode><faultstring>x"
+                                "</faultstring><detail>" +
+                                quotes + "</detail></s:Fault>")});
+    answers.push_back(
+        {"fault with a long fault string",
+         WrapBody("<s:Fault><faultcode>s:Server</faultcode><faultstring>" +
+                  std::string(bytes - 64, 'f') + "</faultstring><detail/></s:Fault>")});
+    answers.push_back({"echoed element with quotes", Wrap("<a>" + quotes + "</a><b/>")});
+    answers.push_back(
+        {"one long price text",
+         Wrap("<return><i><MnBid>" + std::string(bytes - 64, 'p') + "</MnBid></i></return>")});
+
+    std::string namespaces;
+    for (std::size_t i = 0; namespaces.size() < bytes; ++i) {
+        namespaces += "<i xmlns:p=\"" + std::to_string(i) + "\"/>";
+    }
+    answers.push_back({"many distinct namespaces", Wrap("<return>" + namespaces + "</return>")});
 
     for (HostileAnswer& answer : answers) {
         answer.body = Padded(std::move(answer.body), total);

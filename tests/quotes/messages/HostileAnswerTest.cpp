@@ -1,9 +1,12 @@
 // The decoder's bounds on answers built to exhaust it: peak heap at most 8
 // times the answer's size (plus a fixed allowance for the parser's tables),
-// and an outcome that is a result or a ServiceError. Times are the
-// benchmark's business (bench/decode_benchmark prints them per byte).
+// an outcome that is a result or a ServiceError, and answer text in an error
+// cut to 64 KiB and "...". Times are the benchmark's business
+// (bench/decode_benchmark prints them and the peaks per byte).
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -20,11 +23,15 @@ namespace {
 constexpr std::size_t kAnswerBytes = 1024 * 1024;
 constexpr std::size_t kBytesPerByte = 8;
 constexpr std::size_t kAllowance = 256 * 1024;
+// The cut answer text, its mark and the wording around it.
+constexpr std::size_t kLongestMessage = 64 * 1024 + 3 + 64;
 
 struct Outcome {
     std::size_t slots = 0;
     std::size_t filled = 0;
     std::string error;
+    // Of the error's message and, for a fault, its code, actor and detail.
+    std::size_t longestText = 0;
 };
 
 Outcome Decode(const std::string& body, std::size_t& peak) {
@@ -36,8 +43,13 @@ Outcome Decode(const std::string& body, std::size_t& peak) {
         for (const QuoteSlot& slot : slots) {
             outcome.filled += slot != nullptr ? 1 : 0;
         }
+    } catch (const SoapFault& fault) {
+        outcome.error = fault.what();
+        outcome.longestText = std::max({outcome.error.size(), fault.faultCode().size(),
+                                        fault.faultActor().size(), fault.detail().size()});
     } catch (const ServiceError& error) {
         outcome.error = error.what();
+        outcome.longestText = outcome.error.size();
     }
     peak = test::PeakMemory::Stop();
     return outcome;
@@ -66,6 +78,9 @@ TEST_P(HostileAnswerTest, StaysWithinEightTimesItsSize) {
     EXPECT_LE(peak, answer.body.size() * kBytesPerByte + kAllowance)
         << static_cast<double>(peak) / static_cast<double>(answer.body.size())
         << " bytes per byte of " << answer.body.size();
+    EXPECT_LE(outcome.longestText, kLongestMessage);
+    std::printf("%s: peak %.2f bytes per byte\n", GetParam().label,
+                static_cast<double>(peak) / static_cast<double>(answer.body.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "The document needs more memory than its size allows"},
         HostileCase{"ManyCommentsAndTexts", 9, ""},
         HostileCase{"OneLetterItems", 10, "The answer holds more items than its size allows"},
-        HostileCase{"OneLetterElementsInTheBody", 11, "SOAP Response Packet: result element"}),
+        HostileCase{"OneLetterElementsInTheBody", 11, "SOAP Response Packet: result element"},
+        HostileCase{"PriceHoldingAQuotedAttribute", 12, "'<x a=\"&quot;&quot;"},
+        HostileCase{"InstrumentIdByReferenceToAQuotedAttribute", 13,
+                    "Instrument ids exceed the size of the answer"},
+        HostileCase{"FaultWithALargeDetail", 14, "x"},
+        HostileCase{"FaultWithALongFaultString", 15, "ffff"},
+        HostileCase{
+            "ResponseElementEchoedWithAQuotedAttribute", 16,
+            "SOAP Response Packet: result element expected, received \"<m:MnGetQuotesResponse"},
+        HostileCase{"OneLongPriceText", 17, "'pppp"},
+        HostileCase{"ManyDistinctNamespaces", 18,
+                    "The document uses more than 4096 distinct namespaces"}),
     [](const auto& instance) { return std::string(instance.param.label); });
 
 TEST(HostileAnswerTest, OrdinaryAnswerStaysWithinTheBoundToo) {

@@ -209,6 +209,24 @@ TEST(MultiReferenceTest, ItemsReferringToOneIdShareOneRecord) {
     EXPECT_NE(slots[1].get(), slots[3].get());
 }
 
+// An item whose own id was met before, inline or through a reference, shares
+// the first item's record; a nil item between them takes no part.
+TEST(MultiReferenceTest, ItemsWithAnIdMetBeforeShareTheFirstRecord) {
+    const std::string body =
+        std::string(kEnvelopeOpen) +
+        "<s:Body><r><a><i id=\"k\"><MnBid>1</MnBid></i>"
+        "<i xsi:nil=\"true\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"/>"
+        "<i id=\"k\"><MnBid>2</MnBid></i><i href=\"#k\"/><i id=\"j\"><MnBid>3</MnBid></i>"
+        "</a></r><x id=\"k\"><MnBid>4</MnBid></x></s:Body></s:Envelope>";
+    const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, '.');
+    ASSERT_EQ(slots.size(), 5U);
+    ExpectQuote(slots[0], Quote{"", 1}, 0);
+    EXPECT_EQ(slots[1], nullptr);
+    EXPECT_EQ(slots[2].get(), slots[0].get());
+    EXPECT_EQ(slots[3].get(), slots[0].get());
+    ExpectQuote(slots[4], Quote{"", 3}, 4);
+}
+
 TEST(MultiReferenceTest, RecordsAreNotSharedBetweenResponses) {
     const std::string body = test::ReadFixture("multiref_shared.xml");
     const ArrayOfMnQuote first = DecodeMnGetQuotesResponse(body, '.');
@@ -452,6 +470,69 @@ INSTANTIATE_TEST_SUITE_P(
                   "<detail><e:reason xmlns:e=\"urn:errors\">unknown class</e:reason></detail>"},
         FaultCase{"OnlyACodeInOtherCase", "fault_minimal.xml", "", "Server", "", ""}),
     [](const auto& instance) { return instance.param.name; });
+
+// Answer text in a message stops at 64 KiB, at a character's start, marked;
+// the wording around it stays.
+TEST(FaultAnswerTest, CutsLongTextsOfTheFault) {
+    const std::string longText = "\xC3\xA9" + std::string(100 * 1024, 'f');
+    const std::string body = std::string(kEnvelopeOpen) + "<s:Body><s:Fault><faultcode>" +
+                             longText + "</faultcode><faultstring>" + longText +
+                             "</faultstring><faultactor>a</faultactor><detail><d v='" +
+                             std::string(20 * 1024, '"') + "'/></detail></s:Fault></s:Body>" +
+                             "</s:Envelope>";
+    try {
+        DecodeMnGetQuotesResponse(body, '.');
+        FAIL() << "decoded";
+    } catch (const SoapFault& fault) {
+        const std::string cut = longText.substr(0, 64 * 1024) + "...";
+        EXPECT_EQ(fault.what(), cut);
+        EXPECT_EQ(fault.faultCode(), cut);
+        EXPECT_EQ(fault.faultActor(), "a");
+        EXPECT_EQ(fault.detail().size(), 64 * 1024 + 3);
+        EXPECT_EQ(fault.detail().substr(0, 26), "<detail><d v=\"&quot;&quot;");
+        EXPECT_EQ(fault.detail().substr(fault.detail().size() - 3), "...");
+    }
+}
+
+struct LongPriceCase {
+    const char* name;
+    std::string price;
+    char separator;
+    std::string messageStart;
+};
+
+void PrintTo(const LongPriceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongPriceTest : public ::testing::TestWithParam<LongPriceCase> {};
+
+TEST_P(LongPriceTest, FailsWithItsTextCut) {
+    const LongPriceCase& c = GetParam();
+    const std::string body = std::string(kEnvelopeOpen) + "<s:Body><r><return><i><MnBid>" +
+                             c.price + "</MnBid></i></return></r></s:Body></s:Envelope>";
+    const std::string wording = "' is not a valid floating point value";
+    try {
+        DecodeMnGetQuotesResponse(body, c.separator);
+        FAIL() << "decoded";
+    } catch (const MalformedResponseError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.substr(0, c.messageStart.size()), c.messageStart);
+        EXPECT_EQ(message.size(), 1 + 64 * 1024 + 3 + wording.size());
+        EXPECT_EQ(message.substr(message.size() - wording.size() - 3), "..." + wording);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prices, LongPriceTest,
+    ::testing::Values(LongPriceCase{"LettersWithTheSeparatorReplaced",
+                                    "1." + std::string(100 * 1024, 'x'), ',', "'1,xxx"},
+                      LongPriceCase{"DigitsTooManyForANumber",
+                                    "1." + std::string(100 * 1024, '9') + "e99999", '.', "'1.999"},
+                      LongPriceCase{"ChildrenSerializedSixfold",
+                                    "<p q='" + std::string(100 * 1024, '"') + "'/>", '.',
+                                    "'<p q=\"&quot;&quot;"}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // ---- MnGetQuotesByInstrument ---------------------------------------------
 

@@ -42,9 +42,52 @@ class XmlTextTest : public ::testing::TestWithParam<SerializationCase> {};
 TEST_P(XmlTextTest, MatchesTheTreeParsersSerialization) {
     const XmlTree tree = XmlTree::Parse(GetParam().document);
     std::string ours;
-    tree.AppendNodeXml(ours, tree.Root());
+    EXPECT_TRUE(tree.AppendNodeXml(ours, tree.Root()));
     EXPECT_EQ(ours, LibxmlXml(GetParam().document));
+    EXPECT_EQ(tree.NodeXmlLength(tree.Root()), ours.size());
 }
+
+// A serialization given a limit holds a prefix of the whole text that ends at
+// a character's start and fits the limit; it says when it was cut.
+struct LimitCase {
+    const char* name;
+    std::size_t limit;
+    std::string node;
+    std::string children;
+    std::string text;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class XmlTextLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(XmlTextLimitTest, StopsAtTheLimit) {
+    const XmlTree tree = XmlTree::Parse("<a v='\"\"'>x\xC3\xA9<b>yz</b>&amp;</a>");
+    const LimitCase& c = GetParam();
+    std::string node = "[";
+    std::string children = "[";
+    std::string text = "[";
+    const bool nodeWhole = tree.AppendNodeXml(node, tree.Root(), c.limit + 1);
+    const bool childrenWhole = tree.AppendChildrenXml(children, tree.Root(), c.limit + 1);
+    const bool textWhole = tree.AppendTextContent(text, tree.Root(), c.limit + 1);
+    EXPECT_EQ(node, "[" + c.node);
+    EXPECT_EQ(children, "[" + c.children);
+    EXPECT_EQ(text, "[" + c.text);
+    EXPECT_EQ(nodeWhole, tree.NodeXmlLength(tree.Root()) == c.node.size());
+    EXPECT_EQ(childrenWhole, tree.ChildrenXmlLength(tree.Root()) == c.children.size());
+    EXPECT_EQ(textWhole, tree.TextContentLength(tree.Root()) == c.text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, XmlTextLimitTest,
+    ::testing::Values(
+        LimitCase{"Nothing", 0, "", "", ""}, LimitCase{"NotInsideACharacter", 2, "<a", "x", "x"},
+        LimitCase{"InsideAnEscape", 9, "<a v=\"&qu", "x\xC3\xA9<b>yz<", "x\xC3\xA9yz&"},
+        LimitCase{"Everything", 100, "<a v=\"&quot;&quot;\">x\xC3\xA9<b>yz</b>&amp;</a>",
+                  "x\xC3\xA9<b>yz</b>&amp;", "x\xC3\xA9yz&"}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlTextTest,

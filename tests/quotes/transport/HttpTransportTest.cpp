@@ -18,6 +18,7 @@
 #include "quotes/SoapRequest.h"
 #include "tests/support/LoopbackQuoteServer.h"
 #include "tests/support/RawHttpServer.h"
+#include "tests/support/TunnelProxy.h"
 
 namespace {
 
@@ -670,6 +671,96 @@ TEST_F(CredentialTest, ProxyLoginIsNotSentToAnotherProxy) {
     // wait out when it stops.
     m_transport.SetSettings({});
 }
+
+// ---- Proxy logins, over plain http and through a tunnel ---------------------
+
+// A proxy that asks for a login answers a plain http request with a 407, and
+// the CONNECT that would open a tunnel for https with a 407 too, which libcurl
+// reports as a failed transfer: both are asked for alike. Behind the proxy
+// stands the plain quote server, so an https call fails after the login, in
+// the TLS handshake.
+class ProxyLoginTest : public CredentialTest, public testing::WithParamInterface<const char*> {
+protected:
+    static constexpr const char* kProxyAuthorization = "Basic cmVsYXk6cHc=";
+
+    ProxyLoginTest()
+        : m_proxy(kProxyLogin, m_server.port())
+        , m_endpoint(std::string(GetParam()) + "://" + settings::kQuoteServerHost +
+                     quoteserver::QuoteServer::kServicePath) {
+        quotes::TransportSettings settings;
+        settings.proxyServer = m_proxy.origin();
+        m_transport.SetSettings(settings);
+        m_transport.SetEndpoint(m_endpoint);
+    }
+
+    ~ProxyLoginTest() override {
+        // Closes the kept-alive connection before the proxy stops.
+        m_transport.SetSettings({});
+    }
+
+    bool Tunnelled() const { return std::string(GetParam()) == "https"; }
+
+    testsupport::TunnelProxy m_proxy;
+    std::string m_endpoint;
+};
+
+TEST_P(ProxyLoginTest, AsksForTheProxysLoginAndSendsItThere) {
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+    if (Tunnelled()) {
+        try {
+            Call();
+            FAIL() << "a TLS handshake with a plain http server succeeded";
+        } catch (const TransportError& error) {
+            EXPECT_EQ(std::string(error.what()).find("407"), std::string::npos) << error.what();
+        }
+    } else {
+        EXPECT_NE(Call().find("MnGetQuotesResponse"), std::string::npos);
+    }
+    ASSERT_EQ(m_challenges.size(), 1U);
+    EXPECT_TRUE(m_challenges[0].proxy);
+    EXPECT_EQ(m_challenges[0].realm, testsupport::TunnelProxy::kRealm);
+    EXPECT_EQ(m_challenges[0].url, m_endpoint);
+    EXPECT_EQ(m_challenges[0].proxyUrl, m_proxy.origin());
+    const auto requests = m_proxy.requests();
+    ASSERT_GE(requests.size(), 2U);
+    EXPECT_EQ(requests.front().method, Tunnelled() ? "CONNECT" : "POST");
+    EXPECT_EQ(requests.front().proxyAuthorization, "");
+    EXPECT_EQ(requests.back().method, requests.front().method);
+    EXPECT_EQ(requests.back().proxyAuthorization, kProxyAuthorization);
+}
+
+TEST_P(ProxyLoginTest, AWrongLoginIsAskedForThreeTimesAtMost) {
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "wrong"}));
+    EXPECT_THROW(Call(), quotes::AbortError);
+    EXPECT_EQ(m_challenges.size(), static_cast<std::size_t>(HttpTransport::kMaxCredentialPrompts));
+    for (const quotes::AuthChallenge& challenge : m_challenges) {
+        EXPECT_TRUE(challenge.proxy);
+    }
+}
+
+TEST_P(ProxyLoginTest, ACancelledLoginAbortsTheCall) {
+    m_transport.SetCredentialPrompt(Answering(std::nullopt));
+    EXPECT_THROW(Call(), quotes::AbortError);
+    EXPECT_EQ(m_challenges.size(), 1U);
+}
+
+// Without a prompt the refusal is the error, as libcurl or the status gives it.
+TEST_P(ProxyLoginTest, WithoutAPromptTheRefusalIsTheError) {
+    try {
+        Call();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        const std::string message = error.what();
+        if (Tunnelled()) {
+            EXPECT_EQ(message.rfind("CONNECT tunnel failed, response 407", 0), 0U) << message;
+            EXPECT_TRUE(EndsWith(message, ErrorSuffix(m_endpoint, kAction))) << message;
+        } else {
+            EXPECT_EQ(message, "Proxy Authentication Required (407) - '" + m_endpoint + "'");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, ProxyLoginTest, testing::Values("http", "https"));
 
 // ---- User part of the endpoint --------------------------------------------
 
