@@ -1,5 +1,7 @@
 #include "app/SettingsFile.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +75,32 @@ QByteArrayView KeyOf(const Line& line) {
     return Trimmed(line.text.first(line.text.indexOf('=')));
 }
 
+// The whole file, when it is a regular file (a FIFO or a device of that name
+// would block or never end) within the size limit; empty when it is missing.
+std::optional<QByteArray> ReadWhole(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QByteArray();
+    QFile file(path);
+    if (!info.isFile() || info.size() > kMaxBytes || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // In pieces up to the limit, as the file may grow while it is read.
+    QByteArray content;
+    char piece[64 * 1024];
+    while (content.size() <= kMaxBytes) {
+        const qint64 read =
+            file.read(piece, std::min<qint64>(sizeof piece, kMaxBytes + 1 - content.size()));
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        content.append(piece, static_cast<qsizetype>(read));
+    }
+    if (content.size() > kMaxBytes)
+        return std::nullopt;
+    return content;
+}
+
 } // namespace
 
 QString Path() {
@@ -124,14 +152,7 @@ QByteArray WithValue(QByteArrayView content, QByteArrayView key, QByteArrayView 
 }
 
 QByteArray Read() {
-    QFile file(Path());
-    if (file.size() > kMaxBytes || !file.open(QIODevice::ReadOnly))
-        return {};
-    // The size may have grown since it was asked.
-    const QByteArray content = file.read(kMaxBytes + 1);
-    if (content.size() > kMaxBytes || file.error() != QFileDevice::NoError)
-        return {};
-    return content;
+    return ReadWhole(Path()).value_or(QByteArray());
 }
 
 bool Write(QByteArrayView key, QByteArrayView value) {
@@ -143,22 +164,13 @@ bool Write(QByteArrayView key, QByteArrayView value) {
     QLockFile lock(path + u".lock"_s);
     if (!lock.tryLock(kLockWaitMs))
         return false;
-    QByteArray content;
-    QFile current(path);
-    if (current.exists()) {
-        if (current.size() > kMaxBytes || !current.open(QIODevice::ReadOnly))
-            return false;
-        content = current.read(kMaxBytes + 1);
-        if (content.size() > kMaxBytes || current.error() != QFileDevice::NoError)
-            return false;
-        current.close();
-        // NUL bytes or broken UTF-8: not a file this program wrote, nor one
-        // edited as text; a line of ours in it could read as anything.
-        if (content.contains('\0') || !QByteArrayView(content).isValidUtf8())
-            return false;
-    }
-    const QByteArray updated = WithValue(content, key, value);
-    if (updated == content)
+    const std::optional<QByteArray> content = ReadWhole(path);
+    // NUL bytes or broken UTF-8: not a file this program wrote, nor one
+    // edited as text; a line of ours in it could read as anything.
+    if (!content || content->contains('\0') || !QByteArrayView(*content).isValidUtf8())
+        return false;
+    const QByteArray updated = WithValue(*content, key, value);
+    if (updated == *content)
         return true;
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(updated) == updated.size() &&

@@ -3,8 +3,10 @@
 // the settings file itself, hostile ones included, read and saved for real.
 
 #include <chrono>
+#include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void selectionFromHostileFiles();
     void savingKeepsTheRestOfTheFile_data();
     void savingKeepsTheRestOfTheFile();
+    void filesThatNeverEndAreNotRead_data();
+    void filesThatNeverEndAreNotRead();
 
 private:
     // A private settings folder holding the content, when not empty.
@@ -297,6 +301,30 @@ void ShellTest::savingKeepsTheRestOfTheFile() {
     QCOMPARE(saved, after);
     if (saved != before)
         QCOMPARE(SavedSelection::Restore().from, 4);
+}
+
+void ShellTest::filesThatNeverEndAreNotRead_data() {
+    QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link to /dev/zero") << false;
+}
+
+// A FIFO would block the window at its start, /dev/zero never end.
+void ShellTest::filesThatNeverEndAreNotRead() {
+    QFETCH(bool, fifo);
+    QTemporaryDir folder;
+    UseSettings(folder, QByteArray());
+    const QString path = SettingsPath(folder);
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    const SavedSelection::Selection selection = SavedSelection::Restore();
+    QCOMPARE(selection.from, SavedSelection::kDefaultFrom);
+    QCOMPARE(selection.to, SavedSelection::kDefaultTo);
+    QCOMPARE(RequestDeadline::Restore(), RequestDeadline::kDefault);
+    SavedSelection::SaveFrom(4);
+    QVERIFY(!QFileInfo(path).isFile());
 }
 
 QTEST_GUILESS_MAIN(ShellTest)
