@@ -29,7 +29,8 @@ std::optional<QByteArray> Value(QByteArrayView content, QByteArrayView key);
 // end when there is none). Every other byte is kept.
 QByteArray WithValue(QByteArrayView content, QByteArrayView key, QByteArrayView value);
 
-// The file's bytes; empty when it is missing, unreadable or too large.
+// The file's bytes; empty when it is missing, unreadable, too large or not a
+// regular file (a FIFO would block, a device never end).
 QByteArray Read();
 
 // Sets one value, under the lock file that QSettings also takes, replacing
