@@ -1,22 +1,21 @@
 #include "app/RequestDeadline.h"
 
-#include <QSettings>
-#include <QVariant>
+#include <QByteArray>
 
 #include "app/SavedSelection.h"
-
-using namespace Qt::Literals::StringLiterals;
+#include "app/SettingsFile.h"
 
 namespace RequestDeadline {
 
 std::chrono::seconds Restore() {
-    const QSettings store(QSettings::NativeFormat, QSettings::UserScope, u"CurrencyConverter"_s);
-    return ReadSeconds(store.value(u"requestdeadline"_s)).value_or(kDefault);
+    const std::optional<QByteArray> text =
+        SettingsFile::Value(SettingsFile::Read(), "requestdeadline");
+    return text ? ReadSeconds(*text).value_or(kDefault) : kDefault;
 }
 
-std::optional<std::chrono::seconds> ReadSeconds(const QVariant& value) {
+std::optional<std::chrono::seconds> ReadSeconds(QByteArrayView text) {
     // The same reading as the stored selection's: decimal digits only.
-    const std::optional<int> number = SavedSelection::ReadIndex(value);
+    const std::optional<int> number = SavedSelection::ReadIndex(text);
     if (!number || *number < 1 || *number > kLongest.count())
         return std::nullopt;
     return std::chrono::seconds(*number);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-class QVariant;
+#include <QByteArrayView>
 
 // The longest a request to the quote server may take, however steadily its
 // answer arrives: the "requestdeadline" value of the CurrencyConverter
@@ -18,6 +18,6 @@ inline constexpr std::chrono::seconds kLongest{86400};
 std::chrono::seconds Restore();
 
 // A stored value is usable as a decimal number of seconds from 1 to kLongest.
-std::optional<std::chrono::seconds> ReadSeconds(const QVariant& value);
+std::optional<std::chrono::seconds> ReadSeconds(QByteArrayView text);
 
 } // namespace RequestDeadline

@@ -2,99 +2,55 @@
 
 #include <limits>
 
-#include <QFile>
-#include <QSettings>
-#include <QVariant>
+#include <QByteArray>
 
-using namespace Qt::Literals::StringLiterals;
+#include "app/SettingsFile.h"
 
 namespace SavedSelection {
 
 namespace {
 
-const QString kFromKey = u"curfrom"_s;
-const QString kToKey = u"curto"_s;
+constexpr QByteArrayView kFromKey = "curfrom";
+constexpr QByteArrayView kToKey = "curto";
 
-// Larger files are not ours to rewrite: the two values take a few bytes.
-constexpr qint64 kMaxSoundFileSize = 1 << 20;
-
-QSettings Store() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, u"CurrencyConverter"_s);
-}
-
-int Read(const QSettings& store, const QString& key, int fallback) {
-    return ReadIndex(store.value(key)).value_or(fallback);
-}
-
-// True when every line is one the settings reader keeps, so that writing the
-// file back loses nothing of it. A missing file is sound.
-bool IsSound(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (file.size() > kMaxSoundFileSize || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    if (content.contains('\0') || QString::fromUtf8(content).contains(QChar::ReplacementCharacter))
-        return false;
-    for (QByteArrayView line : content.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
-            continue;
-        if (line.startsWith('[') ? !line.endsWith(']') : !line.contains('='))
-            return false;
-    }
-    return true;
-}
-
-void Save(const QString& key, int index) {
-    QSettings store = Store();
-    if (store.status() != QSettings::NoError || !IsSound(store.fileName()))
-        return;
-    store.setValue(key, index);
-    store.sync();
+int Read(QByteArrayView content, QByteArrayView key, int fallback) {
+    const std::optional<QByteArray> text = SettingsFile::Value(content, key);
+    return text ? ReadIndex(*text).value_or(fallback) : fallback;
 }
 
 } // namespace
 
 Selection Restore() {
-    const QSettings store = Store();
-    return {Read(store, kFromKey, kDefaultFrom), Read(store, kToKey, kDefaultTo)};
+    const QByteArray content = SettingsFile::Read();
+    return {Read(content, kFromKey, kDefaultFrom), Read(content, kToKey, kDefaultTo)};
 }
 
 void SaveFrom(int index) {
-    Save(kFromKey, index);
+    SettingsFile::Write(kFromKey, QByteArray::number(index));
 }
 
 void SaveTo(int index) {
-    Save(kToKey, index);
+    SettingsFile::Write(kToKey, QByteArray::number(index));
 }
 
-std::optional<int> ReadIndex(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-        return value.toInt();
-    case QMetaType::QString: {
-        // Only an optional minus sign and decimal digits, as the file
-        // holds integers that this program wrote.
-        const QString text = value.toString();
-        const qsizetype digitsFrom = text.startsWith(u'-') ? 1 : 0;
-        if (text.size() == digitsFrom)
-            return std::nullopt;
-        for (qsizetype i = digitsFrom; i < text.size(); ++i) {
-            if (text[i] < u'0' || text[i] > u'9')
-                return std::nullopt;
-        }
-        bool ok = false;
-        const qlonglong number = text.toLongLong(&ok);
-        if (!ok || number < std::numeric_limits<int>::min() ||
-            number > std::numeric_limits<int>::max())
-            return std::nullopt;
-        return static_cast<int>(number);
-    }
-    default:
+std::optional<int> ReadIndex(QByteArrayView text) {
+    const qsizetype digitsFrom = text.startsWith('-') ? 1 : 0;
+    if (text.size() == digitsFrom)
         return std::nullopt;
+    // Digit by digit, so that no length of text can overflow the sum.
+    constexpr long long kLimit = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
+    long long magnitude = 0;
+    for (qsizetype i = digitsFrom; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > kLimit)
+            return std::nullopt;
     }
+    const long long number = digitsFrom == 1 ? -magnitude : magnitude;
+    if (number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(number);
 }
 
 } // namespace SavedSelection

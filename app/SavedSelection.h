@@ -2,8 +2,7 @@
 
 #include <optional>
 
-class QString;
-class QVariant;
+#include <QByteArrayView>
 
 // The source and target currencies chosen last, kept per user in the
 // "curfrom" and "curto" values of the CurrencyConverter settings file, as
@@ -24,12 +23,12 @@ struct Selection {
 // no currency.
 Selection Restore();
 
-// Failures are ignored; a settings file that cannot be read back whole is
-// left as it is rather than rewritten without what could not be read.
+// Failures are ignored. The rest of the file, comments included, is kept.
 void SaveFrom(int index);
 void SaveTo(int index);
 
-// A stored value is readable only as a decimal 32-bit integer.
-std::optional<int> ReadIndex(const QVariant& value);
+// A stored value is readable only as a decimal 32-bit integer: an optional
+// minus sign and digits, nothing else.
+std::optional<int> ReadIndex(QByteArrayView text);
 
 } // namespace SavedSelection

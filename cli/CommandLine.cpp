@@ -37,9 +37,11 @@ The quote service is CURRENCY_CONVERTER_ENDPOINT when set, else the default
 endpoint. A request ends after --deadline SECONDS (1 to 86400; default 120)
 however slowly its answer arrives.
 
-Exit status: 0 done, 1 usage error, 2 amount or arithmetic error,
-3 the quote service could not be reached or answered badly, 4 any other
-failure.
+Exit status: 0 done, 1 usage error, 2 the amount is not a number or its
+conversion overflows, 3 the quote service could not be reached, answered
+badly or with prices that give no rate (a NaN or zero bid), 4 the output
+could not be written (a full disk, a closed pipe) or any other failure.
+Nothing is written on an error: the output is whole or absent.
 )";
 
 namespace {

@@ -1,13 +1,20 @@
 // currency-converter-cli: the converter's quotes, rates and conversions for
 // scripts and terminal users, on the same core library as the window.
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -31,6 +38,44 @@ class RequestFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// An answer whose prices give no number (a NaN or zero bid): the service's
+// fault, not the amount's.
+class UnpricedAnswer : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Standard output could not take the whole output.
+class OutputFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <class Body>
+auto Priced(Body&& body) {
+    try {
+        return body();
+    } catch (const rates::ArithmeticError& error) {
+        throw UnpricedAnswer(error.what());
+    }
+}
+
+// All of the text, then the close, whose error is the last word on whether it
+// arrived (a full disk, a reader gone). SIGPIPE is ignored, so a closed pipe
+// shows here as EPIPE.
+void WriteOutput(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            throw OutputFailed(std::strerror(errno));
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::close(STDOUT_FILENO) != 0 && errno != EINTR)
+        throw OutputFailed(std::strerror(errno));
+}
 
 constexpr char kFallbackSeparator = '.';
 // The transport's own overall deadline, for the status request too.
@@ -73,7 +118,7 @@ quotes::ArrayOfMnQuote RequestQuotes(quotes::mnPricesSoap& service) {
     }
 }
 
-void PrintBoard(const std::shared_ptr<quotes::mnPricesSoap>& service, char separator) {
+std::string Board(const std::shared_ptr<quotes::mnPricesSoap>& service, char separator) {
     rates::QuoteBook book(service, [](const std::exception&) {});
     try {
         book.FillQuoteBook();
@@ -81,33 +126,42 @@ void PrintBoard(const std::shared_ptr<quotes::mnPricesSoap>& service, char separ
         throw RequestFailed(error.what());
     }
     const quotes::ArrayOfMnQuote& current = *book.CurrentQuotes();
+    std::ostringstream out;
     for (std::size_t i = 0; i < current.size(); ++i) {
-        const rates::BoardRow row =
-            rates::BuildBoardRow(current, *book.PreviousQuotes(), i, separator);
-        std::cout << cli::EscapeForTerminal(row.pair) << '\t' << cli::EscapeForTerminal(row.bid)
-                  << '\t' << cli::EscapeForTerminal(row.ask) << '\t'
-                  << cli::EscapeForTerminal(row.change) << '\n';
+        const rates::BoardRow row = Priced(
+            [&] { return rates::BuildBoardRow(current, *book.PreviousQuotes(), i, separator); });
+        out << cli::EscapeForTerminal(row.pair) << '\t' << cli::EscapeForTerminal(row.bid) << '\t'
+            << cli::EscapeForTerminal(row.ask) << '\t' << cli::EscapeForTerminal(row.change)
+            << '\n';
     }
+    return out.str();
 }
 
-int Run(const cli::CommandLine& commandLine) {
-    if (commandLine.command == cli::Command::Help) {
-        std::cout << cli::kUsageText;
-        return kExitOk;
-    }
-    if (commandLine.command == cli::Command::Version) {
-        std::cout << "currency-converter-cli " << settings::kVersion << '\n';
-        return kExitOk;
-    }
+double PairRate(quotes::mnPricesSoap& service, const cli::CommandLine& commandLine) {
+    const quotes::ArrayOfMnQuote quotes = RequestQuotes(service);
+    const double rate =
+        Priced([&] { return rates::GetPairRate(quotes, commandLine.from + commandLine.to); });
+    // A NaN bid passes through the arithmetic without an error.
+    if (!std::isfinite(rate))
+        throw UnpricedAnswer(
+            rates::ArithmeticError(rates::ArithmeticError::Kind::InvalidOperation).what());
+    return rate;
+}
+
+// The whole output, built before any of it is written.
+std::string Run(const cli::CommandLine& commandLine) {
+    if (commandLine.command == cli::Command::Help)
+        return cli::kUsageText;
+    if (commandLine.command == cli::Command::Version)
+        return std::string("currency-converter-cli ") + settings::kVersion + '\n';
     if (commandLine.command == cli::Command::Status) {
         try {
-            std::cout << cli::EscapeForTerminal(cli::RequestStatus(
-                             quotes::DefaultEndpoint(), commandLine.deadline.value_or(kDeadline)))
-                      << '\n';
+            return cli::EscapeForTerminal(cli::RequestStatus(
+                       quotes::DefaultEndpoint(), commandLine.deadline.value_or(kDeadline))) +
+                   '\n';
         } catch (const cli::StatusError& error) {
             throw RequestFailed(error.what());
         }
-        return kExitOk;
     }
     const char separator =
         commandLine.decimalSeparator ? *commandLine.decimalSeparator : LocaleDecimalSeparator();
@@ -119,36 +173,36 @@ int Run(const cli::CommandLine& commandLine) {
     }
     switch (commandLine.command) {
     case cli::Command::Board:
-        PrintBoard(service, separator);
-        break;
+        return Board(service, separator);
     case cli::Command::Rate: {
-        const double rate =
-            rates::GetPairRate(RequestQuotes(*service), commandLine.from + commandLine.to);
-        std::cout << rates::RateSentence(commandLine.from, commandLine.to, rate, separator) << '\n';
-        break;
+        const double rate = PairRate(*service, commandLine);
+        return Priced([&] {
+                   return rates::RateSentence(commandLine.from, commandLine.to, rate, separator);
+               }) +
+               '\n';
     }
     case cli::Command::Convert: {
-        const double rate =
-            rates::GetPairRate(RequestQuotes(*service), commandLine.from + commandLine.to);
-        std::cout << rates::ConvertedAmountText(commandLine.amount, rate, separator) << '\n';
-        break;
+        const double rate = PairRate(*service, commandLine);
+        return rates::ConvertedAmountText(commandLine.amount, rate, separator) + '\n';
     }
     case cli::Command::Status:
     case cli::Command::Help:
     case cli::Command::Version:
         break;
     }
-    return kExitOk;
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const quotes::CurlGlobal curl;
         const cli::CommandLine commandLine =
             cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        return Run(commandLine);
+        WriteOutput(Run(commandLine));
+        return kExitOk;
     } catch (const cli::UsageError& error) {
         std::cerr << "currency-converter-cli: " << cli::EscapeForTerminal(error.what()) << "\n\n"
                   << cli::kUsageText;
@@ -157,6 +211,13 @@ int main(int argc, char** argv) {
         std::cerr << rates::ConnectionMessage() << '\n'
                   << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitService;
+    } catch (const UnpricedAnswer& error) {
+        std::cerr << "currency-converter-cli: the quote service's answer cannot be priced: "
+                  << cli::EscapeForTerminal(error.what()) << '\n';
+        return kExitService;
+    } catch (const OutputFailed& error) {
+        std::cerr << "currency-converter-cli: cannot write the output: " << error.what() << '\n';
+        return kExitFailure;
     } catch (const rates::ConversionError& error) {
         std::cerr << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitNumber;

@@ -1,7 +1,8 @@
 // libFuzzer entry for the settings readers: any bytes, as one stored value or
 // as the whole settings file, must read as a value or as the default, never
 // crash; and saving a selection into a file must either leave the file as it
-// was or keep everything else in it.
+// was or keep everything else in it. Run with -max_len of megabytes: deep
+// nesting and long lines only show in large inputs.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +14,10 @@
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
-#include <QVariant>
 
 #include "app/RequestDeadline.h"
 #include "app/SavedSelection.h"
+#include "app/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,19 +31,25 @@ void Check(bool condition) {
 }
 
 void ReadOneValue(const QByteArray& bytes) {
-    for (const QVariant& value : {QVariant(QString::fromUtf8(bytes)), QVariant(bytes)}) {
-        const std::optional<int> index = SavedSelection::ReadIndex(value);
-        // What is read back is what this program would have written.
-        if (index)
-            Check(SavedSelection::ReadIndex(QVariant(QString::number(*index))) == index);
-        const auto seconds = RequestDeadline::ReadSeconds(value);
-        if (seconds)
-            Check(*seconds >= std::chrono::seconds(1) && *seconds <= RequestDeadline::kLongest);
-    }
+    const std::optional<int> index = SavedSelection::ReadIndex(bytes);
+    // What is read back is what this program would have written.
+    if (index)
+        Check(SavedSelection::ReadIndex(QByteArray::number(*index)) == index);
+    const auto seconds = RequestDeadline::ReadSeconds(bytes);
+    if (seconds)
+        Check(*seconds >= std::chrono::seconds(1) && *seconds <= RequestDeadline::kLongest);
 }
 
-// Qt caches a settings file by name, size and time stamp; a file that changes
-// within one clock tick would read stale, so every input gets its own folder.
+// Setting a value in any text reads it back and leaves the other values alone.
+void SetInText(const QByteArray& bytes) {
+    const QByteArray updated = SettingsFile::WithValue(bytes, "curfrom", "7");
+    Check(SettingsFile::Value(updated, "curfrom") == QByteArray("7"));
+    Check(SettingsFile::Value(updated, "curto") == SettingsFile::Value(bytes, "curto"));
+    Check(SettingsFile::Value(updated, "requestdeadline") ==
+          SettingsFile::Value(bytes, "requestdeadline"));
+}
+
+// Every input gets its own folder, so that no run sees another's file.
 void ReadAndSaveFile(const QByteArray& bytes) {
     static unsigned long long run = 0;
     const QString folder = g_root->filePath(QString::number(run++));
@@ -61,7 +68,11 @@ void ReadAndSaveFile(const QByteArray& bytes) {
     SavedSelection::SaveFrom(chosen);
     QFile file(path);
     Check(file.open(QIODevice::ReadOnly));
-    if (file.readAll() != bytes) {
+    const bool saved = file.readAll() != bytes;
+    // Only a file too large to be ours, or not text, is left as it was.
+    Check(saved == (bytes.size() <= SettingsFile::kMaxBytes && !bytes.contains('\0') &&
+                    QByteArrayView(bytes).isValidUtf8()));
+    if (saved) {
         const SavedSelection::Selection after = SavedSelection::Restore();
         Check(after.from == chosen);
         Check(after.to == before.to);
@@ -83,8 +94,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // No copy: inputs run to megabytes.
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     ReadOneValue(bytes);
+    SetInText(bytes);
     ReadAndSaveFile(bytes);
     return 0;
 }

@@ -143,6 +143,22 @@ void PutUnsigned(QByteArray& out, std::uint32_t value, int width) {
 
 } // namespace
 
+qint64 CoveredRuns(const QImage& frame) {
+    const QImage argb = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    qint64 runs = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        bool covered = false;
+        for (int x = 0; x < argb.width(); ++x) {
+            const bool here = qAlpha(line[x]) != 0;
+            if (here && !covered)
+                ++runs;
+            covered = here;
+        }
+    }
+    return runs;
+}
+
 CharacterData Parse(QByteArrayView bytes) {
     if (bytes.size() > kMaxFileBytes) {
         throw CharacterFileError("character file: larger than " + std::to_string(kMaxFileBytes) +
@@ -171,8 +187,26 @@ CharacterData Parse(QByteArrayView bytes) {
     character.hotSpot = QPoint(hotX, hotY);
 
     const int frameCount = cursor.Bounded(2, "frame count", 1, kMaxFrames);
-    for (int i = 0; i < frameCount; ++i)
+    // The budgets hold for the whole file: checked before the pixels are
+    // decoded, and frame by frame for the covered runs.
+    const qint64 pixels = qint64{width} * height * frameCount;
+    if (pixels > kMaxTotalPixels) {
+        throw CharacterFileError("character file: " + std::to_string(frameCount) + " frames of " +
+                                 std::to_string(width) + " x " + std::to_string(height) + " are " +
+                                 std::to_string(pixels) + " pixels, more than the " +
+                                 std::to_string(kMaxTotalPixels) + " a character may have");
+    }
+    qint64 runs = 0;
+    for (int i = 0; i < frameCount; ++i) {
         character.frames.push_back(DecodeFrame(cursor, character.frameSize, i));
+        runs += CoveredRuns(character.frames.back());
+        if (runs > kMaxTotalRuns) {
+            throw CharacterFileError("character file: the covered areas of frames 0 to " +
+                                     std::to_string(i) + " are more than " +
+                                     std::to_string(kMaxTotalRuns) +
+                                     " rectangles (too finely cut transparency)");
+        }
+    }
 
     const int animationCount = cursor.Bounded(2, "animation count", 1, kMaxAnimations);
     for (int i = 0; i < animationCount; ++i) {

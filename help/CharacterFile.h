@@ -62,6 +62,17 @@ inline constexpr int kMaxNameLength = 64;
 inline constexpr int kMaxSteps = 512;
 inline constexpr int kMinStepMs = 10;
 inline constexpr int kMaxStepMs = 10000;
+// What the player keeps of a whole file, however each frame keeps within the
+// limits above: the decoded pixels of every frame together (64 MiB at 4
+// bytes each; Merlin has 0.4 Mi), and the rectangles of the frames' covered
+// areas, one per run of non-transparent pixels in a row, which the window's
+// mask is made of (Merlin has about 10,000).
+inline constexpr qint64 kMaxTotalPixels = 16 * 1024 * 1024;
+inline constexpr qint64 kMaxTotalRuns = 256 * 1024;
+
+// The runs of non-transparent pixels, row by row: the rectangles of the
+// frame's covered area.
+qint64 CoveredRuns(const QImage& frame);
 
 // Throws CharacterFileError, with the offset of the fault in the message.
 CharacterData Parse(QByteArrayView bytes);

@@ -4,12 +4,13 @@
 #include <csignal>
 #include <random>
 
+#include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/SavedSelection.h"
+#include "app/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,7 +24,6 @@ private Q_SLOTS:
 void SettingsKillTest::killedWhileWriting() {
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     std::mt19937 random(20261216);
     std::uniform_int_distribution<int> after(5, 60);
     constexpr int kRounds = 40;
@@ -38,13 +38,15 @@ void SettingsKillTest::killedWhileWriting() {
         ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished());
 
-        const QSettings store(config.filePath(u"CurrencyConverter.conf"_s), QSettings::IniFormat);
-        QCOMPARE(store.status(), QSettings::NoError);
-        if (!store.contains(u"curfrom"_s))
+        QFile file(config.filePath(u"CurrencyConverter.conf"_s));
+        if (!file.exists())
             continue; // killed before its first write
-        const std::optional<int> index = SavedSelection::ReadIndex(store.value(u"curfrom"_s));
-        QVERIFY2(index && *index >= 0 && *index < 18,
-                 qPrintable(store.value(u"curfrom"_s).toString()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        const std::optional<QByteArray> stored = SettingsFile::Value(content, "curfrom");
+        QVERIFY2(stored.has_value(), content.constData());
+        const std::optional<int> index = SavedSelection::ReadIndex(*stored);
+        QVERIFY2(index && *index >= 0 && *index < 18, stored->constData());
     }
 }
 

@@ -1,18 +1,21 @@
-// The application shell's pure rules: the help-mode switch of the first
-// argument, the reading of a stored selector index and of the stored request
-// deadline.
+// The application shell: the help-mode switch of the first argument, the
+// reading of a stored selector index and of the stored request deadline, and
+// the settings file itself, hostile ones included, read and saved for real.
 
 #include <chrono>
+#include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVariant>
 
 #include "app/HelpModeSwitch.h"
 #include "app/RequestDeadline.h"
 #include "app/SavedSelection.h"
+#include "app/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,7 +31,60 @@ private Q_SLOTS:
     void storedDeadline();
     void deadlineFromTheSettingsFile_data();
     void deadlineFromTheSettingsFile();
+    void selectionFromHostileFiles_data();
+    void selectionFromHostileFiles();
+    void savingKeepsTheRestOfTheFile_data();
+    void savingKeepsTheRestOfTheFile();
+    void filesThatNeverEndAreNotRead_data();
+    void filesThatNeverEndAreNotRead();
+
+private:
+    // A private settings folder holding the content, when not empty.
+    static void UseSettings(const QTemporaryDir& folder, const QByteArray& content);
 };
+
+namespace {
+
+QString SettingsPath(const QTemporaryDir& folder) {
+    return folder.filePath(u"CurrencyConverter.conf"_s);
+}
+
+// A list nested this deep as a stored QVariant (QDataStream 4.0: type, then
+// count), in the escapes of Qt's INI writer; QSettings unpacks it one level
+// per call and overflows the stack.
+QByteArray DeepVariant(int depth) {
+    QByteArray text = "@Variant(";
+    for (int i = 0; i < depth; ++i)
+        text += "\\0\\0\\0\\x9\\0\\0\\0\\x1";
+    return text + "\\0\\0\\0\\x2\\0\\0\\0\\x5)";
+}
+
+// A literal with its NUL bytes.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
+QByteArray RandomBytes(qsizetype size) {
+    QRandomGenerator random(20261216);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+void ShellTest::UseSettings(const QTemporaryDir& folder, const QByteArray& content) {
+    QVERIFY(folder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QCOMPARE(SettingsFile::Path(), SettingsPath(folder));
+    if (content.isEmpty())
+        return;
+    QFile file(SettingsPath(folder));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
 
 void ShellTest::helpMode_data() {
     QTest::addColumn<QString>("firstArgument");
@@ -53,52 +109,55 @@ void ShellTest::helpMode() {
 }
 
 void ShellTest::storedIndex_data() {
-    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("index"); // -1000 for unreadable
     constexpr int unreadable = -1000;
-    QTest::newRow("integer") << QVariant(17) << 17;
-    QTest::newRow("decimal text") << QVariant(u"4"_s) << 4;
-    QTest::newRow("negative text") << QVariant(u"-1"_s) << -1;
-    QTest::newRow("largest") << QVariant(u"2147483647"_s) << 2147483647;
-    QTest::newRow("smallest") << QVariant(u"-2147483648"_s) << -2147483647 - 1;
-    QTest::newRow("beyond 32 bits") << QVariant(u"2147483648"_s) << unreadable;
-    QTest::newRow("fraction") << QVariant(u"4.0"_s) << unreadable;
-    QTest::newRow("plus sign") << QVariant(u"+4"_s) << unreadable;
-    QTest::newRow("spaces") << QVariant(u" 4"_s) << unreadable;
-    QTest::newRow("empty") << QVariant(QString()) << unreadable;
-    QTest::newRow("lone minus") << QVariant(u"-"_s) << unreadable;
-    QTest::newRow("word") << QVariant(u"four"_s) << unreadable;
-    QTest::newRow("list") << QVariant(QStringList{u"4"_s}) << unreadable;
-    QTest::newRow("missing") << QVariant() << unreadable;
+    QTest::newRow("decimal") << QByteArray("4") << 4;
+    QTest::newRow("negative") << QByteArray("-1") << -1;
+    QTest::newRow("leading zeros") << QByteArray("0017") << 17;
+    QTest::newRow("largest") << QByteArray("2147483647") << 2147483647;
+    QTest::newRow("smallest") << QByteArray("-2147483648") << -2147483647 - 1;
+    QTest::newRow("beyond 32 bits") << QByteArray("2147483648") << unreadable;
+    QTest::newRow("below 32 bits") << QByteArray("-2147483649") << unreadable;
+    QTest::newRow("wraps 64 bits") << QByteArray("18446744073709551621") << unreadable;
+    QTest::newRow("fraction") << QByteArray("4.0") << unreadable;
+    QTest::newRow("plus sign") << QByteArray("+4") << unreadable;
+    QTest::newRow("spaces") << QByteArray(" 4") << unreadable;
+    QTest::newRow("empty") << QByteArray() << unreadable;
+    QTest::newRow("lone minus") << QByteArray("-") << unreadable;
+    QTest::newRow("word") << QByteArray("four") << unreadable;
+    QTest::newRow("list") << QByteArray("4, 5") << unreadable;
+    QTest::newRow("typed integer")
+        << QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)") << unreadable;
+    QTest::newRow("quoted") << QByteArray("\"4\"") << unreadable;
+    QTest::newRow("NUL after the digits") << Bytes("4\0") << unreadable;
 }
 
 void ShellTest::storedIndex() {
-    QFETCH(QVariant, stored);
+    QFETCH(QByteArray, stored);
     QFETCH(int, index);
     const std::optional<int> read = SavedSelection::ReadIndex(stored);
     QCOMPARE(read.value_or(-1000), index);
 }
 
 void ShellTest::storedDeadline_data() {
-    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("seconds"); // 0 for unusable
-    QTest::newRow("integer") << QVariant(30) << 30;
-    QTest::newRow("text") << QVariant(u"2"_s) << 2;
-    QTest::newRow("one second") << QVariant(u"1"_s) << 1;
-    QTest::newRow("a day") << QVariant(u"86400"_s) << 86400;
-    QTest::newRow("leading zeros") << QVariant(u"0045"_s) << 45;
-    QTest::newRow("zero") << QVariant(u"0"_s) << 0;
-    QTest::newRow("negative") << QVariant(u"-5"_s) << 0;
-    QTest::newRow("more than a day") << QVariant(u"86401"_s) << 0;
-    QTest::newRow("beyond 32 bits") << QVariant(u"4294967297"_s) << 0;
-    QTest::newRow("fraction") << QVariant(u"2.5"_s) << 0;
-    QTest::newRow("with a unit") << QVariant(u"2s"_s) << 0;
-    QTest::newRow("empty") << QVariant(QString()) << 0;
-    QTest::newRow("missing") << QVariant() << 0;
+    QTest::newRow("decimal") << QByteArray("2") << 2;
+    QTest::newRow("one second") << QByteArray("1") << 1;
+    QTest::newRow("a day") << QByteArray("86400") << 86400;
+    QTest::newRow("leading zeros") << QByteArray("0045") << 45;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-5") << 0;
+    QTest::newRow("more than a day") << QByteArray("86401") << 0;
+    QTest::newRow("beyond 32 bits") << QByteArray("4294967297") << 0;
+    QTest::newRow("fraction") << QByteArray("2.5") << 0;
+    QTest::newRow("with a unit") << QByteArray("2s") << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
 }
 
 void ShellTest::storedDeadline() {
-    QFETCH(QVariant, stored);
+    QFETCH(QByteArray, stored);
     QFETCH(int, seconds);
     const auto read = RequestDeadline::ReadSeconds(stored);
     QCOMPARE(read.value_or(std::chrono::seconds(0)).count(), seconds);
@@ -117,14 +176,155 @@ void ShellTest::deadlineFromTheSettingsFile() {
     QFETCH(QByteArray, content);
     QFETCH(int, seconds);
     QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    if (!content.isEmpty()) {
-        QFile file(folder.filePath(u"CurrencyConverter.conf"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-    }
+    UseSettings(folder, content);
     QCOMPARE(RequestDeadline::Restore().count(), seconds);
+}
+
+void ShellTest::selectionFromHostileFiles_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("seconds");
+    const QByteArray fourMiB(4 * 1024 * 1024, '7');
+    QTest::newRow("no file") << QByteArray() << 3 << 14 << 120;
+    QTest::newRow("plain") << QByteArray("[General]\ncurfrom=5\ncurto=7\nrequestdeadline=9\n") << 5
+                           << 7 << 9;
+    QTest::newRow("50,000-deep variant")
+        << "[General]\ncurfrom=" + DeepVariant(50000) + "\ncurto=6\n"
+        << 3 << 6 << 120;
+    QTest::newRow("deep variant as the deadline")
+        << "[General]\ncurfrom=5\nrequestdeadline=" + DeepVariant(50000) + '\n'
+        << 5 << 14 << 120;
+    QTest::newRow("4 MiB value") << "[General]\ncurfrom=" + fourMiB + "\ncurto=6\n"
+                                 << 3 << 6 << 120;
+    QTest::newRow("4 MiB key") << "[General]\n" + fourMiB + "=1\ncurfrom=5\n" << 5 << 14 << 120;
+    QTest::newRow("4 MiB group name") << "[" + fourMiB + "]\ncurfrom=1\n[General]\ncurto=6\n"
+                                      << 3 << 6 << 120;
+    QTest::newRow("NUL in a value") << Bytes("[General]\ncurfrom=5\0\ncurto=6\n") << 3 << 6 << 120;
+    QTest::newRow("NUL lines") << Bytes("\0\0\0\n[General]\ncurto=6\n") << 3 << 6 << 120;
+    QTest::newRow("binary") << RandomBytes(64 * 1024) << 3 << 14 << 120;
+    QTest::newRow("binary, then values") << RandomBytes(64 * 1024) + "\n[General]\ncurfrom=5\n"
+                                         << 5 << 14 << 120;
+    QTest::newRow("byte array") << QByteArray(
+                                       "[General]\ncurfrom=@ByteArray(5)\ncurto=@ByteArray()\n")
+                                << 3 << 14 << 120;
+    QTest::newRow("typed integer")
+        << QByteArray("[General]\ncurfrom=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n") << 3 << 14
+        << 120;
+    QTest::newRow("negative") << QByteArray("[General]\ncurfrom=-1\nrequestdeadline=-5\n") << -1
+                              << 14 << 120;
+    QTest::newRow("overflow")
+        << QByteArray("[General]\ncurfrom=2147483648\ncurto=99999999999999999999999\n") << 3 << 14
+        << 120;
+    QTest::newRow("spaces around")
+        << QByteArray("[General]\n  curfrom =\t5 \ncurto = 6\r\n") << 5 << 6 << 120;
+    QTest::newRow("spaces inside")
+        << QByteArray("[General]\ncurfrom=1 5\ncurto=\n") << 3 << 14 << 120;
+    QTest::newRow("quoted") << QByteArray("[General]\ncurfrom=\"5\"\n") << 3 << 14 << 120;
+    QTest::newRow("in another group") << QByteArray("[Other]\ncurfrom=5\n") << 3 << 14 << 120;
+    QTest::newRow("ahead of any group")
+        << QByteArray("curfrom=5\n[Other]\ncurto=6\n") << 5 << 14 << 120;
+    QTest::newRow("group in lower case") << QByteArray("[general]\ncurfrom=5\n") << 5 << 14 << 120;
+    QTest::newRow("group without bracket")
+        << QByteArray("[General]\ncurto=6\n[General\ncurfrom=5\n") << 3 << 6 << 120;
+    QTest::newRow("commented out")
+        << QByteArray("[General]\n;curfrom=5\n#curto=6\n") << 3 << 14 << 120;
+    QTest::newRow("later line wins")
+        << QByteArray("[General]\ncurfrom=5\ncurfrom=6\n") << 6 << 14 << 120;
+    QTest::newRow("larger than the limit")
+        << "[General]\ncurfrom=5\n;" + QByteArray(SettingsFile::kMaxBytes, 'x') + '\n'
+        << 3 << 14 << 120;
+}
+
+void ShellTest::selectionFromHostileFiles() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, seconds);
+    QTemporaryDir folder;
+    UseSettings(folder, content);
+    const SavedSelection::Selection selection = SavedSelection::Restore();
+    QCOMPARE(selection.from, from);
+    QCOMPARE(selection.to, to);
+    QCOMPARE(RequestDeadline::Restore().count(), seconds);
+}
+
+void ShellTest::savingKeepsTheRestOfTheFile_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // of saving 4 as the source
+    QTest::newRow("no file") << QByteArray() << QByteArray("[General]\ncurfrom=4\n");
+    QTest::newRow("comments")
+        << QByteArray("; chosen by hand\n[General]\n# the source\ncurfrom=3\ncurto=14\n\n"
+                      "[Other]\nkey=value\n")
+        << QByteArray("; chosen by hand\n[General]\n# the source\ncurfrom=4\ncurto=14\n\n"
+                      "[Other]\nkey=value\n");
+    QTest::newRow("added after the group's last value")
+        << QByteArray("[General]\ncurto=14\n\n; next\n[Other]\nk=v\n")
+        << QByteArray("[General]\ncurto=14\ncurfrom=4\n\n; next\n[Other]\nk=v\n");
+    QTest::newRow("no group of ours")
+        << QByteArray("[Other]\nk=v") << QByteArray("[Other]\nk=v\n[General]\ncurfrom=4\n");
+    QTest::newRow("no final newline")
+        << QByteArray("[General]\ncurto=14") << QByteArray("[General]\ncurto=14\ncurfrom=4\n");
+    QTest::newRow("carriage returns") << QByteArray("[General]\r\ncurfrom=3\r\ncurto=1\r\n")
+                                      << QByteArray("[General]\r\ncurfrom=4\r\ncurto=1\r\n");
+    QTest::newRow("the last of two") << QByteArray("[General]\ncurfrom=1\ncurfrom=2\n")
+                                     << QByteArray("[General]\ncurfrom=1\ncurfrom=4\n");
+    QTest::newRow("in another group too")
+        << QByteArray("[Other]\ncurfrom=1\n[General]\ncurfrom=2\n")
+        << QByteArray("[Other]\ncurfrom=1\n[General]\ncurfrom=4\n");
+    QTest::newRow("deep variant replaced")
+        << "[General]\ncurfrom=" + DeepVariant(50000) + "\ncurto=6\n"
+        << QByteArray("[General]\ncurfrom=4\ncurto=6\n");
+    QTest::newRow("UTF-8 kept") << "; \u00e9t\u00e9\n[General]\ncurfrom=1\n"_ba
+                                << "; \u00e9t\u00e9\n[General]\ncurfrom=4\n"_ba;
+    const QByteArray nul = Bytes("\0\n[General]\ncurfrom=1\n");
+    QTest::newRow("NUL bytes: left as they are") << nul << nul;
+    const QByteArray latin1 = "; \xe9t\xe9\n[General]\ncurfrom=1\n"_ba;
+    QTest::newRow("broken UTF-8: left as it is") << latin1 << latin1;
+    const QByteArray oversized =
+        "[General]\ncurfrom=1\n;" + QByteArray(SettingsFile::kMaxBytes, 'x');
+    QTest::newRow("larger than the limit: left as it is") << oversized << oversized;
+}
+
+void ShellTest::savingKeepsTheRestOfTheFile() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir folder;
+    UseSettings(folder, before);
+    SavedSelection::SaveFrom(4);
+    QFile file(SettingsPath(folder));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    if (saved != after) // a readable difference, not megabytes of it
+        QCOMPARE(saved.left(200), after.left(200));
+    QCOMPARE(saved.size(), after.size());
+    QCOMPARE(saved, after);
+    if (saved != before)
+        QCOMPARE(SavedSelection::Restore().from, 4);
+}
+
+void ShellTest::filesThatNeverEndAreNotRead_data() {
+    QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link to /dev/zero") << false;
+}
+
+// A FIFO would block the window at its start, /dev/zero never end.
+void ShellTest::filesThatNeverEndAreNotRead() {
+    QFETCH(bool, fifo);
+    QTemporaryDir folder;
+    UseSettings(folder, QByteArray());
+    const QString path = SettingsPath(folder);
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    const SavedSelection::Selection selection = SavedSelection::Restore();
+    QCOMPARE(selection.from, SavedSelection::kDefaultFrom);
+    QCOMPARE(selection.to, SavedSelection::kDefaultTo);
+    QCOMPARE(RequestDeadline::Restore(), RequestDeadline::kDefault);
+    SavedSelection::SaveFrom(4);
+    QVERIFY(!QFileInfo(path).isFile());
 }
 
 QTEST_GUILESS_MAIN(ShellTest)

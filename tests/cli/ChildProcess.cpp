@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -73,10 +74,19 @@ pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> environment,
     for (int fd : closeInChild) {
         posix_spawn_file_actions_addclose(&actions, fd);
     }
+    // A test runner may ignore SIGPIPE; the program must cope on its own.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> args = Pointers(argv);
     std::vector<char*> env = Pointers(environment);
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    const int error = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         throw std::runtime_error("cannot start " + argv[0]);
@@ -87,11 +97,28 @@ pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> environment,
 } // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::map<std::string, std::string>& environment, Output output) {
     Pipe out;
     Pipe err;
-    const pid_t pid =
-        Spawn(argv, EnvironmentWith(environment), out.fds[1], err.fds[1], {out.fds[0], err.fds[0]});
+    int outFd = out.fds[1];
+    if (output == Output::FullDevice) {
+        outFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (outFd < 0) {
+            throw std::runtime_error("cannot open /dev/full");
+        }
+        close(out.fds[1]);
+        out.fds[1] = outFd;
+    }
+    if (output != Output::Captured) {
+        // No reader of standard output is left, in the program or here.
+        close(out.fds[0]);
+        out.fds[0] = -1;
+    }
+    std::vector<int> closeInChild{err.fds[0]};
+    if (out.fds[0] >= 0) {
+        closeInChild.push_back(out.fds[0]);
+    }
+    const pid_t pid = Spawn(argv, EnvironmentWith(environment), outFd, err.fds[1], closeInChild);
     close(out.fds[1]);
     close(err.fds[1]);
     out.fds[1] = err.fds[1] = -1;
@@ -100,7 +127,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     std::array<pollfd, 2> polls{pollfd{out.fds[0], POLLIN, 0}, pollfd{err.fds[0], POLLIN, 0}};
     std::array<std::string*, 2> sinks{&result.out, &result.err};
     std::array<char, kReadChunk> buffer{};
-    int open = 2;
+    int open = out.fds[0] >= 0 ? 2 : 1;
     while (open > 0) {
         if (poll(polls.data(), polls.size(), -1) < 0 && errno != EINTR) {
             break;

@@ -14,10 +14,19 @@ struct ProcessResult {
     std::string err;
 };
 
+// Where a program's standard output goes.
+enum class Output {
+    Captured,   // into ProcessResult::out
+    FullDevice, // /dev/full: every write fails with ENOSPC
+    ClosedPipe, // a pipe whose reading end is closed before the program starts
+};
+
 // Runs a program to its end with extra environment variables, capturing
-// both output streams.
+// standard error and, unless told otherwise, standard output. The program
+// starts with SIGPIPE at its default, whatever the test's own disposition.
 ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& environment = {});
+                         const std::map<std::string, std::string>& environment = {},
+                         Output output = Output::Captured);
 
 // A program that runs beside the test (a server) and is killed with it.
 class BackgroundProcess {

@@ -27,6 +27,9 @@ using testsupport::ProcessResult;
 constexpr int kExitUsage = 1;
 constexpr int kExitNumber = 2;
 constexpr int kExitService = 3;
+constexpr int kExitFailure = 4;
+const std::string kUnpriced =
+    "currency-converter-cli: the quote service's answer cannot be priced: ";
 
 // An answer with fixed bids, so that rates can be checked by hand.
 std::string CannedAnswer(const std::vector<std::pair<std::string, std::string>>& bids) {
@@ -47,7 +50,8 @@ const std::vector<std::pair<std::string, std::string>> kWorkedExample = {
     {"EURUSD", "1.2"}, {"USDJPY", "110.5"}, {"XAUUSD", "650"}, {"EURGBP", "0.7"}};
 
 ProcessResult RunCli(const std::string& endpoint, const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment = {}) {
+                     const std::map<std::string, std::string>& environment = {},
+                     testsupport::Output output = testsupport::Output::Captured) {
     std::vector<std::string> argv{CLI_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // A fixed locale keeps the default separator the same on every machine.
@@ -56,7 +60,7 @@ ProcessResult RunCli(const std::string& endpoint, const std::vector<std::string>
     for (const auto& [name, value] : environment) {
         variables[name] = value;
     }
-    return testsupport::RunProcess(argv, variables);
+    return testsupport::RunProcess(argv, variables, output);
 }
 
 // A SOAP answer of records with the given id, bid and ask texts, as the
@@ -189,7 +193,9 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
 
 class CliNumberErrors : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(CliNumberErrors, PrintTheSystemsTextAndExitTwo) {
+// An amount that is no number exits 2; prices that give no rate are the
+// service's fault and exit 3.
+TEST_P(CliNumberErrors, PrintTheSystemsTextAndExitWithTheirCode) {
     quoteserver::ServerFaults faults;
     faults.bodyOverride = CannedAnswer(GetParam().bids);
     LoopbackQuoteServer server(faults);
@@ -214,12 +220,78 @@ INSTANTIATE_TEST_SUITE_P(Errors, CliNumberErrors,
                                                    "Invalid floating point operation"},
                                          ErrorCase{{{"USDEUR", "0"}},
                                                    {"rate", "EUR", "USD"},
-                                                   kExitNumber,
-                                                   "Floating point division by zero"},
+                                                   kExitService,
+                                                   kUnpriced + "Floating point division by zero"},
+                                         ErrorCase{{{"USDEUR", "0"}},
+                                                   {"convert", "1", "EUR", "USD"},
+                                                   kExitService,
+                                                   kUnpriced + "Floating point division by zero"},
                                          ErrorCase{{{"EURUSD", "NaN"}},
                                                    {"convert", "1", "EUR", "USD"},
-                                                   kExitNumber,
-                                                   "Invalid floating point operation"}));
+                                                   kExitService,
+                                                   kUnpriced + "Invalid floating point operation"},
+                                         ErrorCase{{{"EURUSD", "NaN"}},
+                                                   {"rate", "EUR", "USD"},
+                                                   kExitService,
+                                                   kUnpriced +
+                                                       "Invalid floating point operation"}));
+
+// A NaN bid after good rows: no row at all, rather than a board cut short.
+TEST(CliBoard, PrintsNothingWhenARowCannotBePriced) {
+    testsupport::RawHttpServer server(
+        {QuotesAnswer(
+             {{"EURUSD", "1.2", "1.21"}, {"USDJPY", "110.5", "110.6"}, {"XAUUSD", "650", "651"}}),
+         QuotesAnswer({{"EURUSD", "1.2345", "1.2355"},
+                       {"USDJPY", "110.25", "110.3"},
+                       {"XAUUSD", "NaN", "656"}})});
+    const ProcessResult result = RunCli(server.url("/wsMetaInfo/mnPrices.asmx"), {"board"});
+    EXPECT_EQ(result.exitCode, kExitService);
+    EXPECT_EQ(result.err, kUnpriced + "Invalid floating point operation\n");
+    EXPECT_EQ(result.out, "");
+}
+
+struct OutputFailureCase {
+    std::vector<std::string> arguments;
+    testsupport::Output output;
+    std::string reason;
+};
+
+void PrintTo(const OutputFailureCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) {
+        *os << '[' << argument << "] ";
+    }
+    *os << c.reason;
+}
+
+class CliOutputFailures : public testing::TestWithParam<OutputFailureCase> {};
+
+// Output that does not arrive is a failure, whether the write or the close
+// finds it, and a closed pipe does not kill the program.
+TEST_P(CliOutputFailures, ExitFourWithTheReason) {
+    quoteserver::ServerFaults faults;
+    faults.bodyOverride = CannedAnswer(kWorkedExample);
+    LoopbackQuoteServer server(faults);
+    const ProcessResult result = RunCli(server.url(), GetParam().arguments, {}, GetParam().output);
+    EXPECT_EQ(result.exitCode, kExitFailure) << result.err;
+    EXPECT_EQ(result.err,
+              "currency-converter-cli: cannot write the output: " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, CliOutputFailures, testing::ValuesIn([] {
+        std::vector<OutputFailureCase> cases;
+        const std::vector<std::vector<std::string>> commands{{"board"},
+                                                             {"rate", "EUR", "USD"},
+                                                             {"convert", "100", "EUR", "USD"},
+                                                             {"--version"},
+                                                             {"--help"}};
+        for (const auto& arguments : commands) {
+            cases.push_back(
+                {arguments, testsupport::Output::FullDevice, "No space left on device"});
+            cases.push_back({arguments, testsupport::Output::ClosedPipe, "Broken pipe"});
+        }
+        return cases;
+    }()));
 
 TEST(CliServiceErrors, PrintTheConnectionMessageAndTheCauseAndExitThree) {
     LoopbackQuoteServer server;

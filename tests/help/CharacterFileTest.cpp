@@ -11,91 +11,14 @@
 #include <QTest>
 
 #include "help/AgentError.h"
+#include "tests/help/CharacterFileLayout.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace file = help::character_file;
+using helptest::FileLayout;
+using helptest::Png;
 
 namespace {
-
-QByteArray Png(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
-}
-
-void Put(QByteArray& out, quint32 value, int width) {
-    for (int i = 0; i < width; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A character file built field by field, independently of the writer, so
-// that each case can spoil exactly one field.
-struct FileLayout {
-    struct Frame {
-        QByteArray png;
-        std::optional<quint32> length; // the written length, when it lies
-    };
-    struct Anim {
-        QByteArray name;
-        int flags = 0;
-        std::vector<std::pair<int, int>> steps; // frame, milliseconds
-    };
-
-    QByteArray magic = "CCHR";
-    int version = 1;
-    int reserved = 0;
-    QByteArray id = "Merlin";
-    int width = 4;
-    int height = 3;
-    int hotX = 1;
-    int hotY = 2;
-    std::optional<int> frameCount;
-    std::vector<Frame> frames{{Png({4, 3}, Qt::red), {}}, {Png({4, 3}, Qt::blue), {}}};
-    std::optional<int> animationCount;
-    std::vector<Anim> animations{
-        {"RestPose", 0, {{0, 1000}}},
-        {"Show", 0, {{1, 100}, {0, 100}}},
-        {"Speak", 0, {{1, 120}, {0, 80}}},
-        {"Move", 0, {{0, 160}}},
-        {"Processing", 1, {{0, 150}, {1, 150}}},
-    };
-    QByteArray trailing;
-    bool empty = false;
-
-    QByteArray Bytes() const {
-        if (empty)
-            return {};
-        QByteArray out = magic;
-        Put(out, static_cast<quint32>(version), 2);
-        Put(out, static_cast<quint32>(reserved), 2);
-        Put(out, static_cast<quint32>(id.size()), 2);
-        out.append(id);
-        for (const int field : {width, height, hotX, hotY})
-            Put(out, static_cast<quint32>(field), 2);
-        Put(out, static_cast<quint32>(frameCount.value_or(static_cast<int>(frames.size()))), 2);
-        for (const Frame& frame : frames) {
-            Put(out, frame.length.value_or(static_cast<quint32>(frame.png.size())), 4);
-            out.append(frame.png);
-        }
-        Put(out, static_cast<quint32>(animationCount.value_or(static_cast<int>(animations.size()))),
-            2);
-        for (const Anim& anim : animations) {
-            Put(out, static_cast<quint32>(anim.name.size()), 1);
-            out.append(anim.name);
-            Put(out, static_cast<quint32>(anim.flags), 1);
-            Put(out, static_cast<quint32>(anim.steps.size()), 2);
-            for (const auto& [frame, ms] : anim.steps) {
-                Put(out, static_cast<quint32>(frame), 2);
-                Put(out, static_cast<quint32>(ms), 2);
-            }
-        }
-        return out + trailing;
-    }
-};
 
 using Corruption = std::function<void(FileLayout&)>;
 
@@ -123,6 +46,8 @@ private Q_SLOTS:
     void refusesEveryTruncation();
     void survivesEveryFlippedByte();
     void refusesAnOversizedFile();
+    void keepsToTheWholeFilesBudget_data();
+    void keepsToTheWholeFilesBudget();
     void writerRoundTripsAndRefusesWhatTheReaderWould();
     void readReportsThePathOfAMissingFileOrAFolder();
     void committedCharacterHasEveryAnimationTheScriptPlays();
@@ -291,6 +216,40 @@ void CharacterFileTest::refusesAnOversizedFile() {
     const std::optional<QString> refusal = Refusal(bytes);
     QVERIFY(refusal.has_value());
     QVERIFY2(refusal->contains(u"larger than 33554432 bytes"_s), qPrintable(*refusal));
+}
+
+void CharacterFileTest::keepsToTheWholeFilesBudget_data() {
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("message"); // empty when accepted
+    // Every field within its limit, each frame a checkerboard: without a
+    // budget, 1.5 GiB and seconds to load.
+    QTest::newRow("512 frames of 512 x 512")
+        << 512 << 512 << u"512 frames of 512 x 512 are 134217728 pixels, more than the 16777216"_s;
+    QTest::newRow("65 frames of 512 x 512") << 65 << 512 << u"more than the 16777216"_s;
+    // 131072 runs a frame: two fill the budget, a third goes beyond it.
+    QTest::newRow("3 checkerboards of 512 x 512")
+        << 3 << 512 << u"covered areas of frames 0 to 2 are more than 262144 rectangles"_s;
+    QTest::newRow("2 checkerboards of 512 x 512") << 2 << 512 << QString();
+    QTest::newRow("33 checkerboards of 128 x 128")
+        << 33 << 128 << u"covered areas of frames 0 to 32 are more than 262144"_s;
+    QTest::newRow("32 checkerboards of 128 x 128") << 32 << 128 << QString();
+}
+
+void CharacterFileTest::keepsToTheWholeFilesBudget() {
+    QFETCH(int, frames);
+    QFETCH(int, side);
+    QFETCH(QString, message);
+    const QByteArray bytes = helptest::CheckerboardCharacter(frames, side).Bytes();
+    QVERIFY(bytes.size() <= file::kMaxFileBytes);
+    const std::optional<QString> refusal = Refusal(bytes);
+    if (message.isEmpty()) {
+        QVERIFY2(!refusal.has_value(), qPrintable(refusal.value_or(QString())));
+        return;
+    }
+    QVERIFY2(refusal.has_value(), "the reader accepted the file");
+    QVERIFY2(refusal->startsWith(u"character file: "_s), qPrintable(*refusal));
+    QVERIFY2(refusal->contains(message), qPrintable(*refusal));
 }
 
 void CharacterFileTest::writerRoundTripsAndRefusesWhatTheReaderWould() {
