@@ -174,6 +174,9 @@ private:
     void comboIntoCurrencyChange();
     // Replaces the typed character by a null character to discard it.
     void ediFromValueKeyPress(QChar& key) const;
+    // Whether a typed text (a key's or an input method's) may enter the
+    // amount.
+    bool TypedTextPasses(const QString& text) const;
 
     // Pointer handlers, bound to the pictures' signals: press and release
     // get the button, the keys and the position relative to the picture.

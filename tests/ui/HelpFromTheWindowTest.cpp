@@ -3,6 +3,7 @@
 // character file. The script's pauses are recorded instead of waited for.
 
 #include <QApplication>
+#include <QCursor>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,9 +29,11 @@ QRegion Shape(const QString& mask) {
 // end, as the real pause does, and lets a tick fall due in every pause.
 class RecordingPause : public help::ScriptPause {
 public:
-    RecordingPause(help::TimerHooks hooks, QList<int>& waits, QTimer* tick)
+    RecordingPause(help::TimerHooks hooks, QList<int>& waits, QList<Qt::CursorShape>& cursors,
+                   QTimer* tick)
         : m_hooks(std::move(hooks))
         , m_waits(waits)
+        , m_cursors(cursors)
         , m_tick(tick) {}
     ~RecordingPause() override {
         if (m_holding)
@@ -42,12 +45,18 @@ public:
             m_hooks.hold();
         }
         m_waits << milliseconds;
+        // What the pointer shows while the script pauses: no move reaches
+        // the window to change it meanwhile.
+        m_cursors << static_cast<QWidget*>(m_tick->parent())->cursor().shape();
         QMetaObject::invokeMethod(m_tick, "timeout");
+        // The window takes its ticks queued.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
 private:
     help::TimerHooks m_hooks;
     QList<int>& m_waits;
+    QList<Qt::CursorShape>& m_cursors;
     QTimer* m_tick;
     bool m_holding = false;
 };
@@ -75,12 +84,14 @@ private:
 
     std::unique_ptr<FormHarness> m_harness;
     QList<int> m_waits;
+    QList<Qt::CursorShape> m_cursors;
     QTemporaryDir m_emptyDataDirectory;
 };
 
 void HelpFromTheWindowTest::init() {
     m_harness = std::make_unique<FormHarness>();
     m_waits.clear();
+    m_cursors.clear();
 }
 
 void HelpFromTheWindowTest::cleanup() {
@@ -94,7 +105,7 @@ void HelpFromTheWindowTest::start(const QString& argument, const QString& dataDi
     auto& created = m_harness->create();
     auto* tick = created.findChild<QTimer*>(u"Tick"_s);
     created.SetScriptPauseFactory([this, tick](const help::TimerHooks& hooks) {
-        return std::make_unique<RecordingPause>(hooks, m_waits, tick);
+        return std::make_unique<RecordingPause>(hooks, m_waits, m_cursors, tick);
     });
     QVERIFY(m_harness->start(argument));
     tick->stop();
@@ -142,8 +153,12 @@ void HelpFromTheWindowTest::helpArea() {
     QCOMPARE(form().mask(), Shape(expanded ? u"mask_with_rates.bmp"_s : u"mask.bmp"_s));
     QCOMPARE(m_harness->control<PictureControl>(u"imaLeft"_s)->isVisible(), expanded);
     QCOMPARE(m_harness->control<PictureControl>(u"imaRight"_s)->isVisible(), !expanded);
-    // Every run puts the default pointer back on the background.
+    // Every run puts the default pointer back on the background, and the
+    // window shows it at once, from the first pause on, though the pointer
+    // has not moved since it showed the help pointer.
     QCOMPARE(m_harness->control<PictureControl>(u"imaBackGround"_s)->cursor(), Qt::ArrowCursor);
+    QCOMPARE(m_cursors, QList<Qt::CursorShape>(waits.size(), Qt::ArrowCursor));
+    QCOMPARE(form().cursor().shape(), Qt::ArrowCursor);
 }
 
 void HelpFromTheWindowTest::applicationHelpEvent_data() {

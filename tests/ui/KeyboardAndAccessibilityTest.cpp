@@ -256,6 +256,8 @@ void KeyboardAndAccessibilityTest::changesAreAnnounced() {
     g_events.clear();
     m_harness->setAnswer({Quote("EURUSD", 1.5), Quote("USDJPY", 110)});
     QMetaObject::invokeMethod(form().findChild<QTimer*>(u"Tick"_s), "timeout");
+    // The window takes its ticks queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QList<QString> renamed;
     for (const auto& [type, object] : g_events) {
         if (type == QAccessible::NameChanged)

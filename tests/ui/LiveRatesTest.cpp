@@ -6,10 +6,15 @@
 #include <chrono>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -71,9 +76,11 @@ QTimer* TickOf(FormHarness& harness) {
     return harness.form().findChild<QTimer*>(u"Tick"_s);
 }
 
-// One tick of the form's own timer, without waiting five seconds.
+// One tick of the form's own timer, without waiting five seconds: its
+// timeout, then the queued call it posts to the window.
 void FireTick(FormHarness& harness) {
     QMetaObject::invokeMethod(TickOf(harness), "timeout");
+    QCoreApplication::sendPostedEvents(&harness.form(), QEvent::MetaCall);
 }
 
 QString Text(FormHarness& harness, const QString& label) {
@@ -130,6 +137,10 @@ private Q_SLOTS:
     void dripServerIsLeftAtTheStoredDeadline();
     void nilItemsAndEmptyAnswers();
     void zeroBidGoesToTheErrorBox();
+    void ticksGoOnWhileABoxOpenedByATickIsOpen_data();
+    void ticksGoOnWhileABoxOpenedByATickIsOpen();
+    void amountTakesOnlyItsCharactersByAnyRoute_data();
+    void amountTakesOnlyItsCharactersByAnyRoute();
     void loginPrompt();
     void cancelledLoginIsAStartupFailure();
 };
@@ -620,6 +631,140 @@ void LiveRatesTest::zeroBidGoesToTheErrorBox() {
     harness.setAnswer(Quotes());
     FireTick(harness);
     QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"-1.2345"_s}));
+}
+
+void LiveRatesTest::ticksGoOnWhileABoxOpenedByATickIsOpen_data() {
+    QTest::addColumn<bool>("serverGone");
+    QTest::newRow("error box of a zero bid") << false;
+    QTest::newRow("connection message") << true;
+}
+
+// The window's real timer, quickened: the box a tick opens runs its own
+// event loop, and the ticks that fall due meanwhile must refresh inside it.
+void LiveRatesTest::ticksGoOnWhileABoxOpenedByATickIsOpen() {
+    QFETCH(bool, serverGone);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings("[General]\ncurfrom=14\ncurto=3\n"_ba); // USD to EUR: 1 / EURUSD
+    QVERIFY(StartShown(harness));
+    ModalResponder responder;
+    std::size_t requestsAtOpen = 0;
+    QString rateWhenAnswered;
+    if (serverGone) {
+        // Each tick inside the message fails again and opens another one
+        // over it; the second one is the proof.
+        responder.setAnswerWhen([&] { return responder.seen().size() >= 2; }, 20000);
+        harness.server().Stop();
+    } else {
+        // Once the box is open the server answers well again: three more
+        // cycles run inside the box, the last of them rewrites the sentence.
+        responder.setOnOpen([&] {
+            if (responder.seen().size() == 1) {
+                requestsAtOpen = harness.requestCount();
+                harness.setAnswer(Quotes(1.25));
+            }
+        });
+        responder.setAnswerWhen(
+            [&] {
+                if (harness.requestCount() < requestsAtOpen + 3)
+                    return false;
+                rateWhenAnswered = Text(harness, u"labRate"_s);
+                return true;
+            },
+            20000);
+        harness.setAnswer(Quotes(0));
+    }
+    QTimer* tick = TickOf(harness);
+    tick->setInterval(50);
+    tick->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!responder.seen().isEmpty() && !QApplication::activeModalWidget() &&
+                                 (serverGone
+                                      ? harness.form().terminateRequested()
+                                      : !rateWhenAnswered.isEmpty() || responder.readyMissed()),
+                             30000);
+    tick->stop();
+    QVERIFY2(!responder.readyMissed(), "no tick ran while the box was open");
+    if (serverGone) {
+        QVERIFY(responder.seen().size() >= 2);
+        for (const uitest::SeenModal& seen : responder.seen())
+            QCOMPARE(seen.text, kConnectionMessage);
+    } else {
+        QCOMPARE(responder.texts().first(), u"Floating point division by zero."_s);
+        QCOMPARE(rateWhenAnswered, u"1 USD = 0.8 EUR"_s);
+        QVERIFY(!harness.form().terminateRequested());
+        // And after the box, the timer goes on.
+        const std::size_t afterBox = harness.requestCount();
+        tick->start();
+        QTRY_VERIFY_WITH_TIMEOUT(harness.requestCount() > afterBox, 20000);
+        tick->stop();
+    }
+}
+
+void LiveRatesTest::amountTakesOnlyItsCharactersByAnyRoute_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("after");
+    // Each text is one key event's text: a character outside the BMP comes
+    // as two UTF-16 units in one event.
+    QTest::newRow("keys: accents, symbols, an emoji")
+        << u"100"_s << u"key"_s << QStringList{u"é"_s, u"€"_s, u"9"_s, u"😀"_s, u"Z"_s} << u"1009"_s;
+    QTest::newRow("keys: an emoji at thirteen characters")
+        << u"1234567890123"_s << u"key"_s << QStringList{u"😀"_s} << u"1234567890123"_s;
+    QTest::newRow("keys: two digits in one event at thirteen")
+        << u"1234567890123"_s << u"key"_s << QStringList{u"45"_s} << u"1234567890123"_s;
+    QTest::newRow("keys: two digits in one event at twelve")
+        << u"123456789012"_s << u"key"_s << QStringList{u"34"_s} << u"12345678901234"_s;
+    QTest::newRow("input method: a letter in the commit")
+        << u"1"_s << u"input method"_s << QStringList{u"7x"_s} << u"1"_s;
+    QTest::newRow("input method: digits")
+        << u"1"_s << u"input method"_s << QStringList{u"75"_s} << u"175"_s;
+    QTest::newRow("input method: beyond fourteen")
+        << u"1234567890123"_s << u"input method"_s << QStringList{u"45"_s} << u"1234567890123"_s;
+    QTest::newRow("drop: a letter in it") << u"1"_s << u"drop"_s << QStringList{u"2a3"_s} << u"1"_s;
+    QTest::newRow("drop: a number") << u"1"_s << u"drop"_s << QStringList{u"2,5"_s} << u"12,5"_s;
+    QTest::newRow("paste: an exponent")
+        << u"1"_s << u"paste"_s << QStringList{u"1e308"_s} << u"1"_s;
+    QTest::newRow("paste: a number")
+        << u"1"_s << u"paste"_s << QStringList{u"0.25"_s} << u"10.25"_s;
+}
+
+void LiveRatesTest::amountTakesOnlyItsCharactersByAnyRoute() {
+    QFETCH(QString, before);
+    QFETCH(QString, route);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, after);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    auto* amount = harness.control<QLineEdit>(u"ediFromValue"_s);
+    amount->setText(before);
+    amount->setFocus();
+    amount->end(false);
+    for (const QString& text : texts) {
+        if (route == u"key"_s) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(amount, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(amount, &release);
+        } else if (route == u"input method"_s) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(amount, &commit);
+        } else if (route == u"drop"_s) {
+            QMimeData data;
+            data.setText(text);
+            const QPointF end(amount->width() - 2, amount->height() / 2.0);
+            QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(amount, &enter);
+            QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(amount, &drop);
+        } else {
+            QApplication::clipboard()->setText(text);
+            amount->paste();
+        }
+    }
+    QCOMPARE(amount->text(), after);
 }
 
 void LiveRatesTest::loginPrompt() {

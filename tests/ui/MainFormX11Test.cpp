@@ -145,6 +145,8 @@ void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
     QTest::qWait(200);
     m_harness->setAnswer(quotes(9.8765));
     QMetaObject::invokeMethod(m_form->findChild<QTimer*>(u"Tick"_s), "timeout");
+    // The window takes its ticks queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QTest::qWait(200);
 
     const QPoint origin(62, 33);

@@ -122,6 +122,8 @@ void RepaintTest::tickRepaintsOnlyChangedTexts() {
     PaintRecorder recorder(&harness.form());
     harness.setAnswer(Quotes(eurUsdBid, usdJpyBid));
     QMetaObject::invokeMethod(tick, "timeout");
+    // The window takes its ticks queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(harness.requestCount(), std::size_t{5});
     if (changed.isEmpty()) {
         // Long enough for a repaint that was asked for to arrive.
