@@ -10,10 +10,14 @@
 #include <QTimer>
 
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 

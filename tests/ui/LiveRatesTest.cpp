@@ -23,9 +23,14 @@
 #include "tests/support/RawHttpServer.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/LabelControl.h"
+#include "ui/MessageBoxes.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
@@ -122,6 +127,10 @@ private Q_SLOTS:
     void damagedOrUnwritableSettingsAreLeftAlone();
     void conversion_data();
     void conversion();
+    void conversionMultipliesByTheRateOfItsOwnRefresh_data();
+    void conversionMultipliesByTheRateOfItsOwnRefresh();
+    void errorBoxAddsAFullStopAfterLettersAndDigits_data();
+    void errorBoxAddsAFullStopAfterLettersAndDigits();
     void conversionErrors_data();
     void conversionErrors();
     void swapSavesBothAndMakesThreeRequests();
@@ -341,6 +350,70 @@ void LiveRatesTest::conversion() {
     ClickButton(&harness.form(), kConvertButton);
     QCOMPARE(harness.requestCount(), std::size_t{5});
     QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), result);
+}
+
+void LiveRatesTest::conversionMultipliesByTheRateOfItsOwnRefresh_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("rateBefore");
+    QTest::addColumn<QString>("rateAfter");
+    QTest::addColumn<QString>("result");
+    // The answer changes between the last refresh and the conversion: the
+    // conversion's own request brings EURUSD 1.5 and USDJPY 110.
+    QTest::newRow("direct") << QByteArray() << u"1 EUR = 1.2345 USD"_s << u"1 EUR = 1.5 USD"_s
+                            << u"150"_s;
+    QTest::newRow("inverse") << "[General]\ncurfrom=14\ncurto=3\n"_ba << u"1 USD = 0.81 EUR"_s
+                             << u"1 USD = 0.6667 EUR"_s << u"66.67"_s;
+    QTest::newRow("across USD") << "[General]\ncurfrom=3\ncurto=6\n"_ba << u"1 EUR = 135.6345 JPY"_s
+                                << u"1 EUR = 165 JPY"_s << u"16500"_s;
+}
+
+void LiveRatesTest::conversionMultipliesByTheRateOfItsOwnRefresh() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, rateBefore);
+    QFETCH(QString, rateAfter);
+    QFETCH(QString, result);
+    FormHarness harness;
+    harness.setAnswer(Quotes(1.2345, 109.87));
+    if (!settings.isEmpty())
+        harness.writeSettings(settings);
+    QVERIFY(StartShown(harness));
+    QCOMPARE(Text(harness, u"labRate"_s), rateBefore);
+    harness.setAnswer(Quotes(1.5, 110));
+    harness.control<QLineEdit>(u"ediFromValue"_s)->setText(u"100"_s);
+    ClickButton(&harness.form(), kConvertButton);
+    QCOMPARE(harness.requestCount(), std::size_t{5});
+    QCOMPARE(Text(harness, u"labRate"_s), rateAfter);
+    QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), result);
+}
+
+void LiveRatesTest::errorBoxAddsAFullStopAfterLettersAndDigits_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << u"Access denied"_s << u"Access denied."_s;
+    QTest::newRow("digit") << u"Error 42"_s << u"Error 42."_s;
+    QTest::newRow("letter outside ASCII")
+        << u"Fehler beim Öffnen: ä"_s << u"Fehler beim Öffnen: ä."_s;
+    QTest::newRow("full stop") << u"Done."_s << u"Done."_s;
+    QTest::newRow("closing bracket") << u"Failed (code 3)"_s << u"Failed (code 3)"_s;
+    QTest::newRow("single quote") << u"'1,5'"_s << u"'1,5'"_s;
+    QTest::newRow("double quote") << u"Bad \"x\""_s << u"Bad \"x\""_s;
+    QTest::newRow("exclamation mark") << u"Stop!"_s << u"Stop!"_s;
+    QTest::newRow("slash, which sorts after the full stop") << u"a/b/"_s << u"a/b/."_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+// The default error box as the user sees it: application title, error
+// icon, the message with a full stop only after a character that sorts
+// after it.
+void LiveRatesTest::errorBoxAddsAFullStopAfterLettersAndDigits() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    ModalResponder responder;
+    MessageBoxes::ShowErrorBox(message);
+    QCOMPARE(responder.seen().size(), 1);
+    QCOMPARE(responder.seen().first().title, kTitle);
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    QCOMPARE(responder.seen().first().text, shown);
 }
 
 void LiveRatesTest::conversionErrors_data() {

@@ -11,9 +11,13 @@
 #include "BuildSettings.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/PictureControl.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
