@@ -168,7 +168,7 @@ TmainFormCurrencyConverter::TickHold::~TickHold() {
     if (--m_form.m_tickHolds == 0 && m_form.m_tickDue) {
         m_form.m_tickDue = false;
         // Runs once the code that held it has returned to the event loop.
-        QTimer::singleShot(0, &m_form, &TmainFormCurrencyConverter::TickTimer);
+        m_form.QueueTick();
     }
 }
 
@@ -200,11 +200,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     Tick = new QTimer(this);
     Tick->setObjectName(u"Tick"_s);
     Tick->setInterval(kTickInterval);
-    // Queued: Qt fires no timer again while that timer's own slot runs, so
-    // a box opened by a tick would otherwise stop every later tick until it
-    // is closed. Ticks go on while any modal box is open.
-    connect(Tick, &QTimer::timeout, this, &TmainFormCurrencyConverter::TickTimer,
-            Qt::QueuedConnection);
+    connect(Tick, &QTimer::timeout, this, &TmainFormCurrencyConverter::QueueTick);
     Tick->start();
 }
 
@@ -527,6 +523,24 @@ void TmainFormCurrencyConverter::FormCreate() {
 
 void TmainFormCurrencyConverter::FormShow() {
     Handle([this] { RefreshDisplay(); });
+}
+
+// Queued, not run from the timer's signal: Qt fires no timer again while
+// that timer's own slot runs, so a box opened by a tick would otherwise stop
+// every later tick until it is closed. Ticks go on while any modal box is
+// open. At most one tick waits in the queue: ticks that fall due while the
+// thread is busy are not stacked up.
+void TmainFormCurrencyConverter::QueueTick() {
+    if (m_tickQueued)
+        return;
+    m_tickQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tickQueued = false;
+            TickTimer();
+        },
+        Qt::QueuedConnection);
 }
 
 void TmainFormCurrencyConverter::TickTimer() {

@@ -163,6 +163,7 @@ private:
     void RestoreSelection();
     void FormCreate();
     void FormShow();
+    void QueueTick();
     void TickTimer();
 
     void RefreshDisplay();
@@ -264,6 +265,7 @@ private:
     bool m_terminateRequested = false;
     int m_tickHolds = 0;
     bool m_tickDue = false;
+    bool m_tickQueued = false;
     // Where the window manager cannot move it, the window follows the
     // pointer itself from this offset until the release.
     std::optional<QPoint> m_dragOffset;

@@ -65,6 +65,18 @@ private:
     bool m_holding = false;
 };
 
+// The real pause, a local event loop without user input, fifty times
+// shorter than the script asks for, with the window's own hooks.
+class QuickenedPause : public help::ScriptPause {
+public:
+    explicit QuickenedPause(help::TimerHooks hooks)
+        : m_pause(std::move(hooks)) {}
+    void Wait(int milliseconds) override { m_pause.Wait(milliseconds / 50); }
+
+private:
+    help::EventLoopPause m_pause;
+};
+
 const QList<int> kHelpVariant{5000, 5000, 1700};
 const QList<int> kCreditsVariant{8000, 5000};
 
@@ -81,6 +93,7 @@ private Q_SLOTS:
     void applicationHelpEvent_data();
     void applicationHelpEvent();
     void tickWaitsForTheEndOfTheRun();
+    void realPauseHoldsTheRealTimer();
 
 private:
     void start(const QString& argument, const QString& dataDirectory);
@@ -197,6 +210,38 @@ void HelpFromTheWindowTest::tickWaitsForTheEndOfTheRun() {
     // Once afterwards.
     QTRY_COMPARE(m_harness->requestCount(), before + 1);
     QTest::qWait(50);
+    QCOMPARE(m_harness->requestCount(), before + 1);
+}
+
+// The window's own timer, quickened, against the real pause: its ticks
+// fall due many times during the script and none refreshes inside it; the
+// one that fell due runs once, after the run.
+void HelpFromTheWindowTest::realPauseHoldsTheRealTimer() {
+    qputenv("CURRENCY_CONVERTER_DATA_DIR", CC_BUILD_DATA_DIR);
+    m_harness->setAnswer({{"EURUSD", 1.25, 1.2503, 0, 0, 0}});
+    auto& created = m_harness->create();
+    created.SetScriptPauseFactory(
+        [](const help::TimerHooks& hooks) { return std::make_unique<QuickenedPause>(hooks); });
+    QVERIFY(m_harness->start(u"help"_s));
+    auto* tick = created.findChild<QTimer*>(u"Tick"_s);
+    tick->stop();
+    form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form()));
+    int timeouts = 0;
+    connect(tick, &QTimer::timeout, this, [&] { ++timeouts; });
+    tick->setInterval(10);
+    tick->start();
+    const std::size_t before = m_harness->requestCount();
+    QTest::mousePress(&form(), Qt::LeftButton, {}, kHelpArea);
+    QTest::mouseRelease(&form(), Qt::LeftButton, {}, kHelpArea);
+    tick->stop();
+    QVERIFY2(timeouts >= 2, qPrintable(u"%1 timeouts during the run"_s.arg(timeouts)));
+    QCOMPARE(m_harness->requestCount(), before);
+    QCOMPARE(m_harness->control<PictureControl>(u"imaLeft"_s)->isVisible(), true);
+    QTRY_COMPARE(m_harness->requestCount(), before + 1);
+    // Once: nothing else is queued behind it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(m_harness->requestCount(), before + 1);
 }
 
