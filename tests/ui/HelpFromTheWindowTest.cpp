@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "help/ScriptPause.h"
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/ModalResponder.h"
 #include "tests/ui/support/PinnedLocale.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
@@ -94,6 +97,9 @@ private Q_SLOTS:
     void applicationHelpEvent();
     void tickWaitsForTheEndOfTheRun();
     void realPauseHoldsTheRealTimer();
+    void f1_data();
+    void f1();
+    void brokenCharacterGoesToTheErrorBox();
 
 private:
     void start(const QString& argument, const QString& dataDirectory);
@@ -242,6 +248,53 @@ void HelpFromTheWindowTest::realPauseHoldsTheRealTimer() {
     // Once: nothing else is queued behind it.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    QCOMPARE(m_harness->requestCount(), before + 1);
+}
+
+void HelpFromTheWindowTest::f1_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QList<int>>("waits");
+    QTest::newRow("help mode") << u"help"_s << kHelpVariant;
+    QTest::newRow("help mode off") << QString() << QList<int>();
+}
+
+// F1 on the window calls the help character up as the help area does, in
+// help mode only.
+void HelpFromTheWindowTest::f1() {
+    QFETCH(QString, argument);
+    QFETCH(QList<int>, waits);
+    start(argument, QStringLiteral(CC_BUILD_DATA_DIR));
+    form().activateWindow();
+    QTest::keyClick(&form(), Qt::Key_F1);
+    QCOMPARE(m_waits, waits);
+    QCOMPARE(m_harness->control<PictureControl>(u"imaLeft"_s)->isVisible(), !waits.isEmpty());
+}
+
+// A character file that is there but cannot be read: the run stops with an
+// error, which the default error box shows, and the window goes on.
+void HelpFromTheWindowTest::brokenCharacterGoesToTheErrorBox() {
+    QTemporaryDir data;
+    QVERIFY(QDir(data.path()).mkpath(u"msagent/chars"_s));
+    QFile broken(data.filePath(u"msagent/chars/merlin.acs"_s));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a character");
+    broken.close();
+    QApplication::setApplicationName(QString::fromUtf16(uitest::kApplicationTitle));
+    start(u"help"_s, data.path());
+    uitest::ModalResponder responder;
+    QTest::mousePress(&form(), Qt::LeftButton, {}, kHelpArea);
+    QTest::mouseRelease(&form(), Qt::LeftButton, {}, kHelpArea);
+    QCOMPARE(responder.seen().size(), 1);
+    QCOMPARE(responder.seen().first().title, QString::fromUtf16(uitest::kApplicationTitle));
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    QVERIFY2(responder.seen().first().text.contains(u"merlin.acs"_s),
+             qPrintable(responder.seen().first().text));
+    QCOMPARE(m_waits, QList<int>());
+    QVERIFY(!form().terminateRequested());
+    // The window goes on: the next tick refreshes.
+    const std::size_t before = m_harness->requestCount();
+    QMetaObject::invokeMethod(form().findChild<QTimer*>(u"Tick"_s), "timeout");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(m_harness->requestCount(), before + 1);
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -150,6 +151,12 @@ private Q_SLOTS:
     void ticksGoOnWhileABoxOpenedByATickIsOpen();
     void amountTakesOnlyItsCharactersByAnyRoute_data();
     void amountTakesOnlyItsCharactersByAnyRoute();
+    void bidThatIsNotANumber_data();
+    void bidThatIsNotANumber();
+    void swapOfOneCurrencyOnBothSides();
+    void amountLimitCountsTheWholeTextWhenPartIsSelected_data();
+    void amountLimitCountsTheWholeTextWhenPartIsSelected();
+    void loginCancelledDuringALaterRefresh();
     void loginPrompt();
     void cancelledLoginIsAStartupFailure();
 };
@@ -838,6 +845,126 @@ void LiveRatesTest::amountTakesOnlyItsCharactersByAnyRoute() {
         }
     }
     QCOMPARE(amount->text(), after);
+}
+
+void LiveRatesTest::bidThatIsNotANumber_data() {
+    QTest::addColumn<QString>("bidText");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NaN") << u"NaN"_s << u"NAN"_s;
+    QTest::newRow("INF") << u"INF"_s << u"INF"_s;
+    QTest::newRow("-inf") << u"-inf"_s << u"-INF"_s;
+}
+
+// A bid that is no number reaches the window: the sentence and the row's
+// bid show it, the rounding of its change fails, and the cycle ends there;
+// the rows below keep the texts of the last cycle though the answer moved
+// them, and the window goes on.
+void LiveRatesTest::bidThatIsNotANumber() {
+    QFETCH(QString, bidText);
+    QFETCH(QString, shown);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    const QStringList row3 = Row(harness, 3);
+    QCOMPARE(row3.at(1), u"109.87"_s);
+    std::string body = uitest::CannedAnswer(Quotes(1.2345, 111));
+    body.replace(body.find("1.2345"), 6, bidText.toStdString());
+    quoteserver::ServerFaults faults;
+    faults.bodyOverride = body;
+    harness.server().SetFaults(faults);
+    ModalResponder responder;
+    FireTick(harness);
+    QCOMPARE(responder.texts(), QStringList{u"Invalid floating point operation."_s});
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = %1 USD"_s.arg(shown));
+    QCOMPARE(Row(harness, 1).mid(0, 3), (QStringList{u"EURUSD"_s, shown, u"1.2348"_s}));
+    QCOMPARE(Row(harness, 1).at(3), u"0"_s); // the last cycle's change
+    QCOMPARE(Row(harness, 3), row3);
+    QVERIFY(!harness.form().terminateRequested());
+    // The next cycle's change of row 1 still has the bad bid as its
+    // previous one and ends there too; the one after it writes everything.
+    harness.setAnswer(Quotes(1.2345, 111));
+    FireTick(harness);
+    QCOMPARE(responder.seen().size(), 2);
+    QCOMPARE(Row(harness, 3).at(1), u"109.87"_s);
+    FireTick(harness);
+    QCOMPARE(responder.seen().size(), 2);
+    QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"0"_s}));
+    QCOMPARE(Row(harness, 3).at(1), u"111"_s);
+}
+
+void LiveRatesTest::swapOfOneCurrencyOnBothSides() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings("[General]\ncurfrom=3\ncurto=3\n"_ba);
+    QVERIFY(StartShown(harness));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1 EUR"_s);
+    harness.control<QLineEdit>(u"ediFromValue"_s)->setText(u"12.5"_s);
+    ClickButton(&harness.form(), kSwapButton);
+    QCOMPARE(harness.requestCount(), std::size_t{7});
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1 EUR"_s);
+    QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), u"12.5"_s);
+    const QByteArray stored = harness.readSettings();
+    QVERIFY(stored.contains("curfrom=3"));
+    QVERIFY(stored.contains("curto=3"));
+}
+
+void LiveRatesTest::amountLimitCountsTheWholeTextWhenPartIsSelected_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("selected"); // the last characters selected
+    QTest::addColumn<QString>("after");
+    QTest::newRow("fourteen, three selected: nothing replaces them")
+        << u"12345678901234"_s << 3 << u"12345678901234"_s;
+    QTest::newRow("fourteen, all selected: nothing replaces them")
+        << u"12345678901234"_s << 14 << u"12345678901234"_s;
+    QTest::newRow("thirteen, three selected: the digit replaces them")
+        << u"1234567890123"_s << 3 << u"12345678909"_s;
+}
+
+void LiveRatesTest::amountLimitCountsTheWholeTextWhenPartIsSelected() {
+    QFETCH(QString, before);
+    QFETCH(int, selected);
+    QFETCH(QString, after);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    auto* amount = harness.control<QLineEdit>(u"ediFromValue"_s);
+    amount->setText(before);
+    amount->setFocus();
+    amount->setSelection(static_cast<int>(before.size()) - selected, selected);
+    QTest::keyClicks(amount, u"9"_s);
+    QCOMPARE(amount->text(), after);
+}
+
+// The password the server takes changes while the window runs: a later
+// refresh asks again, the user cancels, and that request has failed.
+void LiveRatesTest::loginCancelledDuringALaterRefresh() {
+    quoteserver::ServerFaults faults;
+    faults.basicAuth = "ann:s3cret";
+    FormHarness harness(faults);
+    faults.bodyOverride = uitest::CannedAnswer(Quotes());
+    harness.server().SetFaults(faults);
+    ModalResponder responder;
+    int logins = 0;
+    responder.setDialogAnswer([&](QWidget* dialog) {
+        if (++logins == 1) {
+            dialog->findChild<QLineEdit*>(u"userName"_s)->setText(u"ann"_s);
+            dialog->findChild<QLineEdit*>(u"password"_s)->setText(u"s3cret"_s);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    QVERIFY(StartShown(harness));
+    QCOMPARE(logins, 1);
+    QVERIFY(!harness.form().terminateRequested());
+    faults.basicAuth = "ann:n3w";
+    harness.server().SetFaults(faults);
+    FireTick(harness);
+    QCOMPARE(logins, 2);
+    QCOMPARE(responder.seen().size(), 3);
+    QCOMPARE(responder.seen().at(2).text, kConnectionMessage);
+    QVERIFY(harness.form().terminateRequested());
 }
 
 void LiveRatesTest::loginPrompt() {
