@@ -1,8 +1,5 @@
 #include "help/ScriptPause.h"
 
-#include <memory>
-
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -31,30 +28,6 @@ void EventLoopPause::Wait(int milliseconds) {
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
     end.start(milliseconds);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-TimerHooks HoldPeriodicTimer(QTimer& timer, std::function<void()> tick) {
-    struct Held {
-        bool wasActive = false;
-        int remainingMs = 0;
-        QElapsedTimer since;
-    };
-    auto held = std::make_shared<Held>();
-    TimerHooks hooks;
-    hooks.hold = [&timer, held] {
-        held->wasActive = timer.isActive();
-        held->remainingMs = timer.remainingTime();
-        held->since.start();
-        timer.stop();
-    };
-    hooks.release = [&timer, held, tick = std::move(tick)] {
-        if (!held->wasActive)
-            return;
-        timer.start();
-        if (held->since.elapsed() >= held->remainingMs)
-            QTimer::singleShot(0, &timer, tick);
-    };
-    return hooks;
 }
 
 } // namespace help

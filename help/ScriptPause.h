@@ -2,8 +2,6 @@
 
 #include <functional>
 
-class QTimer;
-
 namespace help {
 
 // A pause of the help script: the character plays on while the script waits.
@@ -40,11 +38,5 @@ private:
     TimerHooks m_hooks;
     bool m_holding = false;
 };
-
-// Hooks for a periodic QTimer: hold stops it; release starts it again and,
-// when a timeout fell due while it was held, calls tick once, queued, so that
-// it runs after the handler that ran the script has returned. A timeout not
-// yet due comes a full interval after the release.
-TimerHooks HoldPeriodicTimer(QTimer& timer, std::function<void()> tick);
 
 } // namespace help

@@ -42,7 +42,10 @@ void GraphicControl::setAccessibleCell(QObject* table, int row, int column) {
 }
 
 void GraphicControl::setCursor(Qt::CursorShape cursor) {
+    if (cursor == m_cursor)
+        return;
     m_cursor = cursor;
+    Q_EMIT cursorChanged();
 }
 
 void GraphicControl::setToolTip(const QString& toolTip) {

@@ -70,6 +70,9 @@ Q_SIGNALS:
     void mouseMove(Qt::KeyboardModifiers modifiers, QPoint pos);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void clicked();
+    // The pointer shape changed; the host shows it at once where the
+    // pointer rests on the control, without waiting for the next move.
+    void cursorChanged();
 
 protected:
     // Asks the surface to repaint the control's current rectangle.

@@ -20,6 +20,10 @@ void GraphicControlHost::add(GraphicControl* control) {
         std::erase(m_controls, control);
         m_surface->update(); // its area shows what lies below it now
     });
+    QObject::connect(control, &GraphicControl::cursorChanged, &m_connections, [this] {
+        if (m_pointer)
+            updateCursor(*m_pointer);
+    });
 }
 
 GraphicControl* GraphicControlHost::controlAt(QPoint pos) const {
@@ -40,6 +44,7 @@ void GraphicControlHost::paint(QPainter& painter, const QRegion& dirty) const {
 
 void GraphicControlHost::mousePress(const QMouseEvent& event) {
     const QPoint pos = event.position().toPoint();
+    m_pointer = pos;
     GraphicControl* control = target(pos);
     if (!control)
         return;
@@ -59,6 +64,7 @@ void GraphicControlHost::mouseDoubleClick(const QMouseEvent& event) {
 
 void GraphicControlHost::mouseMove(const QMouseEvent& event) {
     const QPoint pos = event.position().toPoint();
+    m_pointer = pos;
     // A release that never reached us (a system move, a lost grab) must not
     // leave every later move with the control pressed long ago.
     if (m_capture && !(event.buttons() & Qt::LeftButton))
@@ -70,6 +76,7 @@ void GraphicControlHost::mouseMove(const QMouseEvent& event) {
 
 void GraphicControlHost::mouseRelease(const QMouseEvent& event) {
     const QPoint pos = event.position().toPoint();
+    m_pointer = pos;
     const QPointer<GraphicControl> control = target(pos);
     if (!control)
         return;

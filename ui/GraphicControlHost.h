@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QObject>
@@ -57,5 +58,8 @@ private:
     QObject m_connections;
     std::vector<GraphicControl*> m_controls;
     QPointer<GraphicControl> m_capture;
+    // Where the last pointer event put the pointer: a control's new shape is
+    // shown there at once, even while moves are held (a modal pause).
+    std::optional<QPoint> m_pointer;
     bool m_clickPending = false;
 };

@@ -1,9 +1,12 @@
 #include "ui/uMainCurrencyConverter.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHash>
 #include <QIcon>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
@@ -11,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QUrl>
+#include <QValidator>
 #include <QWindow>
 
 #include "BuildSettings.h"
@@ -51,6 +55,22 @@ namespace {
 
 // The amount stops taking typed characters at this length.
 constexpr qsizetype kMaxAmountLength = 14;
+
+// The characters the amount is made of; whatever route text takes into it
+// (keys, an input method, a drop, a paste), nothing else enters.
+bool IsAmountCharacter(QChar c) {
+    return c == u',' || c == u'.' || (c >= u'0' && c <= u'9');
+}
+
+// Refuses any edit whose result holds a character outside the amount's
+// set; the typed-length rule is the key filter's.
+class AmountCharacters final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return std::ranges::all_of(input, IsAmountCharacter) ? Acceptable : Invalid;
+    }
+};
 
 // Edit boxes and drop-down lists are drawn flat, in the system colours. The
 // lists open as a plain list below the box, so that they show the design's
@@ -148,7 +168,7 @@ TmainFormCurrencyConverter::TickHold::~TickHold() {
     if (--m_form.m_tickHolds == 0 && m_form.m_tickDue) {
         m_form.m_tickDue = false;
         // Runs once the code that held it has returned to the event loop.
-        QTimer::singleShot(0, &m_form, &TmainFormCurrencyConverter::TickTimer);
+        m_form.QueueTick();
     }
 }
 
@@ -180,7 +200,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     Tick = new QTimer(this);
     Tick->setObjectName(u"Tick"_s);
     Tick->setInterval(kTickInterval);
-    connect(Tick, &QTimer::timeout, this, &TmainFormCurrencyConverter::TickTimer);
+    connect(Tick, &QTimer::timeout, this, &TmainFormCurrencyConverter::QueueTick);
     Tick->start();
 }
 
@@ -333,6 +353,7 @@ void TmainFormCurrencyConverter::BindHandlers() {
     connect(comboIntoCurrency, &QComboBox::activated, this,
             [this] { Handle([this] { comboIntoCurrencyChange(); }); });
     ediFromValue->installEventFilter(this);
+    ediFromValue->setValidator(new AmountCharacters(ediFromValue));
     connect(ediFromValue, &QLineEdit::returnPressed, this, &Form::PressConvert);
     BindShortcuts();
 }
@@ -504,6 +525,24 @@ void TmainFormCurrencyConverter::FormShow() {
     Handle([this] { RefreshDisplay(); });
 }
 
+// Queued, not run from the timer's signal: Qt fires no timer again while
+// that timer's own slot runs, so a box opened by a tick would otherwise stop
+// every later tick until it is closed. Ticks go on while any modal box is
+// open. At most one tick waits in the queue: ticks that fall due while the
+// thread is busy are not stacked up.
+void TmainFormCurrencyConverter::QueueTick() {
+    if (m_tickQueued)
+        return;
+    m_tickQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tickQueued = false;
+            TickTimer();
+        },
+        Qt::QueuedConnection);
+}
+
 void TmainFormCurrencyConverter::TickTimer() {
     if (!m_started || m_terminateRequested)
         return;
@@ -582,8 +621,7 @@ void TmainFormCurrencyConverter::comboIntoCurrencyChange() {
 }
 
 void TmainFormCurrencyConverter::ediFromValueKeyPress(QChar& key) const {
-    const bool candidate =
-        key == QChar(u'\b') || key == u',' || key == u'.' || (key >= u'0' && key <= u'9');
+    const bool candidate = key == QChar(u'\b') || IsAmountCharacter(key);
     if (!candidate || ediFromValue->text().size() >= kMaxAmountLength)
         key = QChar();
 }
@@ -625,16 +663,39 @@ bool TmainFormCurrencyConverter::event(QEvent* event) {
 // nothing (arrows, Delete), the focus keys and Return, which converts,
 // pass untouched.
 bool TmainFormCurrencyConverter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != ediFromValue || event->type() != QEvent::KeyPress)
+    if (watched != ediFromValue)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::InputMethod) {
+        // A committed text is typed text: it enters whole or not at all.
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (!TypedTextPasses(input->commitString()))
+            input->setCommitString(QString());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
     const auto* keyEvent = static_cast<const QKeyEvent*>(event);
     const int key = keyEvent->key();
-    if (keyEvent->text().size() != 1 || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+    if (keyEvent->text().isEmpty() || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
         key == Qt::Key_Delete || key == Qt::Key_Return || key == Qt::Key_Enter)
         return false;
-    QChar typed = keyEvent->text().front();
-    ediFromValueKeyPress(typed);
-    return typed.isNull();
+    return !TypedTextPasses(keyEvent->text());
+}
+
+// One UTF-16 unit goes through the key filter; a longer text (a character
+// outside the BMP, a compose sequence, an input method's commit) passes
+// only when each of its characters is an amount character and all of them
+// fit below the limit.
+bool TmainFormCurrencyConverter::TypedTextPasses(const QString& text) const {
+    if (text.isEmpty())
+        return true;
+    if (text.size() == 1) {
+        QChar typed = text.front();
+        ediFromValueKeyPress(typed);
+        return !typed.isNull();
+    }
+    return std::ranges::all_of(text, IsAmountCharacter) &&
+           ediFromValue->text().size() + text.size() <= kMaxAmountLength;
 }
 
 void TmainFormCurrencyConverter::paintEvent(QPaintEvent* event) {

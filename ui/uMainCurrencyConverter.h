@@ -163,6 +163,7 @@ private:
     void RestoreSelection();
     void FormCreate();
     void FormShow();
+    void QueueTick();
     void TickTimer();
 
     void RefreshDisplay();
@@ -174,6 +175,9 @@ private:
     void comboIntoCurrencyChange();
     // Replaces the typed character by a null character to discard it.
     void ediFromValueKeyPress(QChar& key) const;
+    // Whether a typed text (a key's or an input method's) may enter the
+    // amount.
+    bool TypedTextPasses(const QString& text) const;
 
     // Pointer handlers, bound to the pictures' signals: press and release
     // get the button, the keys and the position relative to the picture.
@@ -261,6 +265,7 @@ private:
     bool m_terminateRequested = false;
     int m_tickHolds = 0;
     bool m_tickDue = false;
+    bool m_tickQueued = false;
     // Where the window manager cannot move it, the window follows the
     // pointer itself from this offset until the release.
     std::optional<QPoint> m_dragOffset;

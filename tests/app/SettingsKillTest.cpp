@@ -1,5 +1,6 @@
 // The settings file survives a program killed while it writes: whatever the
-// moment of the kill, the file reads back whole, with a selector index.
+// moment of the kill, the file holds exactly one of the two complete states
+// the writer alternates between, byte for byte, or is not there yet.
 
 #include <csignal>
 #include <random>
@@ -22,6 +23,17 @@ private Q_SLOTS:
 };
 
 void SettingsKillTest::killedWhileWriting() {
+    // The two states as a save writes them, each into a file of its own.
+    QList<QByteArray> states;
+    for (const int index : {4, 11}) {
+        QTemporaryDir scratch;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
+        SavedSelection::SaveFrom(index);
+        QFile file(scratch.filePath(u"CurrencyConverter.conf"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        states << file.readAll();
+        QVERIFY(states.last().contains("curfrom=" + QByteArray::number(index)));
+    }
     QTemporaryDir config;
     QVERIFY(config.isValid());
     std::mt19937 random(20261216);
@@ -31,6 +43,7 @@ void SettingsKillTest::killedWhileWriting() {
         QProcess writer;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_CONFIG_HOME"_s, config.path());
+        environment.insert(u"XDG_CONFIG_DIRS"_s, config.filePath(u"xdg"_s));
         writer.setProcessEnvironment(environment);
         writer.start(QStringLiteral(SETTINGS_WRITER), {});
         QVERIFY(writer.waitForStarted());
@@ -43,10 +56,7 @@ void SettingsKillTest::killedWhileWriting() {
             continue; // killed before its first write
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
-        const std::optional<QByteArray> stored = SettingsFile::Value(content, "curfrom");
-        QVERIFY2(stored.has_value(), content.constData());
-        const std::optional<int> index = SavedSelection::ReadIndex(*stored);
-        QVERIFY2(index && *index >= 0 && *index < 18, stored->constData());
+        QVERIFY2(content == states[0] || content == states[1], content.constData());
     }
 }
 

@@ -68,6 +68,9 @@ void CharacterWindowX11Test::characterWindowIsTranslucentOnTopAndUnfocused() {
 }
 
 // A click made while the script pauses reaches the window after the pause.
+// However long xdotool takes, the script keeps pausing until the click has
+// been made and one pause more has passed, in which the click reaches this
+// program; none of it may be delivered before the last pause ends.
 void CharacterWindowX11Test::clicksWaitUntilTheScriptPauseEnds() {
     struct ClickTarget : QWidget {
         int presses = 0;
@@ -78,16 +81,20 @@ void CharacterWindowX11Test::clicksWaitUntilTheScriptPauseEnds() {
     QVERIFY(QTest::qWaitForWindowExposed(&target));
     const QPoint centre = target.mapToGlobal(QPoint(100, 75));
 
-    bool clicked = false;
-    QTimer::singleShot(100, &target, [&] {
-        clicked =
-            QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(centre.x()),
-                                             QString::number(centre.y()), u"click"_s, u"1"_s}) == 0;
-    });
+    QProcess xdotool;
+    xdotool.start(u"xdotool"_s, {u"mousemove"_s, QString::number(centre.x()),
+                                 QString::number(centre.y()), u"click"_s, u"1"_s});
     help::EventLoopPause pause;
-    pause.Wait(800);
-    QVERIFY(clicked);
-    QCOMPARE(target.presses, 0);
+    int pausesSinceTheClick = -1;
+    for (int pauses = 0; pausesSinceTheClick < 1; ++pauses) {
+        QVERIFY2(pauses < 300, "xdotool never finished");
+        pause.Wait(200);
+        QCOMPARE(target.presses, 0);
+        if (xdotool.state() == QProcess::NotRunning)
+            ++pausesSinceTheClick;
+    }
+    QCOMPARE(xdotool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(xdotool.exitCode(), 0);
     QTRY_COMPARE(target.presses, 1);
 }
 

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "BuildSettings.h"
 #include "help/AgentCharacter.h"
@@ -127,8 +126,6 @@ private Q_SLOTS:
     void secondMoveFollowsTheWindow();
     void keepsTheCharacterUntilTheNextRunReplacesIt();
     void aBrokenCharacterFileStopsTheRunWithAnError();
-    void heldTimerTicksOnceAfterThePauseWhenItFellDue();
-    void heldTimerThatWasNotDueJustRestarts();
     void dataDirectoryComesFromTheEnvironmentOrTheBuild();
 };
 
@@ -286,44 +283,6 @@ void HelpAssistantTest::aBrokenCharacterFileStopsTheRunWithAnError() {
         QVERIFY2(QString::fromUtf8(error.what()).contains(data.characterFile()), error.what());
     }
     QCOMPARE(host.log, QStringList{u"ResetBackgroundCursor"_s});
-}
-
-// The window's refresh timer during a real pause: no tick while the script
-// waits, one queued tick after it when one fell due.
-void HelpAssistantTest::heldTimerTicksOnceAfterThePauseWhenItFellDue() {
-    QTimer timer;
-    timer.setInterval(50);
-    int timeouts = 0;
-    int ticks = 0;
-    connect(&timer, &QTimer::timeout, &timer, [&] { ++timeouts; });
-    timer.start();
-    {
-        help::EventLoopPause pause(help::HoldPeriodicTimer(timer, [&] { ++ticks; }));
-        pause.Wait(180);
-        pause.Wait(100);
-        QCOMPARE(timeouts, 0);
-        QVERIFY(!timer.isActive());
-    }
-    QCOMPARE(ticks, 0); // queued, not run inside the handler
-    QVERIFY(timer.isActive());
-    QCoreApplication::processEvents();
-    QCOMPARE(ticks, 1);
-    QCOMPARE(timeouts, 0);
-}
-
-void HelpAssistantTest::heldTimerThatWasNotDueJustRestarts() {
-    QTimer timer;
-    timer.setInterval(60000);
-    int ticks = 0;
-    timer.start();
-    {
-        help::EventLoopPause pause(help::HoldPeriodicTimer(timer, [&] { ++ticks; }));
-        pause.Wait(20);
-    }
-    QCoreApplication::processEvents();
-    QCOMPARE(ticks, 0);
-    QVERIFY(timer.isActive());
-    QCOMPARE(timer.interval(), 60000);
 }
 
 void HelpAssistantTest::dataDirectoryComesFromTheEnvironmentOrTheBuild() {

@@ -3,16 +3,24 @@
 // character file. The script's pauses are recorded instead of waited for.
 
 #include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "help/ScriptPause.h"
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/ModalResponder.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
@@ -28,9 +36,11 @@ QRegion Shape(const QString& mask) {
 // end, as the real pause does, and lets a tick fall due in every pause.
 class RecordingPause : public help::ScriptPause {
 public:
-    RecordingPause(help::TimerHooks hooks, QList<int>& waits, QTimer* tick)
+    RecordingPause(help::TimerHooks hooks, QList<int>& waits, QList<Qt::CursorShape>& cursors,
+                   QTimer* tick)
         : m_hooks(std::move(hooks))
         , m_waits(waits)
+        , m_cursors(cursors)
         , m_tick(tick) {}
     ~RecordingPause() override {
         if (m_holding)
@@ -42,14 +52,32 @@ public:
             m_hooks.hold();
         }
         m_waits << milliseconds;
+        // What the pointer shows while the script pauses: no move reaches
+        // the window to change it meanwhile.
+        m_cursors << static_cast<QWidget*>(m_tick->parent())->cursor().shape();
         QMetaObject::invokeMethod(m_tick, "timeout");
+        // The window takes its ticks queued.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
 private:
     help::TimerHooks m_hooks;
     QList<int>& m_waits;
+    QList<Qt::CursorShape>& m_cursors;
     QTimer* m_tick;
     bool m_holding = false;
+};
+
+// The real pause, a local event loop without user input, fifty times
+// shorter than the script asks for, with the window's own hooks.
+class QuickenedPause : public help::ScriptPause {
+public:
+    explicit QuickenedPause(help::TimerHooks hooks)
+        : m_pause(std::move(hooks)) {}
+    void Wait(int milliseconds) override { m_pause.Wait(milliseconds / 50); }
+
+private:
+    help::EventLoopPause m_pause;
 };
 
 const QList<int> kHelpVariant{5000, 5000, 1700};
@@ -68,6 +96,10 @@ private Q_SLOTS:
     void applicationHelpEvent_data();
     void applicationHelpEvent();
     void tickWaitsForTheEndOfTheRun();
+    void realPauseHoldsTheRealTimer();
+    void f1_data();
+    void f1();
+    void brokenCharacterGoesToTheErrorBox();
 
 private:
     void start(const QString& argument, const QString& dataDirectory);
@@ -75,12 +107,14 @@ private:
 
     std::unique_ptr<FormHarness> m_harness;
     QList<int> m_waits;
+    QList<Qt::CursorShape> m_cursors;
     QTemporaryDir m_emptyDataDirectory;
 };
 
 void HelpFromTheWindowTest::init() {
     m_harness = std::make_unique<FormHarness>();
     m_waits.clear();
+    m_cursors.clear();
 }
 
 void HelpFromTheWindowTest::cleanup() {
@@ -94,7 +128,7 @@ void HelpFromTheWindowTest::start(const QString& argument, const QString& dataDi
     auto& created = m_harness->create();
     auto* tick = created.findChild<QTimer*>(u"Tick"_s);
     created.SetScriptPauseFactory([this, tick](const help::TimerHooks& hooks) {
-        return std::make_unique<RecordingPause>(hooks, m_waits, tick);
+        return std::make_unique<RecordingPause>(hooks, m_waits, m_cursors, tick);
     });
     QVERIFY(m_harness->start(argument));
     tick->stop();
@@ -142,8 +176,12 @@ void HelpFromTheWindowTest::helpArea() {
     QCOMPARE(form().mask(), Shape(expanded ? u"mask_with_rates.bmp"_s : u"mask.bmp"_s));
     QCOMPARE(m_harness->control<PictureControl>(u"imaLeft"_s)->isVisible(), expanded);
     QCOMPARE(m_harness->control<PictureControl>(u"imaRight"_s)->isVisible(), !expanded);
-    // Every run puts the default pointer back on the background.
+    // Every run puts the default pointer back on the background, and the
+    // window shows it at once, from the first pause on, though the pointer
+    // has not moved since it showed the help pointer.
     QCOMPARE(m_harness->control<PictureControl>(u"imaBackGround"_s)->cursor(), Qt::ArrowCursor);
+    QCOMPARE(m_cursors, QList<Qt::CursorShape>(waits.size(), Qt::ArrowCursor));
+    QCOMPARE(form().cursor().shape(), Qt::ArrowCursor);
 }
 
 void HelpFromTheWindowTest::applicationHelpEvent_data() {
@@ -178,6 +216,85 @@ void HelpFromTheWindowTest::tickWaitsForTheEndOfTheRun() {
     // Once afterwards.
     QTRY_COMPARE(m_harness->requestCount(), before + 1);
     QTest::qWait(50);
+    QCOMPARE(m_harness->requestCount(), before + 1);
+}
+
+// The window's own timer, quickened, against the real pause: its ticks
+// fall due many times during the script and none refreshes inside it; the
+// one that fell due runs once, after the run.
+void HelpFromTheWindowTest::realPauseHoldsTheRealTimer() {
+    qputenv("CURRENCY_CONVERTER_DATA_DIR", CC_BUILD_DATA_DIR);
+    m_harness->setAnswer({{"EURUSD", 1.25, 1.2503, 0, 0, 0}});
+    auto& created = m_harness->create();
+    created.SetScriptPauseFactory(
+        [](const help::TimerHooks& hooks) { return std::make_unique<QuickenedPause>(hooks); });
+    QVERIFY(m_harness->start(u"help"_s));
+    auto* tick = created.findChild<QTimer*>(u"Tick"_s);
+    tick->stop();
+    form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form()));
+    int timeouts = 0;
+    connect(tick, &QTimer::timeout, this, [&] { ++timeouts; });
+    tick->setInterval(10);
+    tick->start();
+    const std::size_t before = m_harness->requestCount();
+    QTest::mousePress(&form(), Qt::LeftButton, {}, kHelpArea);
+    QTest::mouseRelease(&form(), Qt::LeftButton, {}, kHelpArea);
+    tick->stop();
+    QVERIFY2(timeouts >= 2, qPrintable(u"%1 timeouts during the run"_s.arg(timeouts)));
+    QCOMPARE(m_harness->requestCount(), before);
+    QCOMPARE(m_harness->control<PictureControl>(u"imaLeft"_s)->isVisible(), true);
+    QTRY_COMPARE(m_harness->requestCount(), before + 1);
+    // Once: nothing else is queued behind it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_harness->requestCount(), before + 1);
+}
+
+void HelpFromTheWindowTest::f1_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QList<int>>("waits");
+    QTest::newRow("help mode") << u"help"_s << kHelpVariant;
+    QTest::newRow("help mode off") << QString() << QList<int>();
+}
+
+// F1 on the window calls the help character up as the help area does, in
+// help mode only.
+void HelpFromTheWindowTest::f1() {
+    QFETCH(QString, argument);
+    QFETCH(QList<int>, waits);
+    start(argument, QStringLiteral(CC_BUILD_DATA_DIR));
+    form().activateWindow();
+    QTest::keyClick(&form(), Qt::Key_F1);
+    QCOMPARE(m_waits, waits);
+    QCOMPARE(m_harness->control<PictureControl>(u"imaLeft"_s)->isVisible(), !waits.isEmpty());
+}
+
+// A character file that is there but cannot be read: the run stops with an
+// error, which the default error box shows, and the window goes on.
+void HelpFromTheWindowTest::brokenCharacterGoesToTheErrorBox() {
+    QTemporaryDir data;
+    QVERIFY(QDir(data.path()).mkpath(u"msagent/chars"_s));
+    QFile broken(data.filePath(u"msagent/chars/merlin.acs"_s));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a character");
+    broken.close();
+    QApplication::setApplicationName(QString::fromUtf16(uitest::kApplicationTitle));
+    start(u"help"_s, data.path());
+    uitest::ModalResponder responder;
+    QTest::mousePress(&form(), Qt::LeftButton, {}, kHelpArea);
+    QTest::mouseRelease(&form(), Qt::LeftButton, {}, kHelpArea);
+    QCOMPARE(responder.seen().size(), 1);
+    QCOMPARE(responder.seen().first().title, QString::fromUtf16(uitest::kApplicationTitle));
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    QVERIFY2(responder.seen().first().text.contains(u"merlin.acs"_s),
+             qPrintable(responder.seen().first().text));
+    QCOMPARE(m_waits, QList<int>());
+    QVERIFY(!form().terminateRequested());
+    // The window goes on: the next tick refreshes.
+    const std::size_t before = m_harness->requestCount();
+    QMetaObject::invokeMethod(form().findChild<QTimer*>(u"Tick"_s), "timeout");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(m_harness->requestCount(), before + 1);
 }
 

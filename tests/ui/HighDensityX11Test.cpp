@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/FormDesign.h"
 #include "ui/JpegResource.h"
 #include "ui/PictureControl.h"
@@ -20,6 +21,9 @@
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 

@@ -10,10 +10,14 @@
 #include <QTimer>
 
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
@@ -256,6 +260,8 @@ void KeyboardAndAccessibilityTest::changesAreAnnounced() {
     g_events.clear();
     m_harness->setAnswer({Quote("EURUSD", 1.5), Quote("USDJPY", 110)});
     QMetaObject::invokeMethod(form().findChild<QTimer*>(u"Tick"_s), "timeout");
+    // The window takes its ticks queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QList<QString> renamed;
     for (const auto& [type, object] : g_events) {
         if (type == QAccessible::NameChanged)

@@ -6,10 +6,16 @@
 #include <chrono>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -18,9 +24,14 @@
 #include "tests/support/RawHttpServer.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/LabelControl.h"
+#include "ui/MessageBoxes.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
@@ -71,9 +82,11 @@ QTimer* TickOf(FormHarness& harness) {
     return harness.form().findChild<QTimer*>(u"Tick"_s);
 }
 
-// One tick of the form's own timer, without waiting five seconds.
+// One tick of the form's own timer, without waiting five seconds: its
+// timeout, then the queued call it posts to the window.
 void FireTick(FormHarness& harness) {
     QMetaObject::invokeMethod(TickOf(harness), "timeout");
+    QCoreApplication::sendPostedEvents(&harness.form(), QEvent::MetaCall);
 }
 
 QString Text(FormHarness& harness, const QString& label) {
@@ -115,6 +128,10 @@ private Q_SLOTS:
     void damagedOrUnwritableSettingsAreLeftAlone();
     void conversion_data();
     void conversion();
+    void conversionMultipliesByTheRateOfItsOwnRefresh_data();
+    void conversionMultipliesByTheRateOfItsOwnRefresh();
+    void errorBoxAddsAFullStopAfterLettersAndDigits_data();
+    void errorBoxAddsAFullStopAfterLettersAndDigits();
     void conversionErrors_data();
     void conversionErrors();
     void swapSavesBothAndMakesThreeRequests();
@@ -130,6 +147,16 @@ private Q_SLOTS:
     void dripServerIsLeftAtTheStoredDeadline();
     void nilItemsAndEmptyAnswers();
     void zeroBidGoesToTheErrorBox();
+    void ticksGoOnWhileABoxOpenedByATickIsOpen_data();
+    void ticksGoOnWhileABoxOpenedByATickIsOpen();
+    void amountTakesOnlyItsCharactersByAnyRoute_data();
+    void amountTakesOnlyItsCharactersByAnyRoute();
+    void bidThatIsNotANumber_data();
+    void bidThatIsNotANumber();
+    void swapOfOneCurrencyOnBothSides();
+    void amountLimitCountsTheWholeTextWhenPartIsSelected_data();
+    void amountLimitCountsTheWholeTextWhenPartIsSelected();
+    void loginCancelledDuringALaterRefresh();
     void loginPrompt();
     void cancelledLoginIsAStartupFailure();
 };
@@ -330,6 +357,70 @@ void LiveRatesTest::conversion() {
     ClickButton(&harness.form(), kConvertButton);
     QCOMPARE(harness.requestCount(), std::size_t{5});
     QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), result);
+}
+
+void LiveRatesTest::conversionMultipliesByTheRateOfItsOwnRefresh_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("rateBefore");
+    QTest::addColumn<QString>("rateAfter");
+    QTest::addColumn<QString>("result");
+    // The answer changes between the last refresh and the conversion: the
+    // conversion's own request brings EURUSD 1.5 and USDJPY 110.
+    QTest::newRow("direct") << QByteArray() << u"1 EUR = 1.2345 USD"_s << u"1 EUR = 1.5 USD"_s
+                            << u"150"_s;
+    QTest::newRow("inverse") << "[General]\ncurfrom=14\ncurto=3\n"_ba << u"1 USD = 0.81 EUR"_s
+                             << u"1 USD = 0.6667 EUR"_s << u"66.67"_s;
+    QTest::newRow("across USD") << "[General]\ncurfrom=3\ncurto=6\n"_ba << u"1 EUR = 135.6345 JPY"_s
+                                << u"1 EUR = 165 JPY"_s << u"16500"_s;
+}
+
+void LiveRatesTest::conversionMultipliesByTheRateOfItsOwnRefresh() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, rateBefore);
+    QFETCH(QString, rateAfter);
+    QFETCH(QString, result);
+    FormHarness harness;
+    harness.setAnswer(Quotes(1.2345, 109.87));
+    if (!settings.isEmpty())
+        harness.writeSettings(settings);
+    QVERIFY(StartShown(harness));
+    QCOMPARE(Text(harness, u"labRate"_s), rateBefore);
+    harness.setAnswer(Quotes(1.5, 110));
+    harness.control<QLineEdit>(u"ediFromValue"_s)->setText(u"100"_s);
+    ClickButton(&harness.form(), kConvertButton);
+    QCOMPARE(harness.requestCount(), std::size_t{5});
+    QCOMPARE(Text(harness, u"labRate"_s), rateAfter);
+    QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), result);
+}
+
+void LiveRatesTest::errorBoxAddsAFullStopAfterLettersAndDigits_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << u"Access denied"_s << u"Access denied."_s;
+    QTest::newRow("digit") << u"Error 42"_s << u"Error 42."_s;
+    QTest::newRow("letter outside ASCII")
+        << u"Fehler beim Öffnen: ä"_s << u"Fehler beim Öffnen: ä."_s;
+    QTest::newRow("full stop") << u"Done."_s << u"Done."_s;
+    QTest::newRow("closing bracket") << u"Failed (code 3)"_s << u"Failed (code 3)"_s;
+    QTest::newRow("single quote") << u"'1,5'"_s << u"'1,5'"_s;
+    QTest::newRow("double quote") << u"Bad \"x\""_s << u"Bad \"x\""_s;
+    QTest::newRow("exclamation mark") << u"Stop!"_s << u"Stop!"_s;
+    QTest::newRow("slash, which sorts after the full stop") << u"a/b/"_s << u"a/b/."_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+// The default error box as the user sees it: application title, error
+// icon, the message with a full stop only after a character that sorts
+// after it.
+void LiveRatesTest::errorBoxAddsAFullStopAfterLettersAndDigits() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    ModalResponder responder;
+    MessageBoxes::ShowErrorBox(message);
+    QCOMPARE(responder.seen().size(), 1);
+    QCOMPARE(responder.seen().first().title, kTitle);
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    QCOMPARE(responder.seen().first().text, shown);
 }
 
 void LiveRatesTest::conversionErrors_data() {
@@ -620,6 +711,260 @@ void LiveRatesTest::zeroBidGoesToTheErrorBox() {
     harness.setAnswer(Quotes());
     FireTick(harness);
     QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"-1.2345"_s}));
+}
+
+void LiveRatesTest::ticksGoOnWhileABoxOpenedByATickIsOpen_data() {
+    QTest::addColumn<bool>("serverGone");
+    QTest::newRow("error box of a zero bid") << false;
+    QTest::newRow("connection message") << true;
+}
+
+// The window's real timer, quickened: the box a tick opens runs its own
+// event loop, and the ticks that fall due meanwhile must refresh inside it.
+void LiveRatesTest::ticksGoOnWhileABoxOpenedByATickIsOpen() {
+    QFETCH(bool, serverGone);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings("[General]\ncurfrom=14\ncurto=3\n"_ba); // USD to EUR: 1 / EURUSD
+    QVERIFY(StartShown(harness));
+    ModalResponder responder;
+    std::size_t requestsAtOpen = 0;
+    QString rateWhenAnswered;
+    if (serverGone) {
+        // Each tick inside the message fails again and opens another one
+        // over it; the second one is the proof.
+        responder.setAnswerWhen([&] { return responder.seen().size() >= 2; }, 20000);
+        harness.server().Stop();
+    } else {
+        // Once the box is open the server answers well again: three more
+        // cycles run inside the box, the last of them rewrites the sentence.
+        responder.setOnOpen([&] {
+            if (responder.seen().size() == 1) {
+                requestsAtOpen = harness.requestCount();
+                harness.setAnswer(Quotes(1.25));
+            }
+        });
+        responder.setAnswerWhen(
+            [&] {
+                if (harness.requestCount() < requestsAtOpen + 3)
+                    return false;
+                rateWhenAnswered = Text(harness, u"labRate"_s);
+                return true;
+            },
+            20000);
+        harness.setAnswer(Quotes(0));
+    }
+    QTimer* tick = TickOf(harness);
+    tick->setInterval(50);
+    tick->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!responder.seen().isEmpty() && !QApplication::activeModalWidget() &&
+                                 (serverGone
+                                      ? harness.form().terminateRequested()
+                                      : !rateWhenAnswered.isEmpty() || responder.readyMissed()),
+                             30000);
+    tick->stop();
+    QVERIFY2(!responder.readyMissed(), "no tick ran while the box was open");
+    if (serverGone) {
+        QVERIFY(responder.seen().size() >= 2);
+        for (const uitest::SeenModal& seen : responder.seen())
+            QCOMPARE(seen.text, kConnectionMessage);
+    } else {
+        QCOMPARE(responder.texts().first(), u"Floating point division by zero."_s);
+        QCOMPARE(rateWhenAnswered, u"1 USD = 0.8 EUR"_s);
+        QVERIFY(!harness.form().terminateRequested());
+        // And after the box, the timer goes on.
+        const std::size_t afterBox = harness.requestCount();
+        tick->start();
+        QTRY_VERIFY_WITH_TIMEOUT(harness.requestCount() > afterBox, 20000);
+        tick->stop();
+    }
+}
+
+void LiveRatesTest::amountTakesOnlyItsCharactersByAnyRoute_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("after");
+    // Each text is one key event's text: a character outside the BMP comes
+    // as two UTF-16 units in one event.
+    QTest::newRow("keys: accents, symbols, an emoji")
+        << u"100"_s << u"key"_s << QStringList{u"é"_s, u"€"_s, u"9"_s, u"😀"_s, u"Z"_s} << u"1009"_s;
+    QTest::newRow("keys: an emoji at thirteen characters")
+        << u"1234567890123"_s << u"key"_s << QStringList{u"😀"_s} << u"1234567890123"_s;
+    QTest::newRow("keys: two digits in one event at thirteen")
+        << u"1234567890123"_s << u"key"_s << QStringList{u"45"_s} << u"1234567890123"_s;
+    QTest::newRow("keys: two digits in one event at twelve")
+        << u"123456789012"_s << u"key"_s << QStringList{u"34"_s} << u"12345678901234"_s;
+    QTest::newRow("input method: a letter in the commit")
+        << u"1"_s << u"input method"_s << QStringList{u"7x"_s} << u"1"_s;
+    QTest::newRow("input method: digits")
+        << u"1"_s << u"input method"_s << QStringList{u"75"_s} << u"175"_s;
+    QTest::newRow("input method: beyond fourteen")
+        << u"1234567890123"_s << u"input method"_s << QStringList{u"45"_s} << u"1234567890123"_s;
+    QTest::newRow("drop: a letter in it") << u"1"_s << u"drop"_s << QStringList{u"2a3"_s} << u"1"_s;
+    QTest::newRow("drop: a number") << u"1"_s << u"drop"_s << QStringList{u"2,5"_s} << u"12,5"_s;
+    QTest::newRow("paste: an exponent")
+        << u"1"_s << u"paste"_s << QStringList{u"1e308"_s} << u"1"_s;
+    QTest::newRow("paste: a number")
+        << u"1"_s << u"paste"_s << QStringList{u"0.25"_s} << u"10.25"_s;
+}
+
+void LiveRatesTest::amountTakesOnlyItsCharactersByAnyRoute() {
+    QFETCH(QString, before);
+    QFETCH(QString, route);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, after);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    auto* amount = harness.control<QLineEdit>(u"ediFromValue"_s);
+    amount->setText(before);
+    amount->setFocus();
+    amount->end(false);
+    for (const QString& text : texts) {
+        if (route == u"key"_s) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(amount, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(amount, &release);
+        } else if (route == u"input method"_s) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(amount, &commit);
+        } else if (route == u"drop"_s) {
+            QMimeData data;
+            data.setText(text);
+            const QPointF end(amount->width() - 2, amount->height() / 2.0);
+            QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(amount, &enter);
+            QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(amount, &drop);
+        } else {
+            QApplication::clipboard()->setText(text);
+            amount->paste();
+        }
+    }
+    QCOMPARE(amount->text(), after);
+}
+
+void LiveRatesTest::bidThatIsNotANumber_data() {
+    QTest::addColumn<QString>("bidText");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NaN") << u"NaN"_s << u"NAN"_s;
+    QTest::newRow("INF") << u"INF"_s << u"INF"_s;
+    QTest::newRow("-inf") << u"-inf"_s << u"-INF"_s;
+}
+
+// A bid that is no number reaches the window: the sentence and the row's
+// bid show it, the rounding of its change fails, and the cycle ends there;
+// the rows below keep the texts of the last cycle though the answer moved
+// them, and the window goes on.
+void LiveRatesTest::bidThatIsNotANumber() {
+    QFETCH(QString, bidText);
+    QFETCH(QString, shown);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    const QStringList row3 = Row(harness, 3);
+    QCOMPARE(row3.at(1), u"109.87"_s);
+    std::string body = uitest::CannedAnswer(Quotes(1.2345, 111));
+    body.replace(body.find("1.2345"), 6, bidText.toStdString());
+    quoteserver::ServerFaults faults;
+    faults.bodyOverride = body;
+    harness.server().SetFaults(faults);
+    ModalResponder responder;
+    FireTick(harness);
+    QCOMPARE(responder.texts(), QStringList{u"Invalid floating point operation."_s});
+    QCOMPARE(responder.seen().first().icon, QMessageBox::Critical);
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = %1 USD"_s.arg(shown));
+    QCOMPARE(Row(harness, 1).mid(0, 3), (QStringList{u"EURUSD"_s, shown, u"1.2348"_s}));
+    QCOMPARE(Row(harness, 1).at(3), u"0"_s); // the last cycle's change
+    QCOMPARE(Row(harness, 3), row3);
+    QVERIFY(!harness.form().terminateRequested());
+    // The next cycle's change of row 1 still has the bad bid as its
+    // previous one and ends there too; the one after it writes everything.
+    harness.setAnswer(Quotes(1.2345, 111));
+    FireTick(harness);
+    QCOMPARE(responder.seen().size(), 2);
+    QCOMPARE(Row(harness, 3).at(1), u"109.87"_s);
+    FireTick(harness);
+    QCOMPARE(responder.seen().size(), 2);
+    QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"0"_s}));
+    QCOMPARE(Row(harness, 3).at(1), u"111"_s);
+}
+
+void LiveRatesTest::swapOfOneCurrencyOnBothSides() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings("[General]\ncurfrom=3\ncurto=3\n"_ba);
+    QVERIFY(StartShown(harness));
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1 EUR"_s);
+    harness.control<QLineEdit>(u"ediFromValue"_s)->setText(u"12.5"_s);
+    ClickButton(&harness.form(), kSwapButton);
+    QCOMPARE(harness.requestCount(), std::size_t{7});
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1 EUR"_s);
+    QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), u"12.5"_s);
+    const QByteArray stored = harness.readSettings();
+    QVERIFY(stored.contains("curfrom=3"));
+    QVERIFY(stored.contains("curto=3"));
+}
+
+void LiveRatesTest::amountLimitCountsTheWholeTextWhenPartIsSelected_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("selected"); // the last characters selected
+    QTest::addColumn<QString>("after");
+    QTest::newRow("fourteen, three selected: nothing replaces them")
+        << u"12345678901234"_s << 3 << u"12345678901234"_s;
+    QTest::newRow("fourteen, all selected: nothing replaces them")
+        << u"12345678901234"_s << 14 << u"12345678901234"_s;
+    QTest::newRow("thirteen, three selected: the digit replaces them")
+        << u"1234567890123"_s << 3 << u"12345678909"_s;
+}
+
+void LiveRatesTest::amountLimitCountsTheWholeTextWhenPartIsSelected() {
+    QFETCH(QString, before);
+    QFETCH(int, selected);
+    QFETCH(QString, after);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    QVERIFY(StartShown(harness));
+    auto* amount = harness.control<QLineEdit>(u"ediFromValue"_s);
+    amount->setText(before);
+    amount->setFocus();
+    amount->setSelection(static_cast<int>(before.size()) - selected, selected);
+    QTest::keyClicks(amount, u"9"_s);
+    QCOMPARE(amount->text(), after);
+}
+
+// The password the server takes changes while the window runs: a later
+// refresh asks again, the user cancels, and that request has failed.
+void LiveRatesTest::loginCancelledDuringALaterRefresh() {
+    quoteserver::ServerFaults faults;
+    faults.basicAuth = "ann:s3cret";
+    FormHarness harness(faults);
+    faults.bodyOverride = uitest::CannedAnswer(Quotes());
+    harness.server().SetFaults(faults);
+    ModalResponder responder;
+    int logins = 0;
+    responder.setDialogAnswer([&](QWidget* dialog) {
+        if (++logins == 1) {
+            dialog->findChild<QLineEdit*>(u"userName"_s)->setText(u"ann"_s);
+            dialog->findChild<QLineEdit*>(u"password"_s)->setText(u"s3cret"_s);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    QVERIFY(StartShown(harness));
+    QCOMPARE(logins, 1);
+    QVERIFY(!harness.form().terminateRequested());
+    faults.basicAuth = "ann:n3w";
+    harness.server().SetFaults(faults);
+    FireTick(harness);
+    QCOMPARE(logins, 2);
+    QCOMPARE(responder.seen().size(), 3);
+    QCOMPARE(responder.seen().at(2).text, kConnectionMessage);
+    QVERIFY(harness.form().terminateRequested());
 }
 
 void LiveRatesTest::loginPrompt() {

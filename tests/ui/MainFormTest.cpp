@@ -10,12 +10,16 @@
 #include <QTest>
 
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/LabelControl.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 

@@ -8,11 +8,16 @@
 #include <QTimer>
 
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/PinnedLocale.h"
+#include "ui/LabelControl.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
@@ -143,8 +148,16 @@ void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     QTest::qWait(200);
+    const QRect bidCell(276, 312, 46, 13);
+    const auto rendered = [&] {
+        return m_form->grab(bidCell).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The cell as the first board drew it, with the old bid.
+    const QImage oldCell = rendered();
     m_harness->setAnswer(quotes(9.8765));
     QMetaObject::invokeMethod(m_form->findChild<QTimer*>(u"Tick"_s), "timeout");
+    // The window takes its ticks queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QTest::qWait(200);
 
     const QPoint origin(62, 33);
@@ -152,8 +165,9 @@ void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
     QVERIFY(XPointer({u"mousemove"_s, QString::number(arrow.x()), QString::number(arrow.y()),
                       u"click"_s, u"1"_s}));
     QTRY_VERIFY(m_form->findChild<PictureControl*>(u"imaLeft"_s)->isVisible());
-    const QRect bidCell(276, 312, 46, 13);
-    const QImage expected = m_form->grab(bidCell).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(m_form->findChild<LabelControl*>(u"bid1"_s)->text(), u"9.8765"_s);
+    const QImage expected = rendered();
+    QVERIFY2(expected != oldCell, "the new bid draws like the old one");
     const auto onScreen = [&] {
         const QPoint at = origin + bidCell.topLeft();
         return QGuiApplication::primaryScreen()
@@ -161,7 +175,9 @@ void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
+    // The screen shows the cell with the new bid, not the old one.
     QTRY_COMPARE(onScreen(), expected);
+    QVERIFY(onScreen() != oldCell);
 }
 
 QTEST_MAIN(MainFormX11Test)

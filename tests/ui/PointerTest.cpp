@@ -11,9 +11,13 @@
 #include "BuildSettings.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/PictureControl.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
@@ -67,6 +71,8 @@ private Q_SLOTS:
     void moveOntoOtherControlsKeepsOverPicture_data();
     void moveOntoOtherControlsKeepsOverPicture();
     void closer();
+    void endingWritesNothing_data();
+    void endingWritesNothing();
     void cursorAndAreaEdges_data();
     void cursorAndAreaEdges();
     void dragMovesTheWindow_data();
@@ -224,8 +230,36 @@ void PointerTest::closer() {
     QTest::mouseMove(form(), kCloser);
     QTest::mouseClick(form(), Qt::LeftButton, {}, kCloser);
     QVERIFY(m_harness->form().terminateRequested());
-    // Ending writes no settings.
-    QVERIFY(!QFile::exists(m_harness->settingsFile()));
+}
+
+void PointerTest::endingWritesNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("closer") << u"closer"_s;
+    QTest::newRow("close request to the window") << u"close"_s;
+    QTest::newRow("Ctrl+Q") << u"keys"_s;
+}
+
+// Nothing is saved at shutdown: another program changes the stored
+// selection while the window runs (to what the window does not show), and
+// after the window has ended and been destroyed the file holds exactly
+// that; a save at the end would have put back EUR and USD.
+void PointerTest::endingWritesNothing() {
+    QFETCH(QString, how);
+    startWith();
+    const QByteArray other = "[General]\ncurfrom=5\ncurto=7\n"_ba;
+    m_harness->writeSettings(other);
+    if (how == u"closer"_s) {
+        QTest::mouseMove(form(), kBackground);
+        QTest::mouseMove(form(), kCloser);
+        QTest::mouseClick(form(), Qt::LeftButton, {}, kCloser);
+    } else if (how == u"close"_s) {
+        QVERIFY(form()->close());
+    } else {
+        QTest::keyClick(form(), Qt::Key_Q, Qt::ControlModifier);
+    }
+    QVERIFY(m_harness->form().terminateRequested());
+    m_harness->destroyForm();
+    QCOMPARE(m_harness->readSettings(), other);
 }
 
 void PointerTest::cursorAndAreaEdges_data() {

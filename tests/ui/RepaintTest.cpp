@@ -9,9 +9,13 @@
 #include <QTimer>
 
 #include "tests/ui/support/FormHarness.h"
+#include "tests/ui/support/PinnedLocale.h"
 #include "ui/LabelControl.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Numbers are spelt with "." here.
+[[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
 
 namespace {
 
@@ -52,6 +56,12 @@ private:
     int m_count = 0;
     QRegion m_painted;
 };
+
+// Delivers every repaint asked for so far: an update is a posted request,
+// which this sends at once, and the paint follows within it.
+void FlushRepaints() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
 
 QStringList Texts(FormHarness& harness, const QStringList& names) {
     QStringList texts;
@@ -103,8 +113,8 @@ void RepaintTest::tickRepaintsOnlyChangedTexts() {
     QVERIFY(QTest::qWaitForWindowExposed(&harness.form()));
     // The board is painted only inside the rates shape.
     harness.form().ApplyRatesShape();
-    // Lets the first paints of the window and of the expanded shape pass.
-    QTest::qWait(200);
+    // The first paints of the window and of the expanded shape go first.
+    FlushRepaints();
 
     // Where the changed cells are, before and after: a cell that grows or
     // shrinks repaints both.
@@ -122,10 +132,11 @@ void RepaintTest::tickRepaintsOnlyChangedTexts() {
     PaintRecorder recorder(&harness.form());
     harness.setAnswer(Quotes(eurUsdBid, usdJpyBid));
     QMetaObject::invokeMethod(tick, "timeout");
+    // The window takes its ticks queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(harness.requestCount(), std::size_t{5});
+    FlushRepaints();
     if (changed.isEmpty()) {
-        // Long enough for a repaint that was asked for to arrive.
-        QTest::qWait(200);
         QCOMPARE(recorder.count(), 0);
         return;
     }
@@ -133,8 +144,7 @@ void RepaintTest::tickRepaintsOnlyChangedTexts() {
     for (qsizetype i = 0; i < changed.size(); ++i)
         QVERIFY2(textsBefore[i] != textsAfter[i], qPrintable(changed[i]));
     addCells();
-    QTRY_VERIFY(recorder.count() > 0);
-    QTest::qWait(50);
+    QVERIFY(recorder.count() > 0);
     for (const QString& name : changed) {
         const QRect cell = harness.control<LabelControl>(name)->geometry();
         QVERIFY2(recorder.painted().contains(cell), qPrintable(name));

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,9 @@ Outcome Decode(const std::string& body, std::size_t& peak) {
 
 struct HostileCase {
     const char* label;
-    std::size_t index;
+    // The answer's own name among HostileAnswers: rows are found by it,
+    // not by position, so that a new answer cannot shift them.
+    std::string_view name;
     // How the failure's text starts; empty: the answer decodes.
     std::string error;
 };
@@ -69,7 +73,11 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 class HostileAnswerTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileAnswerTest, StaysWithinEightTimesItsSize) {
-    const test::HostileAnswer answer = test::HostileAnswers(kAnswerBytes)[GetParam().index];
+    const std::vector<test::HostileAnswer> answers = test::HostileAnswers(kAnswerBytes);
+    const auto found = std::ranges::find_if(
+        answers, [](const test::HostileAnswer& a) { return a.name == GetParam().name; });
+    ASSERT_NE(found, answers.end()) << "no hostile answer named " << GetParam().name;
+    const test::HostileAnswer& answer = *found;
     ASSERT_EQ(answer.body.size(), kAnswerBytes + 1);
     std::size_t peak = 0;
     const Outcome outcome = Decode(answer.body, peak);
@@ -86,28 +94,37 @@ TEST_P(HostileAnswerTest, StaysWithinEightTimesItsSize) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, HostileAnswerTest,
     ::testing::Values(
-        HostileCase{"ManyAttributes", 0, "The document needs more memory than its size allows"},
-        HostileCase{"ManyDistinctNames", 1, "The document uses more than 4096 distinct names"},
-        HostileCase{"DeepNesting", 2, "Elements nested deeper than 256 levels are not accepted"},
-        HostileCase{"ReferencesToOneLongText", 3, "Instrument ids exceed the size of the answer"},
-        HostileCase{"ReferencesToOneLongNumber", 4, "'10000"}, HostileCase{"OneLongText", 5, ""},
-        HostileCase{"ManyEmptyItems", 6, ""},
-        HostileCase{"ManyTinyRecords", 7, "The answer holds more records than its size allows"},
-        HostileCase{"ManyElementsBetweenTexts", 8,
+        HostileCase{"ManyAttributes", "many attributes on one element",
                     "The document needs more memory than its size allows"},
-        HostileCase{"ManyCommentsAndTexts", 9, ""},
-        HostileCase{"OneLetterItems", 10, "The answer holds more items than its size allows"},
-        HostileCase{"OneLetterElementsInTheBody", 11, "SOAP Response Packet: result element"},
-        HostileCase{"PriceHoldingAQuotedAttribute", 12, "'<x a=\"&quot;&quot;"},
-        HostileCase{"InstrumentIdByReferenceToAQuotedAttribute", 13,
+        HostileCase{"ManyDistinctNames", "many distinct names",
+                    "The document uses more than 4096 distinct names"},
+        HostileCase{"DeepNesting", "deep nesting",
+                    "Elements nested deeper than 256 levels are not accepted"},
+        HostileCase{"ReferencesToOneLongText", "references to one long text",
                     "Instrument ids exceed the size of the answer"},
-        HostileCase{"FaultWithALargeDetail", 14, "x"},
-        HostileCase{"FaultWithALongFaultString", 15, "ffff"},
-        HostileCase{
-            "ResponseElementEchoedWithAQuotedAttribute", 16,
-            "SOAP Response Packet: result element expected, received \"<m:MnGetQuotesResponse"},
-        HostileCase{"OneLongPriceText", 17, "'pppp"},
-        HostileCase{"ManyDistinctNamespaces", 18,
+        HostileCase{"ReferencesToOneLongNumber", "references to one long number", "'10000"},
+        HostileCase{"OneLongText", "one long text", ""},
+        HostileCase{"ManyEmptyItems", "many empty items", ""},
+        HostileCase{"ManyTinyRecords", "many tiny records",
+                    "The answer holds more records than its size allows"},
+        HostileCase{"ManyElementsBetweenTexts", "many elements between texts",
+                    "The document needs more memory than its size allows"},
+        HostileCase{"ManyCommentsAndTexts", "many comments and texts", ""},
+        HostileCase{"OneLetterItems", "one-letter items",
+                    "The answer holds more items than its size allows"},
+        HostileCase{"OneLetterElementsInTheBody", "one-letter elements in the body",
+                    "SOAP Response Packet: result element"},
+        HostileCase{"PriceHoldingAQuotedAttribute", "price holding a quoted attribute",
+                    "'<x a=\"&quot;&quot;"},
+        HostileCase{"InstrumentIdByReferenceToAQuotedAttribute", "instrument id by href to quotes",
+                    "Instrument ids exceed the size of the answer"},
+        HostileCase{"FaultWithALargeDetail", "fault with a large detail", "x"},
+        HostileCase{"FaultWithALongFaultString", "fault with a long fault string", "ffff"},
+        HostileCase{"ResponseElementEchoedWithAQuotedAttribute", "echoed element with quotes",
+                    "SOAP Response Packet: result element expected, received "
+                    "\"<m:MnGetQuotesResponse"},
+        HostileCase{"OneLongPriceText", "one long price text", "'pppp"},
+        HostileCase{"ManyDistinctNamespaces", "many distinct namespaces",
                     "The document uses more than 4096 distinct namespaces"}),
     [](const auto& instance) { return std::string(instance.param.label); });
 

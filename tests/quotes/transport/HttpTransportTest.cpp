@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -451,25 +452,37 @@ TEST(Deadline, EndsACallToAServerThatDrips) {
     EXPECT_FALSE(transport.connected());
 }
 
-// Each exchange takes about 0.5 s; the deadline of 0.8 s is for the request
-// as a whole, so the sending again after the login runs out of it.
+// The deadline is for the request as a whole: what the first sending spent
+// is missing for the sending again after the login. The first answer drips
+// for about a second; the prompt measures what it really took and makes the
+// second answer last a little less than the whole deadline but more than
+// what is left of it. A deadline per sending would let the second through.
+// A loaded machine only lengthens the second answer (which a deadline per
+// sending would then miss too); the first has three times its own length
+// to spare.
 TEST(Deadline, IsSharedByTheSendingsOfOneRequest) {
-    testsupport::RawHttpServer server(
-        {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
-         "Content-Length: 0\r\nConnection: close\r\n\r\n",
-         // About 2.5 s of bytes: the deadline ends the second sending with
-         // a wide margin for the first (about 0.5 s) on a loaded machine.
-         testsupport::CannedResponse("text/xml", "<a>" + std::string(400, 'x') + "</a>")});
-    server.SetBytePause(std::chrono::milliseconds(5));
+    constexpr std::string_view kUnauthorized =
+        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+        "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string answer =
+        testsupport::CannedResponse("text/xml", "<a>" + std::string(100, 'x') + "</a>");
+    testsupport::RawHttpServer server({std::string(kUnauthorized), answer});
+    server.SetBytePause(std::chrono::milliseconds(1000) / kUnauthorized.size());
     HttpTransport transport;
     transport.SetEndpoint(server.url("/"));
+    constexpr auto kDeadline = std::chrono::milliseconds(3000);
     quotes::TransportSettings settings;
-    settings.totalTimeout = std::chrono::milliseconds(1500);
+    settings.totalTimeout = kDeadline;
     transport.SetSettings(settings);
     int asked = 0;
+    const auto started = std::chrono::steady_clock::now();
     transport.SetCredentialPrompt(
-        [&asked](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
+        [&](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
             ++asked;
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            const auto second = kDeadline - spent / 2;
+            server.SetBytePause(second / answer.size());
             return quotes::Credentials{"trader", "s3cret"};
         });
     try {
@@ -479,6 +492,7 @@ TEST(Deadline, IsSharedByTheSendingsOfOneRequest) {
         EXPECT_NE(std::string(error.what()).find("imed out"), std::string::npos) << error.what();
     }
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(TransportTest, OversizedAnswerIsRefusedAndClosesTheConnection) {

@@ -18,14 +18,25 @@ std::string CannedAnswer(const std::vector<quotes::mnQuote>& quotes) {
 
 FormHarness::FormHarness(const quoteserver::ServerFaults& faults)
     : m_server(faults) {
-    // Settings go to a private folder, requests to this server only.
+    // Settings go to a private folder, and the system-wide fallback that
+    // QSettings also reads is an empty folder of the test's; requests go to
+    // this server only.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configDir.path());
+    const QString system = QDir(m_configDir.path()).filePath(u"system"_s);
+    QDir().mkpath(system);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system);
+    // The runtime folder Qt asks for, private to the test (mode 0700).
+    const QString runtime = QDir(m_configDir.path()).filePath(u"runtime"_s);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("CURRENCY_CONVERTER_ENDPOINT", QByteArray::fromStdString(m_server.url()));
 }
 
 FormHarness::~FormHarness() {
     m_form.reset();
     qunsetenv("CURRENCY_CONVERTER_ENDPOINT");
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TmainFormCurrencyConverter& FormHarness::create() {

@@ -35,6 +35,8 @@ public:
     // needed.
     bool start(const QString& firstArgument = {});
     TmainFormCurrencyConverter& form() { return *m_form; }
+    // Destroys the form, as the program does at its end.
+    void destroyForm() { m_form.reset(); }
 
     testsupport::LoopbackQuoteServer& server() { return m_server; }
     std::size_t requestCount() const { return m_server.requests().size(); }

@@ -1,5 +1,8 @@
 #include "tests/ui/support/ModalResponder.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -21,14 +24,23 @@ QStringList ModalResponder::texts() const {
     return texts;
 }
 
+void ModalResponder::setAnswerWhen(std::function<bool()> ready, int limitMs) {
+    m_ready = std::move(ready);
+    m_limitMs = limitMs;
+}
+
 void ModalResponder::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (modal != m_current) {
-        m_current = modal;
-        m_openedAt = now;
+    // A modal window opened over another one hides it from us until it
+    // closes; the one below is then the same window seen before, not a
+    // new one.
+    m_open.removeIf([](const OpenModal& open) { return open.widget.isNull(); });
+    auto open =
+        std::ranges::find_if(m_open, [modal](const OpenModal& o) { return o.widget == modal; });
+    if (open == m_open.end()) {
         SeenModal seen{QString::fromLatin1(modal->metaObject()->className()),
                        modal->windowTitle(),
                        {},
@@ -38,10 +50,22 @@ void ModalResponder::poll() {
             seen.icon = box->icon();
         }
         m_seen << seen;
+        m_open.append({modal, now});
+        open = std::prev(m_open.end());
+        if (m_onOpen)
+            m_onOpen();
     }
-    if (now - m_openedAt < m_holdMs)
+    const qint64 openFor = now - open->openedAt;
+    if (m_ready) {
+        if (!m_ready()) {
+            if (openFor < m_limitMs)
+                return;
+            m_readyMissed = true;
+        }
+    } else if (openFor < m_holdMs) {
         return;
-    m_current = nullptr;
+    }
+    m_open.erase(open);
     if (auto* box = qobject_cast<QMessageBox*>(modal))
         box->done(QMessageBox::Ok);
     else

@@ -30,6 +30,12 @@ public:
     explicit ModalResponder(int holdMs = 0);
 
     void setDialogAnswer(DialogAnswer answer) { m_dialogAnswer = std::move(answer); }
+    // Runs once as each modal window is first seen.
+    void setOnOpen(std::function<void()> onOpen) { m_onOpen = std::move(onOpen); }
+    // Answers a modal window once ready() holds instead of after holdMs;
+    // after limitMs it is answered all the same, and readyMissed() tells.
+    void setAnswerWhen(std::function<bool()> ready, int limitMs);
+    bool readyMissed() const { return m_readyMissed; }
     const QList<SeenModal>& seen() const { return m_seen; }
     QStringList texts() const;
 
@@ -38,9 +44,16 @@ private:
 
     int m_holdMs;
     QTimer m_poll;
-    QPointer<QWidget> m_current;
-    qint64 m_openedAt = 0;
+    struct OpenModal {
+        QPointer<QWidget> widget;
+        qint64 openedAt = 0;
+    };
+    QList<OpenModal> m_open;
     DialogAnswer m_dialogAnswer;
+    std::function<void()> m_onOpen;
+    std::function<bool()> m_ready;
+    int m_limitMs = 0;
+    bool m_readyMissed = false;
     QList<SeenModal> m_seen;
 };
 
