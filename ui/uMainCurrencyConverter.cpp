@@ -162,7 +162,10 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     setWindowIcon(QIcon(u":/MAINICON"_s));
     setFont(DesignFonts::MsSansSerif(FormDesign::kWindowFontPixels));
     setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
+    // The shape is drawn as well as cut: outside it the window is
+    // transparent. Wayland compositors take the mask for input only, and
+    // some bridge X windows without their X shape; both blend by alpha.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(FormDesign::kClientSize);
     move(FormDesign::kPosition);
     // Moves over the background reset the picture buttons even with no
@@ -591,7 +594,12 @@ void TmainFormCurrencyConverter::ediFromValueKeyPress(QChar& key) const {
 void TmainFormCurrencyConverter::ApplyCompactShape() {
     if (CompactRegion.isEmpty())
         CompactRegion = WindowShape::RegionFromMask(imaMask->picture());
+    const QRegion uncut = mask();
     setMask(CompactRegion);
+    // The board's pixels stay in the backing store: where the mask is not
+    // cut by the window system they must be cleared to transparent.
+    if (!uncut.isEmpty())
+        update(uncut.subtracted(CompactRegion));
 }
 
 void TmainFormCurrencyConverter::ApplyRatesShape() {
@@ -640,10 +648,13 @@ bool TmainFormCurrencyConverter::eventFilter(QObject* watched, QEvent* event) {
 void TmainFormCurrencyConverter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // What lies outside the shape is never seen: the first paint of the
-    // compact window would otherwise lay out and draw the whole board.
+    // compact window would otherwise lay out and draw the whole board. It
+    // is left transparent (the backing store clears what is repainted).
     const QRegion shape = mask();
-    m_graphics.paint(painter,
-                     shape.isEmpty() ? event->region() : event->region().intersected(shape));
+    const QRegion inside = shape.isEmpty() ? event->region() : event->region().intersected(shape);
+    painter.setClipRegion(inside);
+    painter.fillRect(rect(), palette().brush(backgroundRole()));
+    m_graphics.paint(painter, inside);
 }
 
 // Runs before the window is mapped, so its refresh is done before the
