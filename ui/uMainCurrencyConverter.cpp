@@ -871,6 +871,13 @@ public:
     QString DataDirectory() const override { return help::DataDirectory(); }
     QPoint WindowTopLeft() const override { return m_window.frameGeometry().topLeft(); }
     QPoint LeftArrowTopLeft() const override { return m_leftArrow.pos(); }
+    // Wayland tells no client where its windows are, nor lets it put them
+    // anywhere but relative to one another.
+    QWindow* AnchorWindow() const override {
+        if (!QGuiApplication::platformName().startsWith(u"wayland"_s))
+            return nullptr;
+        return m_window.windowHandle();
+    }
     void SetHelpCharacter(std::shared_ptr<help::AgentCharacter> character) override {
         m_keep(std::move(character));
     }
