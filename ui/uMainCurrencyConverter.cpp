@@ -594,12 +594,14 @@ void TmainFormCurrencyConverter::ediFromValueKeyPress(QChar& key) const {
 void TmainFormCurrencyConverter::ApplyCompactShape() {
     if (CompactRegion.isEmpty())
         CompactRegion = WindowShape::RegionFromMask(imaMask->picture());
-    const QRegion uncut = mask();
+    // The board's pixels would stay in the backing store, and show where
+    // the window system does not cut the window (Wayland): they are cleared
+    // to transparent while the wider shape still lets them be painted.
+    m_vacated = mask().subtracted(CompactRegion);
+    if (!m_vacated.isEmpty() && isVisible())
+        repaint(m_vacated);
+    m_vacated = QRegion();
     setMask(CompactRegion);
-    // The board's pixels stay in the backing store: where the mask is not
-    // cut by the window system they must be cleared to transparent.
-    if (!uncut.isEmpty())
-        update(uncut.subtracted(CompactRegion));
 }
 
 void TmainFormCurrencyConverter::ApplyRatesShape() {
@@ -651,7 +653,14 @@ void TmainFormCurrencyConverter::paintEvent(QPaintEvent* event) {
     // compact window would otherwise lay out and draw the whole board. It
     // is left transparent (the backing store clears what is repainted).
     const QRegion shape = mask();
-    const QRegion inside = shape.isEmpty() ? event->region() : event->region().intersected(shape);
+    QRegion inside = shape.isEmpty() ? event->region() : event->region().intersected(shape);
+    if (!m_vacated.isEmpty()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(inside.intersected(m_vacated));
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        inside -= m_vacated;
+    }
     painter.setClipRegion(inside);
     painter.fillRect(rect(), palette().brush(backgroundRole()));
     m_graphics.paint(painter, inside);

@@ -268,4 +268,6 @@ private:
     // The shapes, each built from its mask on first use and reused.
     QRegion CompactRegion;
     QRegion RatesRegion;
+    // What the shape being applied gives up: painted transparent meanwhile.
+    QRegion m_vacated;
 };
