@@ -2,12 +2,12 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include <QApplication>
 
 #include "BuildSettings.h"
+#include "app/PlatformChoice.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
 
@@ -30,29 +30,6 @@ endpoint. CURRENCY_CONVERTER_DATA_DIR overrides the data directory.
   --version   show the version
 )";
 
-// In a Wayland session with its X11 bridge at hand, the window runs on the
-// bridge: there it keeps its design position and the help character walks
-// the screen, where Wayland lets no client place its windows. A platform
-// that the user names, through QT_QPA_PLATFORM or -platform, wins; without
-// the bridge the window runs on Wayland itself.
-bool PrefersX11Bridge(int argc, char* argv[]) {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    const bool wayland =
-        set("WAYLAND_DISPLAY") || (session != nullptr && std::string_view(session) == "wayland");
-    if (!wayland || !set("DISPLAY") || set("QT_QPA_PLATFORM"))
-        return false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument(argv[i]);
-        if (argument == "-platform" || argument == "--platform")
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -70,12 +47,13 @@ int main(int argc, char* argv[]) {
         return EXIT_SUCCESS;
     }
 
-    // Given as an argument rather than through the environment, so that
+    // The X11 bridge in a Wayland session (see PlatformChoice.h). Given as
+    // an argument rather than through the environment, so that
     // programs started from the window (the browser) choose for themselves.
     std::vector<char*> arguments(argv, argv + argc);
     char platformOption[] = "-platform";
     char bridge[] = "xcb";
-    if (PrefersX11Bridge(argc, argv))
+    if (PrefersX11Bridge(std::getenv, argc, argv))
         arguments.insert(arguments.begin() + 1, {platformOption, bridge});
     int argumentCount = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
