@@ -2,10 +2,12 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 
 #include "BuildSettings.h"
+#include "app/PlatformChoice.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
 
@@ -45,7 +47,17 @@ int main(int argc, char* argv[]) {
         return EXIT_SUCCESS;
     }
 
-    QApplication application(argc, argv);
+    // The X11 bridge in a Wayland session (see PlatformChoice.h). Given as
+    // an argument rather than through the environment, so that
+    // programs started from the window (the browser) choose for themselves.
+    std::vector<char*> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char bridge[] = "xcb";
+    if (PrefersX11Bridge(std::getenv, argc, argv))
+        arguments.insert(arguments.begin() + 1, {platformOption, bridge});
+    int argumentCount = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication application(argumentCount, arguments.data());
     // The application title captions the taskbar entry and the message boxes;
     // the window's own caption differs from it in the case of one letter.
     QApplication::setApplicationName(u"Zorvel currency Converter"_s);

@@ -167,6 +167,16 @@ int AgentCharacter::Play(const QString& animation) {
     return Queue(std::move(request));
 }
 
+void AgentCharacter::AnchorTo(QWindow& owner) {
+    AnchorFloatingWindow(*m_window, owner);
+    AnchorFloatingWindow(*m_balloon, owner);
+}
+
+void AgentCharacter::PlaceAt(QPoint point) {
+    m_position = point;
+    PlaceWindow();
+}
+
 void AgentCharacter::StopAll(const QString& types) {
     const std::set<RequestKind> kinds = ParseTypes(types);
     Q_EMIT StopRequested(types);

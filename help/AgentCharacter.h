@@ -14,6 +14,8 @@
 #include "help/AgentRequest.h"
 #include "help/CharacterFile.h"
 
+class QWindow;
+
 namespace help {
 
 class CharacterWindow;
@@ -39,6 +41,12 @@ public:
     int MoveTo(int x, int y, int speed);
     int Speak(const QString& text, const QString& url);
     int Play(const QString& animation);
+    // Where windows cannot be placed on the screen: the character and its
+    // balloon become popups of owner, placed relative to it. Before Show.
+    void AnchorTo(QWindow& owner);
+    // Puts the hot spot at point at once, outside the queue: where the
+    // character stands when it cannot walk. Not while a move plays.
+    void PlaceAt(QPoint point);
     // Stops the queued and the running requests of the types, a comma
     // separated list of "Play", "Move", "Speak", "Show" and "Hide"; an empty
     // text stops all of them.

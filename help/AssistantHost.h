@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+class QWindow;
+
 namespace help {
 
 class AgentCharacter;
@@ -27,6 +29,10 @@ public:
     virtual QPoint WindowTopLeft() const = 0;
     // The top-left corner of imaLeft, in window coordinates.
     virtual QPoint LeftArrowTopLeft() const = 0;
+    // Null where the window system lets a program place its windows on the
+    // screen. Elsewhere (Wayland) the main window: the character then
+    // stands by it, placed relative to it, and does not walk.
+    virtual QWindow* AnchorWindow() const = 0;
     // The HelpCharacter slot: holds the character until the next run.
     virtual void SetHelpCharacter(std::shared_ptr<AgentCharacter> character) = 0;
     // Apply the rates shape, hide imaRight and show imaLeft: the end state of

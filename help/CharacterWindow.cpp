@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace help {
 
@@ -12,6 +13,14 @@ void MakeFloatingWindow(QWidget& window) {
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.setAttribute(Qt::WA_X11DoNotAcceptFocus);
     window.setFocusPolicy(Qt::NoFocus);
+}
+
+void AnchorFloatingWindow(QWidget& window, QWindow& owner) {
+    // A tool tip with a transient parent becomes a popup (without a grab).
+    window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::ToolTip);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.createWinId();
+    window.windowHandle()->setTransientParent(&owner);
 }
 
 CharacterWindow::CharacterWindow(QSize frameSize) {

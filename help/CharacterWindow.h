@@ -32,6 +32,10 @@ private:
 
 // Flags shared by the character and its balloon.
 void MakeFloatingWindow(QWidget& window);
+// Turns a floating window into a popup of owner, which the window system
+// places relative to it: on Wayland the one kind of window that a program
+// places itself. Before the window is first shown.
+void AnchorFloatingWindow(QWidget& window, QWindow& owner);
 
 // The pixels of the picture that are not wholly transparent.
 QRegion CoveredRegion(const QImage& picture);

@@ -63,16 +63,32 @@ void HelpAssistant::Run(bool credits) {
     const std::shared_ptr<AgentCharacter> character =
         control.Characters().Character(Text(script::kCharacterId));
     m_host.SetHelpCharacter(character);
+    // Where windows are not placed on the screen, the character appears by
+    // the arrows at once and stays there.
+    QWindow* const anchor = m_host.AnchorWindow();
+    if (anchor != nullptr) {
+        character->AnchorTo(*anchor);
+        character->PlaceAt(ArrowSpot());
+    }
     character->Show(false);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        throw AgentError("there is no screen to show the character on");
-    const QSize screenSize = screen->size();
-    character->MoveTo(screenSize.width() / 2, screenSize.height() / 2, script::kMoveSpeed);
+    if (anchor == nullptr) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr)
+            throw AgentError("there is no screen to show the character on");
+        const QSize screenSize = screen->size();
+        character->MoveTo(screenSize.width() / 2, screenSize.height() / 2, script::kMoveSpeed);
+    }
     if (credits)
         PlayCredits(*character);
     else
-        PlayHelp(*character);
+        PlayHelp(*character, anchor == nullptr);
+}
+
+QPoint HelpAssistant::ArrowSpot() const {
+    const QPoint window = m_host.WindowTopLeft();
+    const QPoint arrow = m_host.LeftArrowTopLeft();
+    return {Short(window.x() + arrow.x() + script::kArrowOffsetX),
+            Short(window.y() + arrow.y() + script::kArrowOffsetY)};
 }
 
 void HelpAssistant::PlayCredits(AgentCharacter& character) {
@@ -84,13 +100,13 @@ void HelpAssistant::PlayCredits(AgentCharacter& character) {
     character.StopAll(Text(script::kStoppedAfterCredits));
 }
 
-void HelpAssistant::PlayHelp(AgentCharacter& character) {
+void HelpAssistant::PlayHelp(AgentCharacter& character, bool walks) {
     character.Speak(Text(script::kGreeting), QString());
     m_pause.Wait(script::kAfterGreetingMs);
-    const QPoint window = m_host.WindowTopLeft();
-    const QPoint arrow = m_host.LeftArrowTopLeft();
-    character.MoveTo(Short(window.x() + arrow.x() + script::kArrowOffsetX),
-                     Short(window.y() + arrow.y() + script::kArrowOffsetY), script::kMoveSpeed);
+    if (walks) {
+        const QPoint spot = ArrowSpot();
+        character.MoveTo(spot.x(), spot.y(), script::kMoveSpeed);
+    }
     character.Play(Text(script::kGesture));
     m_pause.Wait(script::kGestureMs);
     character.Play(Text(script::kMagic));

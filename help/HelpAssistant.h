@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include "help/AgentControl.h"
@@ -28,7 +29,10 @@ public:
 
 private:
     void PlayCredits(AgentCharacter& character);
-    void PlayHelp(AgentCharacter& character);
+    // walks: the character goes to the arrows, where it does not stand yet.
+    void PlayHelp(AgentCharacter& character, bool walks);
+    // The point next to the arrows, in screen coordinates.
+    QPoint ArrowSpot() const;
 
     AssistantHost& m_host;
     ScriptPause& m_pause;

@@ -48,7 +48,9 @@ void LabelControl::setAutoSize(bool autoSize) {
 void LabelControl::paint(QPainter& painter) const {
     const QRect area = geometry();
     painter.save();
-    painter.setClipRect(area);
+    // Within the surface's clip: a label across the window's outline must
+    // not draw outside it.
+    painter.setClipRect(area, Qt::IntersectClip);
     if (!m_transparent)
         painter.fillRect(area, surface()->palette().color(surface()->backgroundRole()));
     painter.setFont(m_font);

@@ -1,8 +1,10 @@
 #include "ui/StartupSplash.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include "ui/DesignFonts.h"
 #include "ui/FormDesign.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr QPoint kMessagePosition(191, 219);
 constexpr int kMessagePixels = 15;
 constexpr QRgb kSilver = 0xC0C0C0;
+// How long showing waits for the window system to expose the window.
+constexpr qint64 kExposeWaitMs = 500;
 
 } // namespace
 
@@ -29,6 +33,9 @@ StartupSplash::StartupSplash()
     // not find this in its place.
     setWindowTitle(QApplication::applicationName() + u" \u2014 connecting"_s);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Transparent outside the card, as the window is: the mask alone does
+    // not cut it on Wayland.
+    setAttribute(Qt::WA_TranslucentBackground);
     const QRegion shape = WindowShape::RegionFromMask(QImage(u":/pictures/mask.bmp"_s));
     const QRect card = shape.boundingRect();
     m_origin = card.topLeft();
@@ -45,6 +52,13 @@ StartupSplash::~StartupSplash() {
 
 void StartupSplash::showNow() {
     show();
+    // A Wayland surface is drawn only once the compositor has configured
+    // it, which takes a round trip through the event loop; an X window
+    // is exposed at once.
+    QElapsedTimer waited;
+    waited.start();
+    while (!windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     repaint();
     QApplication::sync();
 }
@@ -66,6 +80,7 @@ const QImage& StartupSplash::card(qreal ratio) {
 
 void StartupSplash::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setClipRegion(mask());
     painter.drawImage(0, 0, card(devicePixelRatio()));
     painter.setFont(DesignFonts::Arial(kMessagePixels));
     painter.setPen(QColor(kSilver));

@@ -182,7 +182,10 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     setWindowIcon(QIcon(u":/MAINICON"_s));
     setFont(DesignFonts::MsSansSerif(FormDesign::kWindowFontPixels));
     setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
+    // The shape is drawn as well as cut: outside it the window is
+    // transparent. Wayland compositors take the mask for input only, and
+    // some bridge X windows without their X shape; both blend by alpha.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(FormDesign::kClientSize);
     move(FormDesign::kPosition);
     // Moves over the background reset the picture buttons even with no
@@ -629,6 +632,13 @@ void TmainFormCurrencyConverter::ediFromValueKeyPress(QChar& key) const {
 void TmainFormCurrencyConverter::ApplyCompactShape() {
     if (CompactRegion.isEmpty())
         CompactRegion = WindowShape::RegionFromMask(imaMask->picture());
+    // The board's pixels would stay in the backing store, and show where
+    // the window system does not cut the window (Wayland): they are cleared
+    // to transparent while the wider shape still lets them be painted.
+    m_vacated = mask().subtracted(CompactRegion);
+    if (!m_vacated.isEmpty() && isVisible())
+        repaint(m_vacated);
+    m_vacated = QRegion();
     setMask(CompactRegion);
 }
 
@@ -701,10 +711,20 @@ bool TmainFormCurrencyConverter::TypedTextPasses(const QString& text) const {
 void TmainFormCurrencyConverter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // What lies outside the shape is never seen: the first paint of the
-    // compact window would otherwise lay out and draw the whole board.
+    // compact window would otherwise lay out and draw the whole board. It
+    // is left transparent (the backing store clears what is repainted).
     const QRegion shape = mask();
-    m_graphics.paint(painter,
-                     shape.isEmpty() ? event->region() : event->region().intersected(shape));
+    QRegion inside = shape.isEmpty() ? event->region() : event->region().intersected(shape);
+    if (!m_vacated.isEmpty()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(inside.intersected(m_vacated));
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        inside -= m_vacated;
+    }
+    painter.setClipRegion(inside);
+    painter.fillRect(rect(), palette().brush(backgroundRole()));
+    m_graphics.paint(painter, inside);
 }
 
 // Runs before the window is mapped, so its refresh is done before the
@@ -921,6 +941,13 @@ public:
     QString DataDirectory() const override { return help::DataDirectory(); }
     QPoint WindowTopLeft() const override { return m_window.frameGeometry().topLeft(); }
     QPoint LeftArrowTopLeft() const override { return m_leftArrow.pos(); }
+    // Wayland tells no client where its windows are, nor lets it put them
+    // anywhere but relative to one another.
+    QWindow* AnchorWindow() const override {
+        if (!QGuiApplication::platformName().startsWith(u"wayland"_s))
+            return nullptr;
+        return m_window.windowHandle();
+    }
     void SetHelpCharacter(std::shared_ptr<help::AgentCharacter> character) override {
         m_keep(std::move(character));
     }

@@ -273,4 +273,6 @@ private:
     // The shapes, each built from its mask on first use and reused.
     QRegion CompactRegion;
     QRegion RatesRegion;
+    // What the shape being applied gives up: painted transparent meanwhile.
+    QRegion m_vacated;
 };

@@ -1,9 +1,13 @@
 // The application shell: the help-mode switch of the first argument, the
-// reading of a stored selector index and of the stored request deadline, and
-// the settings file itself, hostile ones included, read and saved for real.
+// reading of a stored selector index and of the stored request deadline, the
+// settings file itself, hostile ones included, read and saved for real, and
+// the choice of the X11 bridge in a Wayland session.
 
 #include <chrono>
+#include <map>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +17,7 @@
 #include <QTest>
 
 #include "app/HelpModeSwitch.h"
+#include "app/PlatformChoice.h"
 #include "app/RequestDeadline.h"
 #include "app/SavedSelection.h"
 #include "app/SettingsFile.h"
@@ -25,6 +30,8 @@ class ShellTest : public QObject {
 private Q_SLOTS:
     void helpMode_data();
     void helpMode();
+    void platformChoice_data();
+    void platformChoice();
     void storedIndex_data();
     void storedIndex();
     void storedDeadline_data();
@@ -84,6 +91,57 @@ void ShellTest::UseSettings(const QTemporaryDir& folder, const QByteArray& conte
     QFile file(SettingsPath(folder));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(content), content.size());
+}
+
+void ShellTest::platformChoice_data() {
+    // The environment as NAME=VALUE words (VALUE may be empty), and the
+    // command line after the program's name.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("bridge");
+    const QStringList session{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s};
+    QTest::newRow("a Wayland session") << session << QStringList() << true;
+    QTest::newRow("session type only")
+        << QStringList{u"XDG_SESSION_TYPE=wayland"_s, u"DISPLAY=:0"_s} << QStringList() << true;
+    QTest::newRow("help argument") << session << QStringList{u"/Help"_s} << true;
+    QTest::newRow("no bridge") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QStringList()
+                               << false;
+    QTest::newRow("empty DISPLAY")
+        << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY="_s} << QStringList() << false;
+    QTest::newRow("X11 session") << QStringList{u"XDG_SESSION_TYPE=x11"_s, u"DISPLAY=:0"_s}
+                                 << QStringList() << false;
+    QTest::newRow("empty WAYLAND_DISPLAY")
+        << QStringList{u"WAYLAND_DISPLAY="_s, u"DISPLAY=:0"_s} << QStringList() << false;
+    QTest::newRow("user's platform")
+        << session + QStringList{u"QT_QPA_PLATFORM=wayland"_s} << QStringList() << false;
+    QTest::newRow("empty QT_QPA_PLATFORM")
+        << session + QStringList{u"QT_QPA_PLATFORM="_s} << QStringList() << true;
+    QTest::newRow("-platform") << session << QStringList{u"-platform"_s, u"wayland"_s} << false;
+    QTest::newRow("--platform after help")
+        << session << QStringList{u"help"_s, u"--platform"_s, u"wayland"_s} << false;
+    QTest::newRow("platform as a value") << session << QStringList{u"-platformx"_s} << true;
+}
+
+void ShellTest::platformChoice() {
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, bridge);
+    std::map<std::string, std::string> variables;
+    for (const QString& entry : environment) {
+        const qsizetype equals = entry.indexOf(u'=');
+        variables[entry.left(equals).toStdString()] = entry.mid(equals + 1).toStdString();
+    }
+    const auto lookup = [&](const char* name) -> const char* {
+        const auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+    std::vector<std::string> words{"currency-converter"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    QCOMPARE(PrefersX11Bridge(lookup, static_cast<int>(argv.size()), argv.data()), bridge);
 }
 
 void ShellTest::helpMode_data() {

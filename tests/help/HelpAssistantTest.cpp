@@ -1,5 +1,6 @@
 #include "help/HelpAssistant.h"
 
+#include <initializer_list>
 #include <memory>
 
 #include <QDir>
@@ -8,14 +9,18 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "BuildSettings.h"
 #include "help/AgentCharacter.h"
 #include "help/AgentError.h"
 #include "help/AssistantHost.h"
+#include "help/CharacterWindow.h"
 #include "help/DataDirectory.h"
 #include "help/PlayerClock.h"
 #include "help/ScriptPause.h"
+#include "help/SpeechBalloon.h"
 #include "tests/help/FakeClock.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +39,7 @@ public:
     bool helpMode = true;
     QString dataDirectory;
     QPoint windowTopLeft{100, 50};
+    QWindow* anchor = nullptr;
     QStringList log;
     std::shared_ptr<help::AgentCharacter> character;
 
@@ -42,6 +48,7 @@ public:
     QString DataDirectory() const override { return dataDirectory; }
     QPoint WindowTopLeft() const override { return windowTopLeft; }
     QPoint LeftArrowTopLeft() const override { return kLeftArrow; }
+    QWindow* AnchorWindow() const override { return anchor; }
     void OpenRatesBoard() override { log << u"OpenRatesBoard"_s; }
 
     void SetHelpCharacter(std::shared_ptr<help::AgentCharacter> next) override {
@@ -116,6 +123,8 @@ class HelpAssistantTest : public QObject {
 private Q_SLOTS:
     void helpVariantGreetsPointsAndOpensTheBoard();
     void creditsVariantNamesTheTeamAndStopsProcessing();
+    void anchoredCharacterStandsByTheArrowsWithoutWalking_data();
+    void anchoredCharacterStandsByTheArrowsWithoutWalking();
     void runsNothingButTheCursorReset_data();
     void runsNothingButTheCursorReset();
     void characterFilePath_data();
@@ -169,6 +178,56 @@ void HelpAssistantTest::creditsVariantNamesTheTeamAndStopsProcessing() {
                  u"StopAll(Play)"_s,
              }));
     QVERIFY(host.character != nullptr);
+}
+
+// Where windows are not placed on the screen, the character appears by the
+// arrows as a popup of the window, and the script has no moves.
+void HelpAssistantTest::anchoredCharacterStandsByTheArrowsWithoutWalking_data() {
+    QTest::addColumn<bool>("credits");
+    QTest::addColumn<QStringList>("script");
+    QTest::newRow("help") << false
+                          << QStringList{
+                                 u"ResetBackgroundCursor"_s, u"SetHelpCharacter"_s,
+                                 u"Show(false)"_s,           u"Speak(Need Help ?, \"\")"_s,
+                                 u"Pause(5000)"_s,           u"Play(GestureRight)"_s,
+                                 u"Pause(5000)"_s,           u"Play(DoMagic1)"_s,
+                                 u"Pause(1700)"_s,           u"OpenRatesBoard"_s,
+                             };
+    QTest::newRow("credits") << true
+                             << QStringList{
+                                    u"ResetBackgroundCursor"_s,
+                                    u"SetHelpCharacter"_s,
+                                    u"Show(false)"_s,
+                                    u"Speak(by the Zorvel 06/06 Web team !, \"\")"_s,
+                                    u"Pause(8000)"_s,
+                                    u"Speak(%1, \"\")"_s.arg(
+                                        QString::fromUtf8(settings::kSecondCreditsLine)),
+                                    u"Play(Processing)"_s,
+                                    u"Pause(5000)"_s,
+                                    u"StopAll(Play)"_s,
+                                };
+}
+
+void HelpAssistantTest::anchoredCharacterStandsByTheArrowsWithoutWalking() {
+    QFETCH(bool, credits);
+    QFETCH(QStringList, script);
+    DataDir data;
+    QWindow window;
+    FakeHost host;
+    host.dataDirectory = data.dir.path();
+    host.anchor = &window;
+    Run(host, credits);
+    QCOMPARE(host.log, script);
+    QVERIFY(host.character != nullptr);
+    QCOMPARE(host.character->Position(), QPoint(615, 288)); // 100 + 485 + 30, 50 + 288 - 50
+    for (QWidget* floating :
+         std::initializer_list<QWidget*>{&host.character->Window(), &host.character->Balloon()}) {
+        QCOMPARE(floating->windowType(), Qt::ToolTip);
+        QVERIFY(floating->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(floating->windowHandle() != nullptr);
+        QCOMPARE(floating->windowHandle()->transientParent(), &window);
+    }
+    QCOMPARE(host.character->Window().pos(), QPoint(615, 288) - host.character->Data().hotSpot);
 }
 
 void HelpAssistantTest::runsNothingButTheCursorReset_data() {

@@ -109,7 +109,9 @@ void MainFormTest::window() {
     QCOMPARE(m_form->pos(), QPoint(62, 33));
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_form->backgroundRole(), QPalette::Button);
-    QVERIFY(m_form->autoFillBackground());
+    // Outside its shape the window is transparent, not filled.
+    QVERIFY(m_form->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!m_form->autoFillBackground());
     QVERIFY(m_form->windowIcon().availableSizes().contains(QSize(32, 32)));
     QCOMPARE(m_form->font().families().first(), u"MS Sans Serif"_s);
     QCOMPARE(m_form->font().pixelSize(), 11);
