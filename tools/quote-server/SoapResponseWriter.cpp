@@ -85,6 +85,11 @@ std::string SoapResponseWriter::GetQuotesResponse(const std::vector<quotes::mnQu
         std::vector<std::optional<quotes::mnQuote>>(quotes.begin(), quotes.end()), options);
 }
 
+std::string SoapResponseWriter::GetQuotesResponse(std::initializer_list<quotes::mnQuote> quotes,
+                                                  const EncodingOptions& options) const {
+    return GetQuotesResponse(std::vector<quotes::mnQuote>(quotes), options);
+}
+
 std::string
 SoapResponseWriter::GetQuotesResponse(const std::vector<std::optional<quotes::mnQuote>>& quotes,
                                       const EncodingOptions& options) const {

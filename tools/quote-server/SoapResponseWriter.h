@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
     explicit SoapResponseWriter(std::string serviceNamespace);
 
     std::string GetQuotesResponse(const std::vector<quotes::mnQuote>& quotes,
+                                  const EncodingOptions& options) const;
+    // Lets a braced list of records choose this writer over the one of slots.
+    std::string GetQuotesResponse(std::initializer_list<quotes::mnQuote> quotes,
                                   const EncodingOptions& options) const;
     // Empty slots are sent as nil items.
     std::string GetQuotesResponse(const std::vector<std::optional<quotes::mnQuote>>& slots,
