@@ -68,13 +68,11 @@ void paintPanel(QPainter& painter) {
     QFont title = Fonts::sans(12, QFont::Bold);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     painter.setFont(title);
-    painter.drawText(QPointF(566, 270), u"MARKET RATES"_s);
-    painter.setBrush(kGold);
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(692, 265.5), 3, 3);
-    painter.setPen(kGoldLight);
-    painter.setFont(Fonts::sans(10, QFont::Bold));
-    painter.drawText(QPointF(699, 269.5), u"LIVE"_s);
+    // The rates are indicative (a simulated feed or daily reference rates),
+    // never live market prices: the artwork says so.
+    painter.drawText(
+        QRectF(kBoardGapCentreX, 256, kBoardRightBlockRight + 30 - kBoardGapCentreX, 18),
+        Qt::AlignRight | Qt::AlignVCenter, u"INDICATIVE RATES"_s);
 
     QFont dollar = Fonts::sans(210, QFont::Bold);
     painter.setFont(dollar);
@@ -91,7 +89,7 @@ void paintPanel(QPainter& painter) {
     painter.setPen(kMist);
     painter.setFont(Fonts::sans(10));
     painter.drawText(QPointF(kBoardLeftBlockLeft + 8, 521),
-                     u"Indicative rates, refreshed every five seconds"_s);
+                     u"For information only, not market prices"_s);
     painter.drawText(QRectF(480, 510, 241, 14), Qt::AlignRight | Qt::AlignVCenter,
                      u"Bid \u00B7 Ask \u00B7 Change"_s);
     painter.restore();
@@ -203,7 +201,7 @@ void paintSlogan(QPainter& painter) {
     painter.fillRect(QRectF(204, 279, 18, 2), kGold);
     painter.setPen(kMist);
     painter.setFont(Fonts::sans(15, QFont::Normal, true));
-    painter.drawText(QPointF(230, 286), u"Live rates. Clear decisions."_s);
+    painter.drawText(QPointF(230, 286), u"Indicative rates. Clear decisions."_s);
 }
 
 // Grid and chart fade out towards both ends so neither ends in a hard edge.
