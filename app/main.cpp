@@ -18,8 +18,8 @@ namespace {
 constexpr const char* kUsage = R"(Usage: currency-converter [ARGUMENT]
        currency-converter --help | --version
 
-Opens the Zorvel Currency Converter window: live rates of the quote service
-and conversions between its currencies. A first argument that contains
+Opens the Zorvel Currency Converter window: the reference rates of the quote
+service and conversions between its currencies. A first argument that contains
 "help" in any case (other than exactly --help) starts the window in help
 mode, with the help character.
 
