@@ -7,11 +7,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/SavedSelection.h"
-#include "app/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
