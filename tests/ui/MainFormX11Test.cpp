@@ -147,7 +147,6 @@ void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
     m_form->findChild<QTimer*>(u"Tick"_s)->stop();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    QTest::qWait(200);
     const QRect bidCell(276, 312, 46, 13);
     const auto rendered = [&] {
         return m_form->grab(bidCell).toImage().convertToFormat(QImage::Format_RGB32);
@@ -158,7 +157,6 @@ void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
     QMetaObject::invokeMethod(m_form->findChild<QTimer*>(u"Tick"_s), "timeout");
     // The window takes its ticks queued.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    QTest::qWait(200);
 
     const QPoint origin(62, 33);
     const QPoint arrow = origin + QPoint(510, 294);

@@ -98,6 +98,17 @@ bool HasHeader(MHD_Connection* connection, const char* name) {
     return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name) != nullptr;
 }
 
+int SocketPort(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET6) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, &address, sizeof(v6));
+        return ntohs(v6.sin6_port);
+    }
+    sockaddr_in v4{};
+    std::memcpy(&v4, &address, sizeof(v4));
+    return ntohs(v4.sin_port);
+}
+
 int RemotePort(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -108,14 +119,7 @@ int RemotePort(MHD_Connection* connection) {
     std::memcpy(&address, info->client_addr,
                 info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6)
                                                          : sizeof(sockaddr_in));
-    if (address.ss_family == AF_INET6) {
-        sockaddr_in6 v6{};
-        std::memcpy(&v6, &address, sizeof(v6));
-        return ntohs(v6.sin6_port);
-    }
-    sockaddr_in v4{};
-    std::memcpy(&v4, &address, sizeof(v4));
-    return ntohs(v4.sin_port);
+    return SocketPort(address);
 }
 
 // The path of a request target, in origin form or, as a proxy is asked, in
@@ -166,17 +170,6 @@ std::string SocketAddressText(const sockaddr_storage& address) {
     std::memcpy(&v4, &address, sizeof(v4));
     inet_ntop(AF_INET, &v4.sin_addr, text, sizeof(text));
     return text;
-}
-
-int SocketPort(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET6) {
-        sockaddr_in6 v6{};
-        std::memcpy(&v6, &address, sizeof(v6));
-        return ntohs(v6.sin6_port);
-    }
-    sockaddr_in v4{};
-    std::memcpy(&v4, &address, sizeof(v4));
-    return ntohs(v4.sin_port);
 }
 
 // A non-blocking listening socket on host:port, or -1.
