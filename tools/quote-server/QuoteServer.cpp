@@ -668,7 +668,10 @@ void QuoteServer::ResumeWhenDue() {
         if (m_waiting.empty()) {
             m_waitChanged.wait(lock);
         } else {
-            m_waitChanged.wait_until(lock, m_waiting.begin()->first);
+            // A copy: the wait lets go of the lock, and Stop() or a resume may
+            // erase the entry meanwhile.
+            const auto due = m_waiting.begin()->first;
+            m_waitChanged.wait_until(lock, due);
         }
     }
 }
