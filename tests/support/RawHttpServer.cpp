@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/LoopbackListener.h"
+
 namespace testsupport {
 
 namespace {
@@ -43,18 +45,9 @@ RawHttpServer::RawHttpServer(std::vector<std::string> cannedResponses)
     if (m_cannedResponses.empty()) {
         throw std::invalid_argument("RawHttpServer needs a response");
     }
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_listener < 0 ||
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, SOMAXCONN) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("RawHttpServer cannot listen on loopback");
-    }
-    m_port = ntohs(address.sin_port);
+    const LoopbackListener listener = ListenOnLoopback("RawHttpServer");
+    m_listener = listener.socket;
+    m_port = listener.port;
     m_thread = std::thread([this] { Serve(); });
 }
 

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/LoopbackListener.h"
+
 namespace testsupport {
 
 namespace {
@@ -111,18 +113,9 @@ int ConnectToLoopback(int port) {
 TunnelProxy::TunnelProxy(const std::string& userAndPassword, int upstreamPort)
     : m_expected("Basic " + Base64(userAndPassword))
     , m_upstreamPort(upstreamPort) {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_listener < 0 ||
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, SOMAXCONN) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("TunnelProxy cannot listen on loopback");
-    }
-    m_port = ntohs(address.sin_port);
+    const LoopbackListener listener = ListenOnLoopback("TunnelProxy");
+    m_listener = listener.socket;
+    m_port = listener.port;
     m_thread = std::thread([this] { Serve(); });
 }
 
