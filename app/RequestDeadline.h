@@ -5,14 +5,15 @@
 
 #include <QByteArrayView>
 
+#include "quotes/HttpTransport.h"
+
 // The longest a request to the quote server may take, however steadily its
 // answer arrives: the "requestdeadline" value of the CurrencyConverter
 // settings file, in whole seconds. A user on a slow line may raise it.
 namespace RequestDeadline {
 
-inline constexpr std::chrono::seconds kDefault{120};
-// A day: beyond this a request is as good as unbounded.
-inline constexpr std::chrono::seconds kLongest{86400};
+inline constexpr std::chrono::seconds kDefault = quotes::kDefaultRequestDeadline;
+inline constexpr std::chrono::seconds kLongest = quotes::kLongestRequestDeadline;
 
 // The stored deadline, or the default when there is none or it is unusable.
 std::chrono::seconds Restore();

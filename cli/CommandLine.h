@@ -24,9 +24,6 @@ struct CommandLine {
     std::optional<std::chrono::seconds> deadline;
 };
 
-// A day: beyond this a request is as good as unbounded.
-inline constexpr std::chrono::seconds kLongestDeadline{86400};
-
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -18,9 +18,7 @@ namespace {
 // never hang the window.
 constexpr long kDefaultConnectTimeoutMs = 60000;
 constexpr long kDefaultStallSeconds = 30;
-// Long enough for a full quote list on a slow line, short enough that a
-// server dripping bytes cannot hold a call for hours.
-constexpr long kDefaultTotalTimeoutMs = 120000;
+constexpr long kDefaultTotalTimeoutMs = std::chrono::milliseconds(kDefaultRequestDeadline).count();
 // Below this many bytes per second for the stall time, the exchange is abandoned.
 constexpr long kStallSpeedLimit = 1;
 constexpr std::size_t kMaxContentTypeLength = 256;
