@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "numbers/NumberErrors.h"
+#include "numbers/NumberText.h"
 #include "rates/CurrencyCodes.h"
-#include "rates/NumberErrors.h"
-#include "rates/NumberText.h"
-#include "tests/rates/ParamNames.h"
-#include "tests/rates/SeparatorText.h"
+#include "tests/numbers/ParamNames.h"
+#include "tests/numbers/SeparatorText.h"
 #include "tests/rates/TestQuotes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "BuildSettings.h"
 #include "quotes/ServiceErrors.h"
-#include "tests/rates/ParamNames.h"
+#include "tests/numbers/ParamNames.h"
 #include "tests/rates/ScriptedPriceService.h"
 #include "tests/rates/TestQuotes.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "rates/NumberErrors.h"
-#include "tests/rates/ParamNames.h"
-#include "tests/rates/SeparatorText.h"
+#include "numbers/NumberErrors.h"
+#include "tests/numbers/ParamNames.h"
+#include "tests/numbers/SeparatorText.h"
 #include "tests/rates/TestQuotes.h"
 
 namespace {

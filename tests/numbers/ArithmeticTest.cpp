@@ -1,4 +1,4 @@
-#include "rates/Arithmetic.h"
+#include "numbers/Arithmetic.h"
 
 #include <cmath>
 #include <functional>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rates/NumberErrors.h"
-#include "tests/rates/ParamNames.h"
+#include "numbers/NumberErrors.h"
+#include "tests/numbers/ParamNames.h"
 
 namespace {
 

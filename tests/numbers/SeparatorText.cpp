@@ -1,4 +1,4 @@
-#include "tests/rates/SeparatorText.h"
+#include "tests/numbers/SeparatorText.h"
 
 #include <algorithm>
 
