@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/BoardRows.h"
 #include "numbers/NumberErrors.h"
 #include "tests/numbers/ParamNames.h"
 #include "tests/numbers/SeparatorText.h"
@@ -178,11 +179,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BoardChangeErrorTest,
                          rates_test::CaseName<BadBidCase>);
 
 TEST(BoardRowsTest, EqualAnswersGiveZeroChangeOnEveryRow) {
+    constexpr auto kRows = static_cast<std::size_t>(layout::kBoardRows);
     ArrayOfMnQuote answer;
-    for (std::size_t i = 0; i < rates::kBoardRows; ++i) {
+    for (std::size_t i = 0; i < kRows; ++i) {
         answer.push_back(MakeQuote("ID" + std::to_string(i), 1.0 + static_cast<double>(i) / 7, 2));
     }
-    for (std::size_t i = 0; i < rates::kBoardRows; ++i) {
+    for (std::size_t i = 0; i < kRows; ++i) {
         const BoardRow row = rates::BuildBoardRow(answer, answer, i, '.');
         EXPECT_EQ(row.pair, "ID" + std::to_string(i));
         EXPECT_EQ(row.change, "0") << i;
