@@ -32,18 +32,6 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 constexpr std::array<std::string_view, 2> kHttpSchemes = {"http://", "https://"};
 
-// A URL that does not parse may hold a password with a "/" in it, which
-// would end the authority early: everything up to its last "@" goes.
-std::string UnparsedUrlWithoutUserInfo(const std::string& url) {
-    constexpr std::string_view kAuthorityMark = "://";
-    const auto schemeEnd = url.find(kAuthorityMark);
-    const auto at = url.rfind('@');
-    if (schemeEnd == std::string::npos || at == std::string::npos || at < schemeEnd) {
-        return UrlWithoutUserInfo(url);
-    }
-    return url.substr(0, schemeEnd + kAuthorityMark.size()) + url.substr(at + 1);
-}
-
 [[noreturn]] void ThrowInvalidUrl(const std::string& url, bool parsed) {
     const std::string shown = parsed ? UrlWithoutUserInfo(url) : UnparsedUrlWithoutUserInfo(url);
     for (const std::string_view scheme : kHttpSchemes) {
@@ -443,7 +431,7 @@ std::string HttpTransport::ProxyInUse() const {
     if (proxy.empty()) {
         return {};
     }
-    if (proxy.find("://") == std::string::npos) {
+    if (proxy.find(kAuthorityMark) == std::string::npos) {
         proxy = "http://" + proxy;
     }
     return UrlWithoutUserInfo(proxy);
