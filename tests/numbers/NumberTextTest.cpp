@@ -15,15 +15,15 @@
 
 namespace {
 
+using numbers_test::CaseAndSeparatorName;
+using numbers_test::CaseName;
+using numbers_test::UnderSeparator;
 using rates::ArithmeticError;
 using rates::ConversionError;
 using rates::Extended;
 using rates::NumberToText;
 using rates::RoundToFourDecimals;
 using rates::TextToNumber;
-using rates_test::CaseAndSeparatorName;
-using rates_test::CaseName;
-using rates_test::UnderSeparator;
 
 constexpr char kSeparators[] = {'.', ','};
 const double kFactor = static_cast<double>(1.0L / 10000.0L);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace rates_test {
+namespace numbers_test {
 
 std::string UnderSeparator(std::string text, char decimalSeparator) {
     if (decimalSeparator == ',') {
@@ -13,4 +13,4 @@ std::string UnderSeparator(std::string text, char decimalSeparator) {
     return text;
 }
 
-} // namespace rates_test
+} // namespace numbers_test

@@ -15,10 +15,10 @@
 
 namespace {
 
+using numbers_test::UnderSeparator;
 using quotes::ArrayOfMnQuote;
 using rates::BoardRow;
 using rates_test::MakeQuote;
-using rates_test::UnderSeparator;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SentenceCase{"NotANumber", "EUR", "USD", kNan, "1 EUR = NAN USD"},
                         SentenceCase{"NoSourceCurrency", "", "USD", 0.0, "1  = 0 USD"}),
         testing::ValuesIn(kSeparators)),
-    rates_test::CaseAndSeparatorName<SentenceCase>);
+    numbers_test::CaseAndSeparatorName<SentenceCase>);
 
 // Board rows
 
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"EURUSD", "1.234567", "1.2345678", "0"}}),
         testing::ValuesIn(kSeparators)),
-    rates_test::CaseAndSeparatorName<RowCase>);
+    numbers_test::CaseAndSeparatorName<RowCase>);
 
 // A NaN or infinite bid is shown, but rounding its change fails.
 struct BadBidCase {
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BoardChangeErrorTest,
                                          BadBidCase{"NanPrevious", 1.2, kNan, "1.2"},
                                          BadBidCase{"InfinitePrevious", 1.2, -kInf, "1.2"},
                                          BadBidCase{"InfiniteBoth", kInf, kInf, "INF"}),
-                         rates_test::CaseName<BadBidCase>);
+                         numbers_test::CaseName<BadBidCase>);
 
 TEST(BoardRowsTest, EqualAnswersGiveZeroChangeOnEveryRow) {
     constexpr auto kRows = static_cast<std::size_t>(layout::kBoardRows);
