@@ -8,6 +8,7 @@
 
 #include "BuildSettings.h"
 #include "app/PlatformChoice.h"
+#include "quotes/CurlGlobal.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
 
@@ -33,6 +34,8 @@ endpoint. CURRENCY_CONVERTER_DATA_DIR overrides the data directory.
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before Qt starts a thread: libcurl's global set-up is not thread-safe.
+    const quotes::CurlGlobal curl;
     // Only the first argument counts (the help-mode switch); it is taken
     // before Qt removes the options it knows from the command line.
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "rates/Arithmetic.h"
-#include "rates/NumberErrors.h"
-#include "rates/NumberText.h"
+#include "numbers/Arithmetic.h"
+#include "numbers/NumberErrors.h"
+#include "numbers/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)

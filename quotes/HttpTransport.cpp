@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <curl/curl.h>
+
 #include "BuildSettings.h"
 #include "quotes/AsciiText.h"
 #include "quotes/CurlGlobal.h"
@@ -28,21 +30,11 @@ constexpr long kUnauthorized = 401;
 constexpr long kProxyAuthRequired = 407;
 
 using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 constexpr std::array<std::string_view, 2> kHttpSchemes = {"http://", "https://"};
-
-// A URL that does not parse may hold a password with a "/" in it, which
-// would end the authority early: everything up to its last "@" goes.
-std::string UnparsedUrlWithoutUserInfo(const std::string& url) {
-    constexpr std::string_view kAuthorityMark = "://";
-    const auto schemeEnd = url.find(kAuthorityMark);
-    const auto at = url.rfind('@');
-    if (schemeEnd == std::string::npos || at == std::string::npos || at < schemeEnd) {
-        return UrlWithoutUserInfo(url);
-    }
-    return url.substr(0, schemeEnd + kAuthorityMark.size()) + url.substr(at + 1);
-}
 
 [[noreturn]] void ThrowInvalidUrl(const std::string& url, bool parsed) {
     const std::string shown = parsed ? UrlWithoutUserInfo(url) : UnparsedUrlWithoutUserInfo(url);
@@ -157,6 +149,23 @@ struct HttpTransport::Exchange {
     }
 };
 
+struct HttpTransport::Curl {
+    explicit Curl(const HttpTransport& owner)
+        : transport(owner) {}
+
+    void SetOrThrow(CURLcode code) const;
+    CURLcode Transfer();
+
+    const HttpTransport& transport;
+    long serverAuthMethods = CURLAUTH_ANY;
+    long proxyAuthMethods = CURLAUTH_ANY;
+    // The multi handle drives the easy one so that the wait hook can run;
+    // it holds the open connection between calls.
+    MultiHandle multi{nullptr, &curl_multi_cleanup};
+    EasyHandle handle{nullptr, &curl_easy_cleanup};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
 Endpoint ParseEndpoint(const std::string& url) {
     EnsureCurlGlobal();
     UrlHandle parsed(curl_url(), &curl_url_cleanup);
@@ -182,8 +191,7 @@ Endpoint ParseEndpoint(const std::string& url) {
 }
 
 HttpTransport::HttpTransport()
-    : m_multi(nullptr, &curl_multi_cleanup)
-    , m_handle(nullptr, &curl_easy_cleanup) {
+    : m_curl(std::make_unique<Curl>(*this)) {
     EnsureCurlGlobal();
 }
 
@@ -205,7 +213,7 @@ void HttpTransport::SetSettings(const TransportSettings& settings) {
     if (settings.proxyServer != m_settings.proxyServer ||
         settings.proxyBypass != m_settings.proxyBypass) {
         m_proxyCredentials.reset();
-        m_proxyAuthMethods = CURLAUTH_ANY;
+        m_curl->proxyAuthMethods = CURLAUTH_ANY;
     }
     m_settings = settings;
 }
@@ -229,14 +237,18 @@ TransportError HttpTransport::Failure(std::string_view message) const {
                           " - SOAPAction:" + (m_soapAction.empty() ? "\"\"" : m_soapAction));
 }
 
-void HttpTransport::SetOrThrow(CURLcode code) const {
+bool HttpTransport::connected() const {
+    return m_curl->handle != nullptr;
+}
+
+void HttpTransport::Curl::SetOrThrow(CURLcode code) const {
     if (code != CURLE_OK) {
-        throw Failure(curl_easy_strerror(code));
+        throw transport.Failure(curl_easy_strerror(code));
     }
 }
 
 void HttpTransport::Connect() {
-    if (m_handle) {
+    if (m_curl->handle) {
         return;
     }
     MultiHandle multi(curl_multi_init(), &curl_multi_cleanup);
@@ -251,36 +263,36 @@ void HttpTransport::Connect() {
         idleLimit.count() > 0
             ? static_cast<long>(std::chrono::ceil<std::chrono::seconds>(idleLimit).count())
             : kDefaultStallSeconds;
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_URL, m_endpoint.url.c_str()));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, settings::kHttpAgent));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallSpeedLimit));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_URL, m_endpoint.url.c_str()));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, settings::kHttpAgent));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallSpeedLimit));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curl->errorBuffer));
     if (!m_settings.proxyServer.empty()) {
-        SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXY, m_settings.proxyServer.c_str()));
-        SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOPROXY, m_settings.proxyBypass.c_str()));
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXY, m_settings.proxyServer.c_str()));
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOPROXY, m_settings.proxyBypass.c_str()));
     }
-    m_multi = std::move(multi);
-    m_handle = std::move(handle);
+    m_curl->multi = std::move(multi);
+    m_curl->handle = std::move(handle);
 }
 
 void HttpTransport::Disconnect() {
     // The connection lives in the multi handle's cache: it closes with it.
-    m_handle.reset();
-    m_multi.reset();
+    m_curl->handle.reset();
+    m_curl->multi.reset();
 }
 
 // curl_easy_perform's loop, with the wait hook between two waits.
-CURLcode HttpTransport::Transfer() {
-    CURLM* multi = m_multi.get();
-    CURL* curl = m_handle.get();
+CURLcode HttpTransport::Curl::Transfer() {
+    CURLM* multi = this->multi.get();
+    CURL* curl = handle.get();
     if (const CURLMcode code = curl_multi_add_handle(multi, curl); code != CURLM_OK) {
-        throw Failure(curl_multi_strerror(code));
+        throw transport.Failure(curl_multi_strerror(code));
     }
     struct Removal {
         CURLM* multi;
@@ -288,23 +300,23 @@ CURLcode HttpTransport::Transfer() {
         ~Removal() { curl_multi_remove_handle(multi, curl); }
     } removal{multi, curl};
     // Without a hook, libcurl's own timers alone decide how long to wait.
-    const int waitMs = m_waitHook ? static_cast<int>(kWaitHookInterval.count()) : 1000;
+    const int waitMs = transport.m_waitHook ? static_cast<int>(kWaitHookInterval.count()) : 1000;
     const auto start = std::chrono::steady_clock::now();
     int running = 1;
     while (true) {
         if (const CURLMcode code = curl_multi_perform(multi, &running); code != CURLM_OK) {
-            throw Failure(curl_multi_strerror(code));
+            throw transport.Failure(curl_multi_strerror(code));
         }
         if (running == 0) {
             break;
         }
-        if (m_waitHook) {
-            m_waitHook(std::chrono::duration_cast<std::chrono::milliseconds>(
+        if (transport.m_waitHook) {
+            transport.m_waitHook(std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start));
         }
         if (const CURLMcode code = curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
             code != CURLM_OK) {
-            throw Failure(curl_multi_strerror(code));
+            throw transport.Failure(curl_multi_strerror(code));
         }
     }
     int queued = 0;
@@ -313,11 +325,11 @@ CURLcode HttpTransport::Transfer() {
             return message->data.result;
         }
     }
-    throw Failure("libcurl ended the transfer without a result");
+    throw transport.Failure("libcurl ended the transfer without a result");
 }
 
 void HttpTransport::Perform(Exchange& exchange) {
-    CURL* curl = m_handle.get();
+    CURL* curl = m_curl->handle.get();
     HeaderList headers(nullptr, &curl_slist_free_all);
     // SOAPAction goes before Content-Type; an empty action is sent as "".
     // Blank "Accept:" and "Expect:" stop libcurl adding its own.
@@ -332,41 +344,43 @@ void HttpTransport::Perform(Exchange& exchange) {
         headers.reset(extended);
     }
     const bool inPieces = exchange.request.size() > kMaxSinglePostSize;
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                                static_cast<curl_off_t>(exchange.request.size())));
-    SetOrThrow(
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                        static_cast<curl_off_t>(exchange.request.size())));
+    m_curl->SetOrThrow(
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, inPieces ? nullptr : exchange.request.data()));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Exchange::Read));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_READDATA, &exchange));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Exchange::Seek));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKDATA, &exchange));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::Write));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Exchange::Header));
-    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Exchange::Read));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_READDATA, &exchange));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Exchange::Seek));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKDATA, &exchange));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::Write));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Exchange::Header));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
     if (m_serverCredentials) {
-        SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPAUTH, m_serverAuthMethods));
-        SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERNAME, m_serverCredentials->userName.c_str()));
-        SetOrThrow(curl_easy_setopt(curl, CURLOPT_PASSWORD, m_serverCredentials->password.c_str()));
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPAUTH, m_curl->serverAuthMethods));
+        m_curl->SetOrThrow(
+            curl_easy_setopt(curl, CURLOPT_USERNAME, m_serverCredentials->userName.c_str()));
+        m_curl->SetOrThrow(
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, m_serverCredentials->password.c_str()));
     }
     if (m_proxyCredentials) {
-        SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXYAUTH, m_proxyAuthMethods));
-        SetOrThrow(
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXYAUTH, m_curl->proxyAuthMethods));
+        m_curl->SetOrThrow(
             curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, m_proxyCredentials->userName.c_str()));
-        SetOrThrow(
+        m_curl->SetOrThrow(
             curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, m_proxyCredentials->password.c_str()));
     }
     if (exchange.timeLeft.count() <= 0) {
         throw Failure("Operation timed out: the request's deadline has passed");
     }
-    SetOrThrow(
+    m_curl->SetOrThrow(
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.timeLeft.count())));
     exchange.sent = 0;
     exchange.response.clear();
-    m_errorBuffer[0] = '\0';
+    m_curl->errorBuffer[0] = '\0';
     const auto start = std::chrono::steady_clock::now();
-    const CURLcode result = Transfer();
+    const CURLcode result = m_curl->Transfer();
     exchange.timeLeft -=
         std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // The list dies with this call; never leave libcurl pointing at it.
@@ -376,8 +390,8 @@ void HttpTransport::Perform(Exchange& exchange) {
         const std::string tooLarge =
             "Response larger than " + std::to_string(exchange.maxResponseSize) + " bytes";
         const std::string_view message = exchange.responseTooLarge ? std::string_view(tooLarge)
-                                         : m_errorBuffer[0] != '\0'
-                                             ? TrimLineEnd(m_errorBuffer)
+                                         : m_curl->errorBuffer[0] != '\0'
+                                             ? TrimLineEnd(m_curl->errorBuffer)
                                              : std::string_view(curl_easy_strerror(result));
         long connectCode = 0;
         curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
@@ -401,8 +415,8 @@ bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode,
     }
     --promptsLeft;
     long offered = 0;
-    curl_easy_getinfo(m_handle.get(), proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL,
-                      &offered);
+    curl_easy_getinfo(m_curl->handle.get(),
+                      proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL, &offered);
     // A copy: the prompt may replace the transport's prompt while it runs.
     const CredentialPrompt prompt = m_prompt;
     std::optional<Credentials> credentials = prompt(
@@ -416,10 +430,10 @@ bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode,
     const long methods = offered != 0 ? offered : static_cast<long>(CURLAUTH_ANY);
     if (proxy) {
         m_proxyCredentials = std::move(credentials);
-        m_proxyAuthMethods = methods;
+        m_curl->proxyAuthMethods = methods;
     } else {
         m_serverCredentials = std::move(credentials);
-        m_serverAuthMethods = methods;
+        m_curl->serverAuthMethods = methods;
     }
     return true;
 }
@@ -443,7 +457,7 @@ std::string HttpTransport::ProxyInUse() const {
     if (proxy.empty()) {
         return {};
     }
-    if (proxy.find("://") == std::string::npos) {
+    if (proxy.find(kAuthorityMark) == std::string::npos) {
         proxy = "http://" + proxy;
     }
     return UrlWithoutUserInfo(proxy);
@@ -459,7 +473,7 @@ void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const
 
 void HttpTransport::CheckContentType() {
     const char* contentType = nullptr;
-    curl_easy_getinfo(m_handle.get(), CURLINFO_CONTENT_TYPE, &contentType);
+    curl_easy_getinfo(m_curl->handle.get(), CURLINFO_CONTENT_TYPE, &contentType);
     m_lastContentType = contentType != nullptr ? contentType : "";
     if (m_lastContentType.size() > kMaxContentTypeLength) {
         m_lastContentType.resize(kMaxContentTypeLength);
@@ -503,7 +517,7 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
             if (exchange.tunnelRefused) {
                 statusCode = kProxyAuthRequired;
             } else {
-                curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &statusCode);
+                curl_easy_getinfo(m_curl->handle.get(), CURLINFO_RESPONSE_CODE, &statusCode);
             }
         } while (AskForCredentials(exchange, statusCode, promptsLeft));
         if (exchange.tunnelRefused) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include <curl/curl.h>
-
 #include "quotes/UrlText.h"
 
 namespace quotes {
@@ -116,18 +114,18 @@ public:
     // leaves the call under way untouched.
     std::string Execute(std::string_view request, std::string_view soapAction);
 
-    bool connected() const { return m_handle != nullptr; }
+    bool connected() const;
     const std::string& lastContentType() const { return m_lastContentType; }
 
 private:
     struct Exchange;
-    using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-    using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
+    // libcurl's handles and what they keep between calls, so that libcurl's
+    // header stays inside the implementation.
+    struct Curl;
 
     void Connect();
     void Disconnect();
     void Perform(Exchange& exchange);
-    CURLcode Transfer();
     bool AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft);
     std::string ProxyInUse() const;
     void CheckStatus(const Exchange& exchange, long statusCode) const;
@@ -135,7 +133,6 @@ private:
     void RefuseDuringCall(std::string_view what) const;
     // "%s - URL:%s - SOAPAction:%s" for the call under way.
     TransportError Failure(std::string_view message) const;
-    void SetOrThrow(CURLcode code) const;
 
     Endpoint m_endpoint;
     TransportSettings m_settings;
@@ -144,16 +141,10 @@ private:
     // Held in memory for this transport only; never logged or saved.
     std::optional<Credentials> m_serverCredentials;
     std::optional<Credentials> m_proxyCredentials;
-    long m_serverAuthMethods = CURLAUTH_ANY;
-    long m_proxyAuthMethods = CURLAUTH_ANY;
-    // The multi handle drives the easy one so that the wait hook can run;
-    // it holds the open connection between calls.
-    MultiHandle m_multi;
-    EasyHandle m_handle;
+    std::unique_ptr<Curl> m_curl;
     bool m_inCall = false;
     std::string m_soapAction;
     std::string m_lastContentType;
-    char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 } // namespace quotes

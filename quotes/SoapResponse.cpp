@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "numbers/NumberErrors.h"
+#include "numbers/NumberText.h"
 #include "quotes/AsciiText.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/TextKeys.h"
 #include "quotes/XmlTree.h"
-#include "rates/NumberErrors.h"
-#include "rates/NumberText.h"
 
 namespace quotes {
 

@@ -2,12 +2,6 @@
 
 namespace quotes {
 
-namespace {
-
-constexpr std::string_view kAuthorityMark = "://";
-
-} // namespace
-
 std::string UrlWithoutUserInfo(std::string_view url) {
     const auto schemeEnd = url.find(kAuthorityMark);
     if (schemeEnd == std::string_view::npos) {
@@ -24,6 +18,17 @@ std::string UrlWithoutUserInfo(std::string_view url) {
     }
     std::string shown(url.substr(0, authorityStart));
     shown.append(url.substr(authorityStart + at + 1));
+    return shown;
+}
+
+std::string UnparsedUrlWithoutUserInfo(std::string_view url) {
+    const auto schemeEnd = url.find(kAuthorityMark);
+    const auto at = url.rfind('@');
+    if (schemeEnd == std::string_view::npos || at == std::string_view::npos || at < schemeEnd) {
+        return UrlWithoutUserInfo(url);
+    }
+    std::string shown(url.substr(0, schemeEnd + kAuthorityMark.size()));
+    shown.append(url.substr(at + 1));
     return shown;
 }
 

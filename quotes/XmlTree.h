@@ -97,7 +97,8 @@ public:
     // Bytes held by the tree, for the memory bound's tests and benchmark.
     std::size_t AllocatedBytes() const;
 
-    // The parsed nodes, text and names; defined where they are built.
+    // The parsed nodes, text and names, shared by the files that build, query
+    // and write the tree (XmlTreeImpl.h).
     struct Impl;
 
 private:

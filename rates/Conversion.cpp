@@ -1,7 +1,7 @@
 #include "rates/Conversion.h"
 
-#include "rates/Arithmetic.h"
-#include "rates/NumberText.h"
+#include "numbers/Arithmetic.h"
+#include "numbers/NumberText.h"
 
 namespace rates {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "rates/Arithmetic.h"
+#include "numbers/Arithmetic.h"
+#include "numbers/NumberText.h"
 #include "rates/CurrencyCodes.h"
-#include "rates/NumberText.h"
 
 namespace rates {
 namespace {

@@ -8,9 +8,6 @@
 
 namespace rates {
 
-// Rows of the rates board; entries from this index on are not shown.
-inline constexpr std::size_t kBoardRows = 28;
-
 // "1 EUR = 1.2 USD": the rate is written as it is, not rounded again.
 std::string RateSentence(std::string_view from, std::string_view to, double rate,
                          char decimalSeparator);

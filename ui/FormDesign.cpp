@@ -1,7 +1,6 @@
 #include "ui/FormDesign.h"
 
 #include "layout/BoardRows.h"
-#include "rates/RatesBoard.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -146,7 +145,7 @@ void AddPicturesAndLabels(std::vector<Control>& design) {
 
 void AddBoard(std::vector<Control>& design) {
     const QString designNumber = u"1.23456"_s;
-    for (int row = 1; row <= static_cast<int>(rates::kBoardRows); ++row) {
+    for (int row = 1; row <= layout::kBoardRows; ++row) {
         const BoardColumns& columns = row <= kBoardBlockRows ? kLeftBlock : kRightBlock;
         const int top = layout::BoardRowTop(row);
         const auto number = [&](const QString& name, int left) {

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "layout/BoardRows.h"
 #include "rates/RatesBoard.h"
 #include "ui/GraphicControlHost.h"
 
@@ -240,7 +241,7 @@ private:
     PictureControl* imaRight = nullptr;
     PictureControl* imaLeft = nullptr;
     LabelControl* labRate = nullptr;
-    std::array<BoardCells, rates::kBoardRows> m_board{};
+    std::array<BoardCells, layout::kBoardRows> m_board{};
     QLineEdit* ediFromValue = nullptr;
     QLineEdit* ediResultValue = nullptr;
     QComboBox* comboFromCurrency = nullptr;

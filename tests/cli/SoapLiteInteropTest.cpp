@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "numbers/NumberText.h"
 #include "quotes/CreatePriceService.h"
-#include "rates/NumberText.h"
 #include "rates/QuoteBook.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/LoopbackQuoteServer.h"

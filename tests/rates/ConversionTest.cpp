@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "rates/NumberErrors.h"
-#include "tests/rates/ParamNames.h"
-#include "tests/rates/SeparatorText.h"
+#include "numbers/NumberErrors.h"
+#include "tests/numbers/ParamNames.h"
+#include "tests/numbers/SeparatorText.h"
 
 namespace {
 
+using numbers_test::UnderSeparator;
 using rates::ConvertedAmountText;
-using rates_test::UnderSeparator;
 
 constexpr char kSeparators[] = {'.', ','};
 
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      ConversionCase{"FourteenCharacters", "12345678901.25", 1.0,
                                                     "12345678901.25"}),
                      testing::ValuesIn(kSeparators)),
-    rates_test::CaseAndSeparatorName<ConversionCase>);
+    numbers_test::CaseAndSeparatorName<ConversionCase>);
 
 class ConversionErrorTest : public testing::TestWithParam<std::tuple<ConversionCase, char>> {};
 
@@ -87,6 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
             ConversionCase{"ZeroTimesInfiniteRate", "0", std::numeric_limits<double>::infinity(),
                            "Invalid floating point operation"}),
         testing::ValuesIn(kSeparators)),
-    rates_test::CaseAndSeparatorName<ConversionCase>);
+    numbers_test::CaseAndSeparatorName<ConversionCase>);
 
 } // namespace

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "numbers/NumberErrors.h"
+#include "numbers/NumberText.h"
 #include "rates/CurrencyCodes.h"
-#include "rates/NumberErrors.h"
-#include "rates/NumberText.h"
-#include "tests/rates/ParamNames.h"
-#include "tests/rates/SeparatorText.h"
+#include "tests/numbers/ParamNames.h"
+#include "tests/numbers/SeparatorText.h"
 #include "tests/rates/TestQuotes.h"
 
 namespace {
@@ -129,7 +129,7 @@ TEST_P(PairRateWorkedExampleTest, GivesTheRateText) {
     const ArrayOfMnQuote quotes =
         MakeQuotes({{"EURUSD", 1.2}, {"USDJPY", 110.5}, {"XAUUSD", 650}, {"EURGBP", 0.7}});
     EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, c.pairCode), separator),
-              rates_test::UnderSeparator(c.text, separator));
+              numbers_test::UnderSeparator(c.text, separator));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      WorkedCase{"CrossLargeProduct", "XAUJPY", "71825"},
                                      WorkedCase{"RoundedInverseLeg", "EURXAU", "0.0018"}),
                      testing::Values('.', ',')),
-    rates_test::CaseAndSeparatorName<WorkedCase>);
+    numbers_test::CaseAndSeparatorName<WorkedCase>);
 
 // All 324 pairs over various snapshots.
 
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                           {"XAUUSD", 2034.56},
                                                           {"USDXAU", 0.0005},
                                                           {"EURGBP", 0.8556}})}),
-    rates_test::CaseName<SnapshotCase>);
+    numbers_test::CaseName<SnapshotCase>);
 
 TEST(PairRateRoutesTest, FeedNeedsEveryRoute) {
     // Guards the table above: the feed exercises all four routes.
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "EURUS", 0.6},
         LookupCase{"SeventhLetterIgnoredByCross", FeedInstruments(), "EURUSDX", 1.0842},
         LookupCase{"LowerCaseCode", FeedInstruments(), "eurusd", 0.0}),
-    rates_test::CaseName<LookupCase>);
+    numbers_test::CaseName<LookupCase>);
 
 // Failures of the arithmetic.
 
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The quotient of a tiny bid does not fit a double.
         LookupErrorCase{"DenormalInverseBid", MakeQuotes({{"EURUSD", 1e-320}}), "USDEUR",
                         ArithmeticError::Kind::Overflow}),
-    rates_test::CaseName<LookupErrorCase>);
+    numbers_test::CaseName<LookupErrorCase>);
 
 TEST(PairRateErrorMessageTest, ZeroInverseBidIsDivisionByZero) {
     try {

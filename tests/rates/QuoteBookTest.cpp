@@ -10,7 +10,7 @@
 
 #include "BuildSettings.h"
 #include "quotes/ServiceErrors.h"
-#include "tests/rates/ParamNames.h"
+#include "tests/numbers/ParamNames.h"
 #include "tests/rates/ScriptedPriceService.h"
 #include "tests/rates/TestQuotes.h"
 
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         BookCase{"RunningAfterStepBack",
                  {"A", "B", kFailure, "C"},
                  {{kFill, "B", "A", 2, 0}, {kFetch, "A", "B", 3, 1}, {kFetch, "C", "A", 4, 1}}}),
-    rates_test::CaseName<BookCase>);
+    numbers_test::CaseName<BookCase>);
 
 TEST(QuoteBookTest, StartsEmptyWithoutRequests) {
     QuoteBookFixture fixture({});
@@ -221,7 +221,7 @@ TEST_P(QuoteBookFillFailureTest, Propagates) {
 INSTANTIATE_TEST_SUITE_P(Table, QuoteBookFillFailureTest,
                          testing::Values(FillFailureCase{"FirstRequest", {kFailure}, 1, ""},
                                          FillFailureCase{"SecondRequest", {"A", kFailure}, 2, "A"}),
-                         rates_test::CaseName<FillFailureCase>);
+                         numbers_test::CaseName<FillFailureCase>);
 
 TEST(QuoteBookTest, RejectsMissingServiceOrPolicy) {
     const auto policy = [](const std::exception&) {};

@@ -7,17 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include "rates/NumberErrors.h"
-#include "tests/rates/ParamNames.h"
-#include "tests/rates/SeparatorText.h"
+#include "layout/BoardRows.h"
+#include "numbers/NumberErrors.h"
+#include "tests/numbers/ParamNames.h"
+#include "tests/numbers/SeparatorText.h"
 #include "tests/rates/TestQuotes.h"
 
 namespace {
 
+using numbers_test::UnderSeparator;
 using quotes::ArrayOfMnQuote;
 using rates::BoardRow;
 using rates_test::MakeQuote;
-using rates_test::UnderSeparator;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SentenceCase{"NotANumber", "EUR", "USD", kNan, "1 EUR = NAN USD"},
                         SentenceCase{"NoSourceCurrency", "", "USD", 0.0, "1  = 0 USD"}),
         testing::ValuesIn(kSeparators)),
-    rates_test::CaseAndSeparatorName<SentenceCase>);
+    numbers_test::CaseAndSeparatorName<SentenceCase>);
 
 // Board rows
 
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"EURUSD", "1.234567", "1.2345678", "0"}}),
         testing::ValuesIn(kSeparators)),
-    rates_test::CaseAndSeparatorName<RowCase>);
+    numbers_test::CaseAndSeparatorName<RowCase>);
 
 // A NaN or infinite bid is shown, but rounding its change fails.
 struct BadBidCase {
@@ -175,14 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Table, BoardChangeErrorTest,
                                          BadBidCase{"NanPrevious", 1.2, kNan, "1.2"},
                                          BadBidCase{"InfinitePrevious", 1.2, -kInf, "1.2"},
                                          BadBidCase{"InfiniteBoth", kInf, kInf, "INF"}),
-                         rates_test::CaseName<BadBidCase>);
+                         numbers_test::CaseName<BadBidCase>);
 
 TEST(BoardRowsTest, EqualAnswersGiveZeroChangeOnEveryRow) {
+    constexpr auto kRows = static_cast<std::size_t>(layout::kBoardRows);
     ArrayOfMnQuote answer;
-    for (std::size_t i = 0; i < rates::kBoardRows; ++i) {
+    for (std::size_t i = 0; i < kRows; ++i) {
         answer.push_back(MakeQuote("ID" + std::to_string(i), 1.0 + static_cast<double>(i) / 7, 2));
     }
-    for (std::size_t i = 0; i < rates::kBoardRows; ++i) {
+    for (std::size_t i = 0; i < kRows; ++i) {
         const BoardRow row = rates::BuildBoardRow(answer, answer, i, '.');
         EXPECT_EQ(row.pair, "ID" + std::to_string(i));
         EXPECT_EQ(row.change, "0") << i;

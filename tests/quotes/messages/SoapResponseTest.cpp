@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "numbers/NumberErrors.h"
 #include "quotes/ServiceErrors.h"
-#include "rates/NumberErrors.h"
 #include "tests/quotes/messages/FixtureFiles.h"
 
 namespace quotes {

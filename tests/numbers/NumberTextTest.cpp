@@ -1,4 +1,4 @@
-#include "rates/NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,21 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include "rates/NumberErrors.h"
-#include "tests/rates/ParamNames.h"
-#include "tests/rates/SeparatorText.h"
+#include "numbers/NumberErrors.h"
+#include "tests/numbers/ParamNames.h"
+#include "tests/numbers/SeparatorText.h"
 
 namespace {
 
+using numbers_test::CaseAndSeparatorName;
+using numbers_test::CaseName;
+using numbers_test::UnderSeparator;
 using rates::ArithmeticError;
 using rates::ConversionError;
 using rates::Extended;
 using rates::NumberToText;
 using rates::RoundToFourDecimals;
 using rates::TextToNumber;
-using rates_test::CaseAndSeparatorName;
-using rates_test::CaseName;
-using rates_test::UnderSeparator;
 
 constexpr char kSeparators[] = {'.', ','};
 const double kFactor = static_cast<double>(1.0L / 10000.0L);

@@ -1,8 +1,8 @@
-#include "rates/Arithmetic.h"
+#include "numbers/Arithmetic.h"
 
 #include <cmath>
 
-#include "rates/NumberErrors.h"
+#include "numbers/NumberErrors.h"
 
 namespace rates {
 namespace {

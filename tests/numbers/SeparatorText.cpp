@@ -1,8 +1,8 @@
-#include "tests/rates/SeparatorText.h"
+#include "tests/numbers/SeparatorText.h"
 
 #include <algorithm>
 
-namespace rates_test {
+namespace numbers_test {
 
 std::string UnderSeparator(std::string text, char decimalSeparator) {
     if (decimalSeparator == ',') {
@@ -13,4 +13,4 @@ std::string UnderSeparator(std::string text, char decimalSeparator) {
     return text;
 }
 
-} // namespace rates_test
+} // namespace numbers_test

@@ -1,4 +1,4 @@
-#include "rates/NumberErrors.h"
+#include "numbers/NumberErrors.h"
 
 namespace rates {
 namespace {

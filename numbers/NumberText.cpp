@@ -1,10 +1,10 @@
-#include "rates/NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "rates/NumberErrors.h"
+#include "numbers/NumberErrors.h"
 
 namespace rates {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace rates_test {
+namespace numbers_test {
 
 // Test names of parameterised tables: the case's own name, and for tables run
 // under both separators the separator as a suffix.
@@ -20,4 +20,4 @@ std::string CaseAndSeparatorName(const testing::TestParamInfo<std::tuple<Case, c
     return std::get<0>(param.param).name + (std::get<1>(param.param) == '.' ? "_point" : "_comma");
 }
 
-} // namespace rates_test
+} // namespace numbers_test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rates/NumberText.h"
+#include "numbers/NumberText.h"
 
 namespace rates {
 

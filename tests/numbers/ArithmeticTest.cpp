@@ -1,4 +1,4 @@
-#include "rates/Arithmetic.h"
+#include "numbers/Arithmetic.h"
 
 #include <cmath>
 #include <functional>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rates/NumberErrors.h"
-#include "tests/rates/ParamNames.h"
+#include "numbers/NumberErrors.h"
+#include "tests/numbers/ParamNames.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"ByNan", kQuotient, 1, kNan, kNanResult, {}},
         ArithmeticCase{"NanByZero", kQuotient, kNan, 0, kNanResult, {}},
         ArithmeticCase{"BeyondDoubleRange", kQuotient, 1, 1e-320L, 0, Kind::Overflow}),
-    rates_test::CaseName<ArithmeticCase>);
+    numbers_test::CaseName<ArithmeticCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Product, CheckedArithmeticTest,
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"ExtendedOverflows", kProduct, 1e4000L, 1e4000L, 0, Kind::Overflow},
         ArithmeticCase{"PastedExponentAmount", kProduct, 1e400L, 1.2L, 0, Kind::Overflow},
         ArithmeticCase{"UnderflowPassesSilently", kProduct, 1e-300L, 1e-300L, 0.0, {}}),
-    rates_test::CaseName<ArithmeticCase>);
+    numbers_test::CaseName<ArithmeticCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Difference, CheckedArithmeticTest,
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"NanOperand", kDifference, 1, kNan, kNanResult, {}},
         ArithmeticCase{"StoredDoubleOverflows", kDifference, kDoubleMax, -kDoubleMax, 0,
                        Kind::Overflow}),
-    rates_test::CaseName<ArithmeticCase>);
+    numbers_test::CaseName<ArithmeticCase>);
 
 TEST(ArithmeticErrorTest, MessagesAreTheSystemTexts) {
     EXPECT_STREQ(ArithmeticError(Kind::InvalidOperation).what(),
