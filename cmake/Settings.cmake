@@ -7,17 +7,32 @@ set(CC_SUPPORT_EMAIL "support@zorvel.example" CACHE STRING
     "Support e-mail address shown in the connection message")
 set(CC_MAKER_WEB_SITE "https://www.zorvel.example/" CACHE STRING "Maker's web site")
 set(CC_HTTP_AGENT "ZorvelSoapClient/${PROJECT_VERSION}" CACHE STRING "HTTP User-Agent")
-set(CC_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/currency-converter" CACHE PATH
-    "Data directory: holds msagent/chars/merlin.acs and the service description")
-set(CC_DEFAULT_SERVICE_DESCRIPTION "${CC_DATA_DIR}/mnPrices.wsdl" CACHE STRING
-    "Default location of the service description (WSDL)")
+set(CC_DEFAULT_SERVICE_DESCRIPTION "" CACHE STRING
+    "Default location of the service description (WSDL); empty: mnPrices.wsdl in the data directory")
 set(CC_SECOND_CREDITS_LINE "Built by the Zorvel desktop team" CACHE STRING
     "Second credits line of the help assistant")
+# A build folder configured when the data lay at a path fixed at configure
+# time holds that path as the description's location: it is the default
+# now, found from the program.
+if(CC_DEFAULT_SERVICE_DESCRIPTION STREQUAL "${CMAKE_INSTALL_FULL_DATADIR}/currency-converter/mnPrices.wsdl")
+    set_property(CACHE CC_DEFAULT_SERVICE_DESCRIPTION PROPERTY VALUE "")
+endif()
+unset(CC_DATA_DIR CACHE)
+
+# The data (msagent/chars/merlin.acs and the service description) is
+# installed in CC_DATA_INSTALL_DIR, and the programs find it from their own
+# folder by a relative path: an installed tree works wherever it lands
+# (cmake --install --prefix DIR, a package's DESTDIR) without reconfiguring.
+set(CC_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/currency-converter)
+file(RELATIVE_PATH CC_DATA_DIR_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/currency-converter)
 
 set(CC_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in
                ${CC_GENERATED_DIR}/BuildSettings.h @ONLY)
 
-# A data directory inside the build tree, holding copies of the data files
-# (msagent/chars/merlin.acs), for running the program and the tests unpacked.
-set(CC_BUILD_DATA_DIR ${PROJECT_BINARY_DIR}/data)
+# The build tree's copy of the data, for running the programs and the tests
+# unpacked: the window and the companion lie one folder deep (build/app,
+# build/cli), so the same relative path leads from them to this copy.
+get_filename_component(CC_BUILD_DATA_DIR ${PROJECT_BINARY_DIR}/app/${CC_DATA_DIR_FROM_PROGRAM}
+                       ABSOLUTE)

@@ -1,12 +1,11 @@
 #include "help/DataDirectory.h"
 
-#include "BuildSettings.h"
+#include "quotes/DataDirectory.h"
 
 namespace help {
 
 QString DataDirectory() {
-    const QString overridden = qEnvironmentVariable("CURRENCY_CONVERTER_DATA_DIR");
-    return overridden.isEmpty() ? QString::fromUtf8(settings::kDataDir) : overridden;
+    return QString::fromStdString(quotes::DataDirectory());
 }
 
 } // namespace help

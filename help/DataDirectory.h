@@ -4,10 +4,9 @@
 
 namespace help {
 
-// The program's data directory, which stands in for the platform's system
-// directory of the help script: the environment variable
-// CURRENCY_CONVERTER_DATA_DIR when set and not empty, else the directory
-// fixed at build time (settings::kDataDir).
+// The program's data directory (quotes::DataDirectory), where the help
+// script finds its character folder: CURRENCY_CONVERTER_DATA_DIR when set and
+// not empty, else share/currency-converter beside the program's bin folder.
 QString DataDirectory();
 
 } // namespace help

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "BuildSettings.h"
+#include "quotes/DataDirectory.h"
 
 namespace quotes {
 
@@ -26,9 +27,8 @@ std::shared_ptr<mnPricesSoap> CreatePriceService(bool useDescription, const std:
     std::shared_ptr<PriceServiceProxy> proxy =
         existingProxy ? std::move(existingProxy) : std::make_shared<PriceServiceProxy>();
     if (useDescription) {
-        proxy->SetServiceDescription(
-            address.empty() ? std::string(settings::kDefaultServiceDescription) : address,
-            kServiceName, kPortName);
+        proxy->SetServiceDescription(address.empty() ? DefaultServiceDescription() : address,
+                                     kServiceName, kPortName);
     } else {
         proxy->SetEndpoint(address.empty() ? DefaultEndpoint() : address);
     }

@@ -135,7 +135,7 @@ private Q_SLOTS:
     void secondMoveFollowsTheWindow();
     void keepsTheCharacterUntilTheNextRunReplacesIt();
     void aBrokenCharacterFileStopsTheRunWithAnError();
-    void dataDirectoryComesFromTheEnvironmentOrTheBuild();
+    void dataDirectoryComesFromTheEnvironmentOrBesideTheProgram();
 };
 
 void HelpAssistantTest::helpVariantGreetsPointsAndOpensTheBoard() {
@@ -344,14 +344,19 @@ void HelpAssistantTest::aBrokenCharacterFileStopsTheRunWithAnError() {
     QCOMPARE(host.log, QStringList{u"ResetBackgroundCursor"_s});
 }
 
-void HelpAssistantTest::dataDirectoryComesFromTheEnvironmentOrTheBuild() {
+void HelpAssistantTest::dataDirectoryComesFromTheEnvironmentOrBesideTheProgram() {
+    // bin/../share/currency-converter as installed, from this program's folder.
+    const QString besideTheProgram =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                        QString::fromUtf8(settings::kDataDirFromProgram));
+    QVERIFY2(QDir::isAbsolutePath(besideTheProgram), qPrintable(besideTheProgram));
     const QByteArray saved = qgetenv("CURRENCY_CONVERTER_DATA_DIR");
     qputenv("CURRENCY_CONVERTER_DATA_DIR", "/srv/converter");
     QCOMPARE(help::DataDirectory(), u"/srv/converter"_s);
     qputenv("CURRENCY_CONVERTER_DATA_DIR", "");
-    QCOMPARE(help::DataDirectory(), QString::fromUtf8(settings::kDataDir));
+    QCOMPARE(help::DataDirectory(), besideTheProgram);
     qunsetenv("CURRENCY_CONVERTER_DATA_DIR");
-    QCOMPARE(help::DataDirectory(), QString::fromUtf8(settings::kDataDir));
+    QCOMPARE(help::DataDirectory(), besideTheProgram);
     if (!saved.isNull())
         qputenv("CURRENCY_CONVERTER_DATA_DIR", saved);
 }
