@@ -2,9 +2,12 @@
 // started and shown as main() does, driven by its own Tick timer's timeout.
 //
 //   window_benchmark tick [TICKS]   CPU time of one refresh cycle, repaint
-//                                   included, beside a bare libcurl POST and a
-//                                   bare libxml2 parse of the same answer, in
-//                                   alternating blocks; ratio of the medians.
+//                                   included, beside its floor: a bare libcurl
+//                                   POST, a bare libxml2 parse of the same
+//                                   answer and one line of text drawn and
+//                                   flushed to the X server; and beside the
+//                                   POST and parse alone. Blocks of each in
+//                                   turn; ratios of the medians.
 //   window_benchmark soak [CYCLES]  resident size after 1,000 cycles and at
 //                                   the end, and the peak.
 //   window_benchmark shape [TIMES]  the time to apply each window shape again
@@ -14,6 +17,7 @@
 // server runs in another process, and a noisy neighbour does not count.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +33,16 @@
 #include <libxml/parser.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include "BuildSettings.h"
 #include "bench/BarePost.h"
 #include "quotes/CurlGlobal.h"
 #include "quotes/SoapRequest.h"
+#include "ui/DesignFonts.h"
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,10 +86,11 @@ double ThreadSystemSeconds() {
            static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// Thread CPU spent in the refresh handler and in the repaint that follows.
+// Thread CPU spent in the timer's signal, which queues the refresh, and in
+// the events that follow: the refresh itself and the repaint it asks for.
 struct TickParts {
-    double refresh = 0;
-    double repaint = 0;
+    double signal = 0;
+    double events = 0;
 };
 TickParts g_tickParts;
 
@@ -92,8 +100,8 @@ void Tick(QTimer* timer) {
     QMetaObject::invokeMethod(timer, "timeout");
     const double refreshed = ThreadCpuSeconds();
     QCoreApplication::processEvents();
-    g_tickParts.refresh += refreshed - start;
-    g_tickParts.repaint += ThreadCpuSeconds() - refreshed;
+    g_tickParts.signal += refreshed - start;
+    g_tickParts.events += ThreadCpuSeconds() - refreshed;
 }
 
 // What a refresh cycle cannot do without: one POST of the request on a kept
@@ -119,6 +127,36 @@ private:
     BarePost m_post;
 };
 
+// The least a window showing a fetched rate repaints per tick: one line of
+// text, the size and font of the form's rate sentence, on one colour.
+class LineWindow : public QWidget {
+public:
+    LineWindow()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+        setFixedSize(130, 17);
+        move(0, 0);
+        setFont(DesignFonts::Arial(15));
+    }
+
+    // A new text, drawn and flushed by the event loop as the form's is.
+    void Show(bool odd) {
+        m_text = odd ? u"1 EUR = 1.0847 USD"_s : u"1 EUR = 1.0848 USD"_s;
+        update();
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        painter.setPen(Qt::lightGray);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
 // Mean thread CPU time of one call, over a block of calls; the kernel's
 // share is added to *system.
 double BlockCpu(int count, const std::function<void()>& call, double* system = nullptr) {
@@ -133,43 +171,58 @@ double BlockCpu(int count, const std::function<void()>& call, double* system = n
 
 int RunTicks(QTimer* timer, int ticks) {
     BareCall bare(qEnvironmentVariable("CURRENCY_CONVERTER_ENDPOINT").toStdString());
+    LineWindow line;
+    line.show();
+    if (!QTest::qWaitForWindowExposed(&line)) {
+        std::fprintf(stderr, "window_benchmark: the floor's window was not exposed\n");
+        return 1;
+    }
     bool bareFailed = false;
+    bool odd = false;
     const auto tick = [timer] { Tick(timer); };
-    const auto floor = [&bare, &bareFailed] { bareFailed |= !bare(); };
-    // Warm both paths: connections, caches, the glyph cache.
+    const auto floor = [&] {
+        bareFailed |= !bare();
+        line.Show(odd = !odd);
+    };
+    const auto call = [&bare, &bareFailed] { bareFailed |= !bare(); };
+    // Warm every path: connections, caches, the glyph cache.
     BlockCpu(50, tick);
     BlockCpu(50, floor);
+    BlockCpu(50, call);
     const int perBlock = std::max(1, ticks / kBlocks);
-    std::vector<double> tickCpu;
-    std::vector<double> floorCpu;
-    double tickSystem = 0;
-    double floorSystem = 0;
+    struct Side {
+        std::function<void()> run;
+        std::vector<double> cpu;
+        double system = 0;
+    };
+    std::array<Side, 3> sides{{{tick, {}, 0}, {floor, {}, 0}, {call, {}, 0}}};
     g_tickParts = {};
     for (int block = 0; block < kBlocks; ++block) {
-        // The order swaps every block, so drift hits both sides alike.
-        if (block % 2) {
-            tickCpu.push_back(BlockCpu(perBlock, tick, &tickSystem));
-            floorCpu.push_back(BlockCpu(perBlock, floor, &floorSystem));
-        } else {
-            floorCpu.push_back(BlockCpu(perBlock, floor, &floorSystem));
-            tickCpu.push_back(BlockCpu(perBlock, tick, &tickSystem));
+        // The order turns every block, so drift hits every side alike.
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            Side& side = sides[(i + static_cast<std::size_t>(block)) % sides.size()];
+            side.cpu.push_back(BlockCpu(perBlock, side.run, &side.system));
         }
     }
     if (bareFailed) {
         std::fprintf(stderr, "window_benchmark: the bare POST failed\n");
         return 1;
     }
-    const double tickUs = Median(tickCpu) * 1e6;
-    const double floorUs = Median(floorCpu) * 1e6;
+    const double tickUs = Median(sides[0].cpu) * 1e6;
+    const double floorUs = Median(sides[1].cpu) * 1e6;
+    const double callUs = Median(sides[2].cpu) * 1e6;
     std::printf("ticks %d in %d blocks of %d\n", perBlock * kBlocks, kBlocks, perBlock);
-    std::printf("median tick_cpu form = %.1f us, bare POST + parse = %.1f us, ratio = %.2f "
+    std::printf("median tick_cpu form = %.1f us, bare POST + parse + line = %.1f us, ratio = %.2f "
                 "(goal <= %.2f)\n",
                 tickUs, floorUs, tickUs / floorUs, kTickCeiling);
+    std::printf("median tick_cpu bare POST + parse = %.1f us, form ratio = %.2f\n", callUs,
+                tickUs / callUs);
     const double timed = perBlock * kBlocks;
-    std::printf("mean per tick: refresh handler %.1f us, repaint %.1f us, kernel %.1f us; "
-                "bare call kernel %.1f us\n",
-                g_tickParts.refresh / timed * 1e6, g_tickParts.repaint / timed * 1e6,
-                tickSystem / timed * 1e6, floorSystem / timed * 1e6);
+    std::printf("mean per tick: timer signal %.1f us, refresh and repaint %.1f us, kernel %.1f us; "
+                "floor kernel %.1f us, bare call kernel %.1f us\n",
+                g_tickParts.signal / timed * 1e6, g_tickParts.events / timed * 1e6,
+                sides[0].system / timed * 1e6, sides[1].system / timed * 1e6,
+                sides[2].system / timed * 1e6);
     return 0;
 }
 

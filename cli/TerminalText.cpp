@@ -26,12 +26,22 @@ void AppendHex(std::string& out, const char* format, unsigned value) {
     out.append(buffer.data(), static_cast<std::size_t>(written));
 }
 
+// Printable ASCII other than the backslash: copied as it is. Prices and
+// instrument ids are all of it, so the decoding below is seldom reached.
+bool IsPlainAscii(char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    return c >= kFirstPrintable && c < kDelete && c != '\\';
+}
+
 } // namespace
 
-std::string EscapeForTerminal(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
+void AppendForTerminal(std::string& out, std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && IsPlainAscii(text[at])) {
+        ++at;
+    }
+    out.append(text.substr(0, at));
+    while (at < text.size()) {
         const quotes::Utf8Char decoded = quotes::DecodeUtf8At(text, at);
         if (decoded.length == 0) {
             AppendHex(out, "\\x%02X", static_cast<unsigned char>(text[at]));
@@ -50,6 +60,12 @@ std::string EscapeForTerminal(std::string_view text) {
         }
         at += decoded.length;
     }
+}
+
+std::string EscapeForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendForTerminal(out, text);
     return out;
 }
 

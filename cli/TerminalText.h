@@ -13,4 +13,7 @@ namespace cli {
 // instrument id, a reason phrase, a fault string) pass here before printing.
 std::string EscapeForTerminal(std::string_view text);
 
+// The same, appended to `out`: for output built row by row.
+void AppendForTerminal(std::string& out, std::string_view text);
+
 } // namespace cli

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -78,6 +78,13 @@ void WriteOutput(std::string_view text) {
 }
 
 constexpr char kFallbackSeparator = '.';
+// A board row as most are: an instrument, three prices, three tabs and a line break.
+constexpr std::size_t kBoardRowBytes = 32;
+// The heap is kept rather than mapped and returned block by block: a board
+// holds two whole answers and their trees, and would otherwise fault in fresh
+// pages for the second one.
+constexpr int kHeapMmapThreshold = 32 * 1024 * 1024;
+constexpr int kHeapTrimThreshold = 256 * 1024 * 1024;
 // The transport's own overall deadline, for the status request too.
 constexpr std::chrono::seconds kDeadline{120};
 
@@ -126,15 +133,21 @@ std::string Board(const std::shared_ptr<quotes::mnPricesSoap>& service, char sep
         throw RequestFailed(error.what());
     }
     const quotes::ArrayOfMnQuote& current = *book.CurrentQuotes();
-    std::ostringstream out;
+    std::string out;
+    out.reserve(current.size() * kBoardRowBytes);
     for (std::size_t i = 0; i < current.size(); ++i) {
         const rates::BoardRow row = Priced(
             [&] { return rates::BuildBoardRow(current, *book.PreviousQuotes(), i, separator); });
-        out << cli::EscapeForTerminal(row.pair) << '\t' << cli::EscapeForTerminal(row.bid) << '\t'
-            << cli::EscapeForTerminal(row.ask) << '\t' << cli::EscapeForTerminal(row.change)
-            << '\n';
+        cli::AppendForTerminal(out, row.pair);
+        out += '\t';
+        cli::AppendForTerminal(out, row.bid);
+        out += '\t';
+        cli::AppendForTerminal(out, row.ask);
+        out += '\t';
+        cli::AppendForTerminal(out, row.change);
+        out += '\n';
     }
-    return out.str();
+    return out;
 }
 
 double PairRate(quotes::mnPricesSoap& service, const cli::CommandLine& commandLine) {
@@ -196,6 +209,8 @@ std::string Run(const cli::CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
     std::signal(SIGPIPE, SIG_IGN);
     try {
         const quotes::CurlGlobal curl;
