@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "BuildSettings.h"
-#include "app/PlatformChoice.h"
+#include "ui/PlatformChoice.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
 
@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     std::vector<char*> arguments(argv, argv + argc);
     char platformOption[] = "-platform";
     char bridge[] = "xcb";
-    if (PrefersX11Bridge(std::getenv, argc, argv))
+    if (ui::PrefersX11Bridge(std::getenv, argc, argv))
         arguments.insert(arguments.begin() + 1, {platformOption, bridge});
     int argumentCount = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);

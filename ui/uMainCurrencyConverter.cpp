@@ -18,9 +18,6 @@
 #include <QWindow>
 
 #include "BuildSettings.h"
-#include "app/HelpModeSwitch.h"
-#include "app/RequestDeadline.h"
-#include "app/SavedSelection.h"
 #include "help/AgentCharacter.h"
 #include "help/AssistantHost.h"
 #include "help/DataDirectory.h"
@@ -32,6 +29,9 @@
 #include "rates/CurrencyCodes.h"
 #include "rates/PairRate.h"
 #include "rates/QuoteBook.h"
+#include "settings/HelpModeSwitch.h"
+#include "settings/RequestDeadline.h"
+#include "settings/SavedSelection.h"
 #include "ui/DesignFonts.h"
 #include "ui/FormDesign.h"
 #include "ui/GraphicAccessibility.h"
@@ -454,7 +454,7 @@ bool TmainFormCurrencyConverter::Start(const QString& firstArgument) {
     LoadingStep();
     if (!m_started)
         return false;
-    m_helpMode = HelpModeFromArgument(firstArgument);
+    m_helpMode = settings::HelpModeFromArgument(firstArgument);
     FormCreate();
     return true;
 }
@@ -502,7 +502,7 @@ void TmainFormCurrencyConverter::CreatePriceService() {
         m_startupWait(waited);
     });
     quotes::TransportSettings transport;
-    transport.totalTimeout = RequestDeadline::Restore();
+    transport.totalTimeout = settings::RequestDeadline::Restore();
     proxy->SetTransportSettings(transport);
     quotes::CreatePriceService(false, {}, proxy);
     m_priceService = proxy;
@@ -511,7 +511,7 @@ void TmainFormCurrencyConverter::CreatePriceService() {
 }
 
 void TmainFormCurrencyConverter::RestoreSelection() {
-    const SavedSelection::Selection selection = SavedSelection::Restore();
+    const settings::SavedSelection::Selection selection = settings::SavedSelection::Restore();
     // An index outside the list leaves the selector empty.
     const auto select = [](QComboBox* combo, int index) {
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
@@ -614,12 +614,12 @@ void TmainFormCurrencyConverter::SwapCurrencies() {
 }
 
 void TmainFormCurrencyConverter::comboFromCurrencyChange() {
-    SavedSelection::SaveFrom(comboFromCurrency->currentIndex());
+    settings::SavedSelection::SaveFrom(comboFromCurrency->currentIndex());
     RefreshDisplay();
 }
 
 void TmainFormCurrencyConverter::comboIntoCurrencyChange() {
-    SavedSelection::SaveTo(comboIntoCurrency->currentIndex());
+    settings::SavedSelection::SaveTo(comboIntoCurrency->currentIndex());
     RefreshDisplay();
 }
 

@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "BuildSettings.h"
+#include "settings/SettingsFile.h"
 #include "tools/quote-server/SoapResponseWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -57,7 +58,7 @@ void FormHarness::setAnswer(const std::vector<quotes::mnQuote>& quotes) {
 }
 
 QString FormHarness::settingsFile() const {
-    return QDir(m_configDir.path()).filePath(u"CurrencyConverter.conf"_s);
+    return QDir(m_configDir.path()).filePath(settings::SettingsFile::FileName());
 }
 
 void FormHarness::writeSettings(const QByteArray& content) const {
