@@ -145,7 +145,6 @@ private:
         TmainFormCurrencyConverter& m_form;
     };
 
-    void CreateControls();
     void BindControls();
     void BindHandlers();
     void BindShortcuts();
@@ -158,6 +157,11 @@ private:
     void PressCloser();
     void PressRightArrow();
     void PressLeftArrow();
+    // Opens or closes the rates board: its shape, and the arrow of the
+    // other move.
+    void ShowRatesBoard(bool shown);
+    void ApplyBoardShape(bool shown);
+    void OfferBoardArrow(bool shown);
     void LoadingStep();
     void CreatePriceService();
     void RestoreSelection();
