@@ -3,15 +3,19 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QHash>
 #include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QShortcut>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QValidator>
 #include <QWindow>

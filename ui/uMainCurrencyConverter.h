@@ -31,11 +31,7 @@
 #include <memory>
 #include <optional>
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
 #include "rates/RatesBoard.h"
@@ -43,6 +39,10 @@
 
 class LabelControl;
 class PictureControl;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
 
 namespace help {
 class AgentCharacter;
