@@ -66,18 +66,18 @@ int main(int argc, char* argv[]) {
     // once one keeps the user waiting on the network (a slow server, a
     // connect that times out), a sign says so until the window or a message
     // box appears. A fast start shows none, however busy the machine.
-    std::unique_ptr<StartupSplash> splash;
-    TmainFormCurrencyConverter mainFormCurrencyConverter;
+    std::unique_ptr<ui::StartupSplash> splash;
+    ui::TmainFormCurrencyConverter mainFormCurrencyConverter;
     mainFormCurrencyConverter.SetStartupWait([&](std::chrono::milliseconds waited) {
-        if (!splash && waited >= StartupSplash::kDelay) {
-            splash = std::make_unique<StartupSplash>();
+        if (!splash && waited >= ui::StartupSplash::kDelay) {
+            splash = std::make_unique<ui::StartupSplash>();
             splash->showNow();
         }
     });
     // Ends every event loop, a modal box's included, once control returns to
     // it; a message box opened after it closes at once. Before the main loop
     // runs, terminateRequested() is checked instead.
-    QObject::connect(&mainFormCurrencyConverter, &TmainFormCurrencyConverter::terminateRequest,
+    QObject::connect(&mainFormCurrencyConverter, &ui::TmainFormCurrencyConverter::terminateRequest,
                      &application, [] { QCoreApplication::exit(0); });
     if (!mainFormCurrencyConverter.Start(firstArgument))
         return EXIT_SUCCESS; // the start-up failure, after its message

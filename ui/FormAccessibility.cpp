@@ -9,6 +9,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 namespace FormAccessibility {
 
 void Describe(QWidget& form, const GraphicControlHost& graphics,
@@ -36,3 +38,5 @@ void Describe(QWidget& form, const GraphicControlHost& graphics,
 }
 
 } // namespace FormAccessibility
+
+} // namespace ui

@@ -5,10 +5,12 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
+namespace ui {
+
 class GraphicControl;
 class GraphicControlHost;
 class PictureControl;
-class QWidget;
 
 // Painted controls are invisible to assistive technology unless described:
 // the labels as static text, the rates board as one table, and the picture
@@ -26,3 +28,5 @@ void Describe(QWidget& form, const GraphicControlHost& graphics,
               const QList<QList<GraphicControl*>>& boardRows, const QList<Button>& buttons);
 
 } // namespace FormAccessibility
+
+} // namespace ui

@@ -5,6 +5,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 namespace FormDesign {
 
 namespace {
@@ -224,3 +226,5 @@ QString ChangeCellName(int row) {
 }
 
 } // namespace FormDesign
+
+} // namespace ui

@@ -8,6 +8,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 FormHelpHost::FormHelpHost(QWidget& window, PictureControl& background, PictureControl& leftArrow,
                            bool helpMode,
                            std::function<void(std::shared_ptr<help::AgentCharacter>)> keep,
@@ -54,3 +56,5 @@ void FormHelpHost::SetHelpCharacter(std::shared_ptr<help::AgentCharacter> charac
 void FormHelpHost::OpenRatesBoard() {
     m_openBoard();
 }
+
+} // namespace ui

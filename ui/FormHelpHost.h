@@ -5,8 +5,10 @@
 
 #include "help/AssistantHost.h"
 
-class PictureControl;
 class QWidget;
+namespace ui {
+
+class PictureControl;
 
 // What the help script sees of the window: its place, the left arrow's, the
 // background's cursor, and the rates board, which it opens.
@@ -33,3 +35,5 @@ private:
     std::function<void(std::shared_ptr<help::AgentCharacter>)> m_keep;
     std::function<void()> m_openBoard;
 };
+
+} // namespace ui

@@ -16,6 +16,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 namespace FormWidgets {
 
 namespace {
@@ -155,3 +157,5 @@ void Create(QWidget& form, GraphicControlHost& graphics) {
 }
 
 } // namespace FormWidgets
+
+} // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
 
 class QWidget;
+namespace ui {
+
 class GraphicControlHost;
 
 // Builds the window's controls from the design table (FormDesign), each
@@ -14,3 +16,5 @@ namespace FormWidgets {
 void Create(QWidget& form, GraphicControlHost& graphics);
 
 } // namespace FormWidgets
+
+} // namespace ui

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 
+namespace ui {
+
 class GraphicControl;
 
 // Accessibility for windowless controls. Pictures and labels are painted by
@@ -40,3 +42,5 @@ inline constexpr char kHostProperty[] = "hostsGraphicControls";
 void Install();
 
 } // namespace GraphicAccessibility
+
+} // namespace ui

@@ -8,6 +8,8 @@
 #include "resources/JpegErrorManager.h"
 #include "ui/ResourceErrors.h"
 
+namespace ui {
+
 namespace {
 
 // Reads the header and starts a full-size RGB decode. Returns 0 or libjpeg's
@@ -73,3 +75,5 @@ QImage LoadJpegResource(const QString& name) {
         throw JpegError(code);
     return image;
 }
+
+} // namespace ui

@@ -43,15 +43,12 @@
 #include "ui/LoginDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PictureControl.h"
+#include "ui/PictureResources.h"
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-// Registers the embedded pictures (resources/resources.qrc). It lives in a
-// static library, so nothing would pull it into the program otherwise.
-static void InitPictureResources() {
-    Q_INIT_RESOURCE(resources);
-}
+namespace ui {
 
 namespace {
 
@@ -837,3 +834,5 @@ void TmainFormCurrencyConverter::imaLeftMouseDown(Qt::MouseButton, Qt::KeyboardM
 void TmainFormCurrencyConverter::imaLeftMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
     OfferBoardArrow(false);
 }
+
+} // namespace ui

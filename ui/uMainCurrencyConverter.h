@@ -37,8 +37,6 @@
 #include "rates/RatesBoard.h"
 #include "ui/GraphicControlHost.h"
 
-class LabelControl;
-class PictureControl;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +53,11 @@ class PriceServiceProxy;
 namespace rates {
 class QuoteBook;
 }
+
+namespace ui {
+
+class LabelControl;
+class PictureControl;
 
 class TmainFormCurrencyConverter : public QWidget {
     Q_OBJECT
@@ -280,3 +283,5 @@ private:
     // What the shape being applied gives up: painted transparent meanwhile.
     QRegion m_vacated;
 };
+
+} // namespace ui

@@ -20,6 +20,7 @@
 #include "ui/LabelControl.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace {
 

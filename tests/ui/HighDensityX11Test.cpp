@@ -22,7 +22,8 @@
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
-using ui_test::DesignRect;
+using namespace ui;
+using uitest::DesignRect;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");

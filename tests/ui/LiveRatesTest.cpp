@@ -29,6 +29,7 @@
 #include "ui/MessageBoxes.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");

@@ -8,6 +8,7 @@
 #include "tests/ui/support/DesignRects.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace {
 
@@ -194,7 +195,7 @@ void WindowShapeTest::compactShapeCoversUpperCard_data() {
     for (const char* name : {"comboFromCurrency", "comboIntoCurrency", "ediFromValue",
                              "ediResultValue", "labRate", "Label2", "Label3", "Label4", "Label5",
                              "imaSwapUp", "imaConvertUp", "imaCloser", "imaRight", "imaLeft"})
-        QTest::newRow(name) << ui_test::DesignRect(QString::fromLatin1(name));
+        QTest::newRow(name) << uitest::DesignRect(QString::fromLatin1(name));
 }
 
 void WindowShapeTest::compactShapeCoversUpperCard() {

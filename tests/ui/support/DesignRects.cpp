@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace ui_test {
+namespace uitest {
 
 namespace {
 
@@ -50,4 +50,4 @@ QRect DesignRect(QStringView name) {
     return {};
 }
 
-} // namespace ui_test
+} // namespace uitest

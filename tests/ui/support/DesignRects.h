@@ -8,8 +8,8 @@
 // window (not read from the form's own design, which the tests check).
 // Pictures whose size follows their picture have the picture's size. An
 // unknown name gives a null rectangle.
-namespace ui_test {
+namespace uitest {
 
 QRect DesignRect(QStringView name);
 
-} // namespace ui_test
+} // namespace uitest

@@ -9,6 +9,7 @@
 #include "tools/quote-server/SoapResponseWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace uitest {
 
