@@ -4,8 +4,8 @@
 
 namespace help {
 
-// The program's data directory, which stands in for the platform's system
-// directory of the help script: the environment variable
+// The program's data directory, where the help script finds the character
+// file: the environment variable
 // CURRENCY_CONVERTER_DATA_DIR when set and not empty, else the directory
 // fixed at build time (settings::kDataDir).
 QString DataDirectory();

@@ -351,7 +351,7 @@ void TmainFormCurrencyConverter::LoadingStep() {
         return;
     }
     m_started = true;
-    // Unlike the platform's loading step, an error of this first cycle (a
+    // Unlike a failed fill of the quote book, an error of this first cycle (a
     // zero bid for the restored pair) does not abandon the window: it is
     // shown like any handler's error, and the next cycle may well succeed.
     Handle([this] { RefreshDisplay(); });
