@@ -76,17 +76,17 @@ int main(int argc, char* argv[]) {
     });
     // Ends every event loop, a modal box's included, once control returns to
     // it; a message box opened after it closes at once. Before the main loop
-    // runs, terminateRequested() is checked instead.
+    // runs, TerminateRequested() is checked instead.
     QObject::connect(&mainFormCurrencyConverter, &ui::TmainFormCurrencyConverter::terminateRequest,
                      &application, [] { QCoreApplication::exit(0); });
     if (!mainFormCurrencyConverter.Start(firstArgument))
         return EXIT_SUCCESS; // the start-up failure, after its message
-    if (mainFormCurrencyConverter.terminateRequested())
+    if (mainFormCurrencyConverter.TerminateRequested())
         return EXIT_SUCCESS;
     mainFormCurrencyConverter.show();
     if (splash)
         splash->finish();
-    if (mainFormCurrencyConverter.terminateRequested())
+    if (mainFormCurrencyConverter.TerminateRequested())
         return EXIT_SUCCESS;
     return QApplication::exec();
 }

@@ -21,7 +21,7 @@
 // the window waits for each one.
 //
 // Failures: a failed request shows the connection message and asks the
-// application to end (terminateRequested); any other error of an event
+// application to end (TerminateRequested); any other error of an event
 // handler goes to the default error box and the window goes on.
 
 #include <array>
@@ -102,10 +102,10 @@ public:
     double PairRate() const { return m_pairRate; }
     // A terminate request has been made: the event loop ends when it next
     // fetches an event, and nothing else ends at once.
-    bool terminateRequested() const { return m_terminateRequested; }
+    bool TerminateRequested() const { return m_terminateRequested; }
 
     // The pictures and labels in stacking order, bottom first.
-    const GraphicControlHost& graphicControls() const { return m_graphics; }
+    const GraphicControlHost& GraphicControls() const { return m_graphics; }
 
 Q_SIGNALS:
     // The terminate request: the application ends its event loops, which

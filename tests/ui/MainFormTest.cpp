@@ -285,7 +285,7 @@ void MainFormTest::board() {
 }
 
 void MainFormTest::stackingOrder() {
-    const auto& controls = m_form->graphicControls().controls();
+    const auto& controls = m_form->GraphicControls().controls();
     QCOMPARE(controls.size(), std::size_t(18 + 118));
     QStringList names;
     for (const GraphicControl* control : controls)
