@@ -15,6 +15,7 @@
 #include "settings/HelpModeSwitch.h"
 #include "settings/RequestDeadline.h"
 #include "settings/SavedSelection.h"
+#include "settings/SettingValue.h"
 #include "settings/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void helpMode();
     void storedIndex_data();
     void storedIndex();
+    void settingInItsRange_data();
+    void settingInItsRange();
     void storedDeadline_data();
     void storedDeadline();
     void deadlineFromTheSettingsFile_data();
@@ -139,6 +142,35 @@ void SettingsTest::storedIndex() {
     QFETCH(int, index);
     const std::optional<int> read = SavedSelection::ReadIndex(stored);
     QCOMPARE(read.value_or(-1000), index);
+}
+
+void SettingsTest::settingInItsRange_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("value"); // of a setting of default 7 in -3 to 10
+    QTest::newRow("missing") << QByteArray("[General]\nother=2\n") << 7;
+    QTest::newRow("inside") << QByteArray("[General]\nlevel=4\n") << 4;
+    QTest::newRow("lowest") << QByteArray("[General]\nlevel=-3\n") << -3;
+    QTest::newRow("highest") << QByteArray("[General]\nlevel=10\n") << 10;
+    QTest::newRow("below") << QByteArray("[General]\nlevel=-4\n") << 7;
+    QTest::newRow("above") << QByteArray("[General]\nlevel=11\n") << 7;
+    QTest::newRow("unreadable") << QByteArray("[General]\nlevel=4x\n") << 7;
+    QTest::newRow("another key's value") << QByteArray("[General]\nlevels=4\n") << 7;
+}
+
+void SettingsTest::settingInItsRange() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, value);
+    constexpr SettingValue<int> kLevel{"level", 7, IntRange{-3, 10}};
+    QCOMPARE(kLevel.ReadFrom(content), value);
+    QTemporaryDir folder;
+    UseSettings(folder, content);
+    QCOMPARE(kLevel.Get(), value);
+    // A saved value reads back, set in the file as any value is.
+    QVERIFY(kLevel.Set(-2));
+    QCOMPARE(kLevel.Get(), -2);
+    QFile file(SettingsPath(folder));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), SettingsFile::WithValue(content, "level", "-2"));
 }
 
 void SettingsTest::storedDeadline_data() {
