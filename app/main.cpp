@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "BuildSettings.h"
-#include "app/PlatformChoice.h"
+#include "ui/PlatformChoice.h"
 #include "quotes/CurlGlobal.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
     std::vector<char*> arguments(argv, argv + argc);
     char platformOption[] = "-platform";
     char bridge[] = "xcb";
-    if (PrefersX11Bridge(std::getenv, argc, argv))
+    if (ui::PrefersX11Bridge(std::getenv, argc, argv))
         arguments.insert(arguments.begin() + 1, {platformOption, bridge});
     int argumentCount = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
@@ -69,27 +69,27 @@ int main(int argc, char* argv[]) {
     // once one keeps the user waiting on the network (a slow server, a
     // connect that times out), a sign says so until the window or a message
     // box appears. A fast start shows none, however busy the machine.
-    std::unique_ptr<StartupSplash> splash;
-    TmainFormCurrencyConverter mainFormCurrencyConverter;
+    std::unique_ptr<ui::StartupSplash> splash;
+    ui::TmainFormCurrencyConverter mainFormCurrencyConverter;
     mainFormCurrencyConverter.SetStartupWait([&](std::chrono::milliseconds waited) {
-        if (!splash && waited >= StartupSplash::kDelay) {
-            splash = std::make_unique<StartupSplash>();
+        if (!splash && waited >= ui::StartupSplash::kDelay) {
+            splash = std::make_unique<ui::StartupSplash>();
             splash->showNow();
         }
     });
     // Ends every event loop, a modal box's included, once control returns to
     // it; a message box opened after it closes at once. Before the main loop
-    // runs, terminateRequested() is checked instead.
-    QObject::connect(&mainFormCurrencyConverter, &TmainFormCurrencyConverter::terminateRequest,
+    // runs, TerminateRequested() is checked instead.
+    QObject::connect(&mainFormCurrencyConverter, &ui::TmainFormCurrencyConverter::terminateRequest,
                      &application, [] { QCoreApplication::exit(0); });
     if (!mainFormCurrencyConverter.Start(firstArgument))
         return EXIT_SUCCESS; // the start-up failure, after its message
-    if (mainFormCurrencyConverter.terminateRequested())
+    if (mainFormCurrencyConverter.TerminateRequested())
         return EXIT_SUCCESS;
     mainFormCurrencyConverter.show();
     if (splash)
         splash->finish();
-    if (mainFormCurrencyConverter.terminateRequested())
+    if (mainFormCurrencyConverter.TerminateRequested())
         return EXIT_SUCCESS;
     return QApplication::exec();
 }

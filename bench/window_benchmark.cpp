@@ -46,6 +46,7 @@
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace {
 

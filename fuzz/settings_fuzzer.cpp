@@ -15,11 +15,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "app/RequestDeadline.h"
-#include "app/SavedSelection.h"
-#include "app/SettingsFile.h"
+#include "settings/RequestDeadline.h"
+#include "settings/SavedSelection.h"
+#include "settings/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace settings;
 
 namespace {
 
@@ -55,7 +56,7 @@ void ReadAndSaveFile(const QByteArray& bytes) {
     const QString folder = g_root->filePath(QString::number(run++));
     Check(QDir().mkpath(folder));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
-    const QString path = folder + u"/CurrencyConverter.conf"_s;
+    const QString path = folder + u'/' + SettingsFile::FileName();
     {
         QFile file(path);
         Check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());

@@ -33,7 +33,8 @@ private:
     std::map<QString, std::shared_ptr<AgentCharacter>> m_loaded;
 };
 
-// Stands in for the platform's agent control. Characters handed out by
+// Loads the help characters from the characters folder and hands them out
+// by identifier, each loaded once. Characters handed out by
 // Character() stay alive and on screen after the control is gone, as long as
 // someone holds them.
 class AgentControl {

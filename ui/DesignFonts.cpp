@@ -4,6 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 namespace DesignFonts {
 
 namespace {
@@ -32,3 +34,5 @@ QFont MsSansSerif(int pixelSize) {
 }
 
 } // namespace DesignFonts
+
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+namespace ui {
+
 // The typefaces of the design, at pixel sizes. Each requests the design's
 // family first and then an installed stand-in, so that the family actually
 // used is always one that is installed:
@@ -16,3 +18,5 @@ QFont Verdana(int pixelSize);
 QFont MsSansSerif(int pixelSize);
 
 } // namespace DesignFonts
+
+} // namespace ui

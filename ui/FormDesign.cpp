@@ -4,6 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 namespace FormDesign {
 
 namespace {
@@ -19,8 +21,8 @@ constexpr int kBoardNumberWidth = 46;
 constexpr int kBoardPairWidth = 51;
 constexpr int kBoardBlockRows = layout::kBoardRowsPerBlock;
 
-// The board lies straight on the navy panel: the platform's visual styles
-// count as in effect, which makes its labels transparent.
+// The board lies straight on the navy panel: its labels are transparent and
+// show the panel through.
 constexpr bool kBoardTransparent = true;
 
 // Left edges of the pair, bid, ask and change cells of each block.
@@ -223,3 +225,5 @@ QString ChangeCellName(int row) {
 }
 
 } // namespace FormDesign
+
+} // namespace ui

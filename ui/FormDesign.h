@@ -6,6 +6,8 @@
 #include <QRgb>
 #include <QString>
 
+namespace ui {
+
 // The stored design of the converter's window: one row per control, from
 // which the form builds itself. Rows come in stacking order, bottom first;
 // the windowed controls (edit boxes, drop-down lists, push buttons) lie above
@@ -59,3 +61,5 @@ QString AskCellName(int row);
 QString ChangeCellName(int row);
 
 } // namespace FormDesign
+
+} // namespace ui

@@ -6,6 +6,8 @@
 
 #include "ui/GraphicControl.h"
 
+namespace ui {
+
 namespace GraphicAccessibility {
 
 namespace {
@@ -280,3 +282,5 @@ void Install() {
 }
 
 } // namespace GraphicAccessibility
+
+} // namespace ui

@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QStringList>
 
+namespace ui {
+
 class GraphicControl;
 
 // Accessibility for windowless controls. Pictures and labels are painted by
-// their host widget, so the platform's accessibility bridge (AT-SPI, UI
-// Automation) cannot see them: each GraphicControl with a role gets its own
+// their host widget, so screen readers, which reach the window through
+// AT-SPI, cannot see them: each GraphicControl with a role gets its own
 // accessible interface, and a host widget marked with HostProperty lists
 // them after its child widgets. Buttons offer the press action. Controls
 // laid out as a grid can be grouped into an AccessibleTable, a child of the
@@ -40,3 +42,5 @@ inline constexpr char kHostProperty[] = "hostsGraphicControls";
 void Install();
 
 } // namespace GraphicAccessibility
+
+} // namespace ui

@@ -3,6 +3,8 @@
 #include <QRegion>
 #include <QWidget>
 
+namespace ui {
+
 GraphicControl::GraphicControl(QWidget* surface)
     : QObject(surface)
     , m_surface(surface) {}
@@ -64,3 +66,5 @@ void GraphicControl::invalidate() {
         return;
     m_surface->update(m_geometry);
 }
+
+} // namespace ui

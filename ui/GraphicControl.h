@@ -12,6 +12,8 @@
 class QPainter;
 class QWidget;
 
+namespace ui {
+
 // A windowless control: it has no window of its own but a rectangle on the
 // widget that hosts it (its surface). The host paints it and routes pointer
 // events to it (GraphicControlHost), the way a form treats pictures and
@@ -91,3 +93,5 @@ private:
     int m_accessibleRow = -1;
     int m_accessibleColumn = -1;
 };
+
+} // namespace ui

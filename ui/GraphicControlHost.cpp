@@ -9,6 +9,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+namespace ui {
+
 GraphicControlHost::GraphicControlHost(QWidget* surface)
     : m_surface(surface) {}
 
@@ -122,3 +124,5 @@ void GraphicControlHost::updateCursor(QPoint pos) {
     if (m_surface->cursor().shape() != shape)
         m_surface->setCursor(shape);
 }
+
+} // namespace ui

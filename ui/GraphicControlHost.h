@@ -15,6 +15,8 @@ class QMouseEvent;
 class QPainter;
 class QWidget;
 
+namespace ui {
+
 // Paints a widget's windowless controls in stacking order and routes the
 // widget's pointer events to them:
 // - an event goes to the topmost shown control whose rectangle holds the
@@ -63,3 +65,5 @@ private:
     std::optional<QPoint> m_pointer;
     bool m_clickPending = false;
 };
+
+} // namespace ui

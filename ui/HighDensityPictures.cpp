@@ -9,6 +9,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 namespace HighDensityPictures {
 
 QString Name(const QString& file) {
@@ -37,3 +39,5 @@ PictureControl::HighDensityLoader JpegLoader(const QString& name) {
 }
 
 } // namespace HighDensityPictures
+
+} // namespace ui

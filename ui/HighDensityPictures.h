@@ -4,6 +4,8 @@
 
 #include "ui/PictureControl.h"
 
+namespace ui {
+
 // The embedded pictures drawn at twice the size for screens of a device pixel
 // ratio of 2, stored beside the pictures under Qt's "@2x" names.
 namespace HighDensityPictures {
@@ -22,3 +24,5 @@ PictureControl::HighDensityLoader ImageLoader(const QString& path);
 PictureControl::HighDensityLoader JpegLoader(const QString& name);
 
 } // namespace HighDensityPictures
+
+} // namespace ui

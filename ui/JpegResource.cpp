@@ -1,37 +1,21 @@
 #include "ui/JpegResource.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <new>
-
-#include <jpeglib.h>
 
 #include <QFile>
 #include <QFileInfo>
 
+#include "resources/JpegErrorManager.h"
 #include "ui/ResourceErrors.h"
 
+namespace ui {
+
 namespace {
-
-// libjpeg reports a fatal error through error_exit, which must not return:
-// it jumps back to the setjmp of the decoding step that is running. Those
-// steps hold only trivially destructible objects, so the jump skips no
-// destructor; the caller turns the message code into a JpegError.
-struct ErrorManager : jpeg_error_mgr {
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void JumpOnError(j_common_ptr info) {
-    std::longjmp(static_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-// Warnings (corrupt but readable data) are neither errors nor printed.
-void IgnoreMessage(j_common_ptr) {}
 
 // Reads the header and starts a full-size RGB decode. Returns 0 or libjpeg's
 // message code.
 int StartDecoding(jpeg_decompress_struct* info, const unsigned char* data, unsigned long size) {
-    auto* errors = static_cast<ErrorManager*>(info->err);
+    auto* errors = static_cast<jpeg::ErrorManager*>(info->err);
     if (setjmp(errors->jump) != 0)
         return errors->msg_code;
     jpeg_create_decompress(info);
@@ -43,7 +27,7 @@ int StartDecoding(jpeg_decompress_struct* info, const unsigned char* data, unsig
 }
 
 int ReadPixels(jpeg_decompress_struct* info, QImage* image) {
-    auto* errors = static_cast<ErrorManager*>(info->err);
+    auto* errors = static_cast<jpeg::ErrorManager*>(info->err);
     if (setjmp(errors->jump) != 0)
         return errors->msg_code;
     while (info->output_scanline < info->output_height) {
@@ -57,13 +41,9 @@ int ReadPixels(jpeg_decompress_struct* info, QImage* image) {
 // Owns the decoder state for the whole decode, whichever step fails.
 struct Decompressor {
     jpeg_decompress_struct info{};
-    ErrorManager errors{};
+    jpeg::ErrorManager errors{};
 
-    Decompressor() {
-        info.err = jpeg_std_error(&errors);
-        errors.error_exit = JumpOnError;
-        errors.output_message = IgnoreMessage;
-    }
+    Decompressor() { info.err = errors.Attach(); }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
@@ -95,3 +75,5 @@ QImage LoadJpegResource(const QString& name) {
         throw JpegError(code);
     return image;
 }
+
+} // namespace ui

@@ -3,8 +3,12 @@
 #include <QImage>
 #include <QString>
 
+namespace ui {
+
 // Decodes the embedded JPEG resource ":/<name>" with libjpeg at full size
 // into 24 bits per pixel (QImage::Format_RGB888). Qt's own JPEG reader is
 // never used. Throws ResourceNotFoundError when there is no such resource and
 // JpegError when libjpeg rejects the data.
 QImage LoadJpegResource(const QString& name);
+
+} // namespace ui

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWidget>
 
+namespace ui {
+
 LabelControl::LabelControl(QWidget* surface)
     : GraphicControl(surface) {}
 
@@ -65,3 +67,5 @@ void LabelControl::adjustSize() {
     const QFontMetrics metrics(m_font);
     resize(QSize(metrics.horizontalAdvance(m_text), metrics.height()));
 }
+
+} // namespace ui

@@ -5,6 +5,8 @@
 
 #include "ui/GraphicControl.h"
 
+namespace ui {
+
 // One line of left-aligned text. With auto-size on, the control takes the
 // size of its text and grows to the right from its left edge; otherwise it
 // keeps its size and cuts the text at its edges. A transparent label draws
@@ -45,3 +47,5 @@ private:
     bool m_transparent = false;
     bool m_autoSize = false;
 };
+
+} // namespace ui

@@ -11,6 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace ui {
+
 namespace {
 
 // Texts from the server are shown as plain text, never as markup.
@@ -73,3 +75,5 @@ std::optional<quotes::Credentials> AskForCredentials(const quotes::AuthChallenge
         return std::nullopt;
     return quotes::Credentials{userName->text().toStdString(), password->text().toStdString()};
 }
+
+} // namespace ui

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace ui {
+
 // Asks for a user name and password when the quote server (401) or a proxy
 // (407) wants them, naming the one that asks and warning when the password
 // would travel to it unencrypted. Returns nothing when the user cancels. The
@@ -13,3 +15,5 @@ class QWidget;
 // shows it.
 std::optional<quotes::Credentials> AskForCredentials(const quotes::AuthChallenge& challenge,
                                                      QWidget* parent);
+
+} // namespace ui

@@ -5,6 +5,8 @@
 
 #include "rates/QuoteBook.h"
 
+namespace ui {
+
 namespace MessageBoxes {
 
 namespace {
@@ -33,3 +35,5 @@ QString ErrorBoxText(const QString& message) {
 }
 
 } // namespace MessageBoxes
+
+} // namespace ui

@@ -3,6 +3,8 @@
 class QString;
 class QWidget;
 
+namespace ui {
+
 // The two message boxes of the program, both captioned with the application
 // title (QApplication::applicationName()) and centred on the screen.
 namespace MessageBoxes {
@@ -19,3 +21,5 @@ void ShowErrorBox(const QString& message);
 QString ErrorBoxText(const QString& message);
 
 } // namespace MessageBoxes
+
+} // namespace ui

@@ -5,6 +5,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+namespace ui {
+
 namespace {
 
 // Above this device pixel ratio the twice-size picture looks better than the
@@ -128,3 +130,5 @@ void PictureControl::paint(QPainter& painter) const {
     const QSize shown = (QSizeF(size()) * ratio).toSize().boundedTo(drawn.size());
     painter.drawImage(QPointF(pos()), drawn, QRectF(QPointF(0, 0), QSizeF(shown)));
 }
+
+} // namespace ui

@@ -6,6 +6,8 @@
 
 #include "ui/GraphicControl.h"
 
+namespace ui {
+
 // A picture drawn at the control's top-left corner and cut at its edges.
 // A transparent picture leaves out every pixel that has the colour of its
 // own bottom-left pixel (the key colour). With auto-size on, the control
@@ -73,3 +75,5 @@ private:
     bool m_transparent = false;
     bool m_autoSize = false;
 };
+
+} // namespace ui

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace ui {
+
 // An embedded resource that does not exist: "Resource %s not found".
 class ResourceNotFoundError : public std::runtime_error {
 public:
@@ -19,3 +21,5 @@ public:
 private:
     int m_code;
 };
+
+} // namespace ui

@@ -10,9 +10,12 @@
 #include "ui/FormDesign.h"
 #include "ui/HighDensityPictures.h"
 #include "ui/JpegResource.h"
+#include "ui/PictureResources.h"
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace ui {
 
 namespace {
 
@@ -27,7 +30,7 @@ constexpr qint64 kExposeWaitMs = 500;
 
 StartupSplash::StartupSplash()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    Q_INIT_RESOURCE(resources);
+    InitPictureResources();
     setObjectName(u"startupSplash"_s);
     // Not the window's caption: tools that look for the window by name must
     // not find this in its place.
@@ -102,3 +105,5 @@ void StartupSplash::finish() {
     // Once the window has painted under it, so nothing shows in between.
     QTimer::singleShot(kFinishDelayMs, this, &QWidget::hide);
 }
+
+} // namespace ui

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace ui {
+
 // What the user sees while a slow start goes on: the start-up asks the quote
 // server four times before the window shows, and with the network down the
 // first request can wait for the whole connect time-out. The splash is the
@@ -46,3 +48,5 @@ private:
     // The card's top-left corner in window coordinates.
     QPoint m_origin;
 };
+
+} // namespace ui

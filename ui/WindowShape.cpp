@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+namespace ui {
+
 namespace WindowShape {
 
 QRegion RegionFromMask(const QImage& mask) {
@@ -59,3 +61,5 @@ QRegion RegionFromMask(const QImage& mask) {
 }
 
 } // namespace WindowShape
+
+} // namespace ui

@@ -4,6 +4,8 @@
 
 class QImage;
 
+namespace ui {
+
 namespace WindowShape {
 
 // The window outline cut from a mask picture whose top-left corner stands for
@@ -13,3 +15,5 @@ namespace WindowShape {
 QRegion RegionFromMask(const QImage& mask);
 
 } // namespace WindowShape
+
+} // namespace ui

@@ -3,53 +3,52 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QHash>
 #include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QValidator>
 #include <QWindow>
 
 #include "BuildSettings.h"
-#include "app/HelpModeSwitch.h"
-#include "app/RequestDeadline.h"
-#include "app/SavedSelection.h"
 #include "help/AgentCharacter.h"
-#include "help/AssistantHost.h"
-#include "help/DataDirectory.h"
 #include "help/HelpAssistant.h"
 #include "help/ScriptPause.h"
 #include "quotes/CreatePriceService.h"
 #include "quotes/PriceServiceProxy.h"
 #include "rates/Conversion.h"
-#include "rates/CurrencyCodes.h"
 #include "rates/PairRate.h"
 #include "rates/QuoteBook.h"
+#include "settings/HelpModeSwitch.h"
+#include "settings/RequestDeadline.h"
+#include "settings/SavedSelection.h"
 #include "ui/DesignFonts.h"
+#include "ui/FormAccessibility.h"
 #include "ui/FormDesign.h"
-#include "ui/GraphicAccessibility.h"
+#include "ui/FormHelpHost.h"
+#include "ui/FormWidgets.h"
 #include "ui/HighDensityPictures.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
 #include "ui/LoginDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PictureControl.h"
+#include "ui/PictureResources.h"
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-// Registers the embedded pictures (resources/resources.qrc). It lives in a
-// static library, so nothing would pull it into the program otherwise.
-static void InitPictureResources() {
-    Q_INIT_RESOURCE(resources);
-}
+namespace ui {
 
 namespace {
 
@@ -71,49 +70,6 @@ public:
         return std::ranges::all_of(input, IsAmountCharacter) ? Acceptable : Invalid;
     }
 };
-
-// Edit boxes and drop-down lists are drawn flat, in the system colours. The
-// lists open as a plain list below the box, so that they show the design's
-// eight rows at a time (Fusion otherwise pops up every item), with a flat
-// drop-down button.
-const auto kFlatStyle = uR"(
-QLineEdit, QComboBox {
-    border: 1px solid palette(mid);
-    background: palette(base);
-    color: palette(text);
-    padding: 0px 2px;
-}
-QComboBox { combobox-popup: 0; }
-QComboBox::drop-down {
-    subcontrol-origin: padding;
-    subcontrol-position: top right;
-    width: 16px;
-    border: none;
-    border-left: 1px solid palette(midlight);
-    background: palette(button);
-}
-QComboBox::down-arrow { image: url(:/pictures/drop_down.png); }
-QLineEdit:focus, QComboBox:focus { border-color: palette(highlight); }
-QComboBox QAbstractItemView {
-    border: 1px solid palette(dark);
-    selection-background-color: palette(highlight);
-    selection-color: palette(highlighted-text);
-}
-)"_s;
-
-QFont DesignFont(const FormDesign::Control& design) {
-    switch (design.typeface) {
-    case FormDesign::Typeface::Arial:
-        return DesignFonts::Arial(design.pixelSize, design.bold);
-    case FormDesign::Typeface::Verdana:
-        return DesignFonts::Verdana(design.pixelSize);
-    case FormDesign::Typeface::MsSansSerif:
-        return DesignFonts::MsSansSerif(design.pixelSize);
-    case FormDesign::Typeface::None:
-        break;
-    }
-    return {};
-}
 
 // The first character of the user's decimal separator; "." where it is
 // empty or not a single byte, as numbers are read and written byte-wise.
@@ -192,7 +148,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     // mouse button held.
     setMouseTracking(true);
 
-    CreateControls();
+    FormWidgets::Create(*this, m_graphics);
     BindControls();
     BindHandlers();
     DescribeForAccessibility();
@@ -208,79 +164,6 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
 }
 
 TmainFormCurrencyConverter::~TmainFormCurrencyConverter() = default;
-
-void TmainFormCurrencyConverter::CreateControls() {
-    for (const FormDesign::Control& design : FormDesign::Controls()) {
-        switch (design.kind) {
-        case FormDesign::Kind::Picture: {
-            auto* ima = new PictureControl(this);
-            ima->setObjectName(design.name);
-            ima->setGeometry(design.rect);
-            ima->setAutoSize(design.autoSize);
-            ima->setTransparent(design.transparent);
-            if (!design.picture.isEmpty()) {
-                const QString path = u":/pictures/"_s + design.picture;
-                ima->setPicture(QImage(path));
-                ima->setHighDensityLoader(HighDensityPictures::ImageLoader(path));
-            }
-            ima->setVisible(design.shown);
-            ima->setCursor(design.cursor);
-            ima->setToolTip(design.hint);
-            m_graphics.add(ima);
-            break;
-        }
-        case FormDesign::Kind::Label: {
-            auto* lab = new LabelControl(this);
-            lab->setObjectName(design.name);
-            lab->setGeometry(design.rect);
-            lab->setTransparent(design.transparent);
-            lab->setFont(DesignFont(design));
-            lab->setColor(QColor(design.color));
-            lab->setText(design.text);
-            // Last, so that the size is measured once, in the design's font:
-            // measuring in the default font would load a font for nothing.
-            lab->setAutoSize(design.autoSize);
-            lab->setVisible(design.shown);
-            m_graphics.add(lab);
-            break;
-        }
-        case FormDesign::Kind::Edit: {
-            auto* edit = new QLineEdit(design.text, this);
-            edit->setObjectName(design.name);
-            edit->setGeometry(design.rect);
-            edit->setFont(DesignFont(design));
-            edit->setStyleSheet(kFlatStyle);
-            edit->setReadOnly(design.readOnly);
-            break;
-        }
-        case FormDesign::Kind::ComboBox: {
-            auto* combo = new QComboBox(this);
-            combo->setObjectName(design.name);
-            combo->setGeometry(design.rect);
-            combo->setFont(DesignFont(design));
-            combo->setStyleSheet(kFlatStyle);
-            // A styled delegate honours the fixed item height given per item.
-            combo->setItemDelegate(new QStyledItemDelegate(combo));
-            combo->setMaxVisibleItems(FormDesign::kComboVisibleItems);
-            for (const std::string_view code : rates::kCurrencyCodes)
-                combo->addItem(
-                    QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())));
-            for (int i = 0; i < combo->count(); ++i)
-                combo->setItemData(i, QSize(0, FormDesign::kComboItemHeight), Qt::SizeHintRole);
-            combo->setCurrentIndex(-1);
-            break;
-        }
-        case FormDesign::Kind::PushButton: {
-            auto* button = new QPushButton(design.text, this);
-            button->setObjectName(design.name);
-            button->setGeometry(design.rect);
-            button->setFocusPolicy(design.tabPosition < 0 ? Qt::NoFocus : Qt::StrongFocus);
-            button->setVisible(design.shown);
-            break;
-        }
-        }
-    }
-}
 
 // Looks the controls up by their design names.
 void TmainFormCurrencyConverter::BindControls() {
@@ -371,48 +254,22 @@ void TmainFormCurrencyConverter::BindShortcuts() {
     bind(QKeySequence(Qt::ALT | Qt::Key_S), &Form::PressSwap);
     bind(QKeySequence(Qt::ALT | Qt::Key_C), &Form::PressConvert);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Q), &Form::PressCloser);
-    bind(QKeySequence(Qt::ALT | Qt::Key_R), [this] {
-        if (imaRight->isVisible())
-            PressRightArrow();
-        else
-            PressLeftArrow();
-    });
+    bind(QKeySequence(Qt::ALT | Qt::Key_R), [this] { ShowRatesBoard(imaRight->isVisible()); });
     // The help character, in help mode.
     bind(QKeySequence(Qt::Key_F1), [this] { Handle([this] { RunHelpAssistant(false); }); });
 }
 
-// Painted controls are invisible to assistive technology unless described.
+// The actions are those of the keyboard.
 void TmainFormCurrencyConverter::DescribeForAccessibility() {
-    GraphicAccessibility::Install();
-    setProperty(GraphicAccessibility::kHostProperty, true);
-    for (GraphicControl* control : m_graphics.controls()) {
-        if (qobject_cast<LabelControl*>(control))
-            control->setAccessibleRole(QAccessible::StaticText);
-    }
-    // The board is one table of 28 rows, its painted column headers being
-    // the table's own column names.
     QList<QList<GraphicControl*>> rows;
     for (const BoardCells& cells : m_board)
         rows.append({cells.pair, cells.bid, cells.ask, cells.change});
-    new GraphicAccessibility::AccessibleTable(this, u"Rates board"_s,
-                                              {u"Pair"_s, u"Bid"_s, u"Ask"_s, u"Change"_s}, rows);
-    for (const QString& header : {u"labBid1"_s, u"labAsk1"_s, u"labChange1"_s, u"labBid2"_s,
-                                  u"labAsk2"_s, u"labChange2"_s}) {
-        if (auto* label = findChild<GraphicControl*>(header))
-            label->setAccessibleRole(QAccessible::NoRole);
-    }
-    using Form = TmainFormCurrencyConverter;
-    const auto button = [this](PictureControl* picture, const QString& name,
-                               void (Form::*press)()) {
-        picture->setAccessibleRole(QAccessible::Button);
-        picture->setAccessibleName(name);
-        picture->setPressAction([this, press] { (this->*press)(); });
-    };
-    button(imaSwapUp, u"Swap"_s, &Form::PressSwap);
-    button(imaConvertUp, u"Convert"_s, &Form::PressConvert);
-    button(imaCloser, u"Quit"_s, &Form::PressCloser);
-    button(imaRight, u"Show rates"_s, &Form::PressRightArrow);
-    button(imaLeft, u"Hide rates"_s, &Form::PressLeftArrow);
+    FormAccessibility::Describe(*this, m_graphics, rows,
+                                {{imaSwapUp, u"Swap"_s, [this] { PressSwap(); }},
+                                 {imaConvertUp, u"Convert"_s, [this] { PressConvert(); }},
+                                 {imaCloser, u"Quit"_s, [this] { PressCloser(); }},
+                                 {imaRight, u"Show rates"_s, [this] { PressRightArrow(); }},
+                                 {imaLeft, u"Hide rates"_s, [this] { PressLeftArrow(); }}});
 }
 
 void TmainFormCurrencyConverter::PressSwap() {
@@ -430,15 +287,30 @@ void TmainFormCurrencyConverter::PressCloser() {
 }
 
 void TmainFormCurrencyConverter::PressRightArrow() {
-    ApplyRatesShape();
-    imaRight->hide();
-    imaLeft->show();
+    ShowRatesBoard(true);
 }
 
 void TmainFormCurrencyConverter::PressLeftArrow() {
-    ApplyCompactShape();
-    imaRight->show();
-    imaLeft->hide();
+    ShowRatesBoard(false);
+}
+
+void TmainFormCurrencyConverter::ShowRatesBoard(bool shown) {
+    ApplyBoardShape(shown);
+    OfferBoardArrow(shown);
+}
+
+void TmainFormCurrencyConverter::ApplyBoardShape(bool shown) {
+    if (shown)
+        ApplyRatesShape();
+    else
+        ApplyCompactShape();
+}
+
+// The arrow of the other move: the right one opens the board, the left one
+// closes it.
+void TmainFormCurrencyConverter::OfferBoardArrow(bool shown) {
+    imaRight->setVisible(!shown);
+    imaLeft->setVisible(shown);
 }
 
 template <class Body>
@@ -454,7 +326,7 @@ bool TmainFormCurrencyConverter::Start(const QString& firstArgument) {
     LoadingStep();
     if (!m_started)
         return false;
-    m_helpMode = HelpModeFromArgument(firstArgument);
+    m_helpMode = settings::HelpModeFromArgument(firstArgument);
     FormCreate();
     return true;
 }
@@ -479,7 +351,7 @@ void TmainFormCurrencyConverter::LoadingStep() {
         return;
     }
     m_started = true;
-    // Unlike the platform's loading step, an error of this first cycle (a
+    // Unlike a failed fill of the quote book, an error of this first cycle (a
     // zero bid for the restored pair) does not abandon the window: it is
     // shown like any handler's error, and the next cycle may well succeed.
     Handle([this] { RefreshDisplay(); });
@@ -502,7 +374,7 @@ void TmainFormCurrencyConverter::CreatePriceService() {
         m_startupWait(waited);
     });
     quotes::TransportSettings transport;
-    transport.totalTimeout = RequestDeadline::Restore();
+    transport.totalTimeout = settings::RequestDeadline::Restore();
     proxy->SetTransportSettings(transport);
     quotes::CreatePriceService(false, {}, proxy);
     m_priceService = proxy;
@@ -511,7 +383,7 @@ void TmainFormCurrencyConverter::CreatePriceService() {
 }
 
 void TmainFormCurrencyConverter::RestoreSelection() {
-    const SavedSelection::Selection selection = SavedSelection::Restore();
+    const settings::SavedSelection::Selection selection = settings::SavedSelection::Restore();
     // An index outside the list leaves the selector empty.
     const auto select = [](QComboBox* combo, int index) {
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
@@ -614,12 +486,12 @@ void TmainFormCurrencyConverter::SwapCurrencies() {
 }
 
 void TmainFormCurrencyConverter::comboFromCurrencyChange() {
-    SavedSelection::SaveFrom(comboFromCurrency->currentIndex());
+    settings::SavedSelection::SaveFrom(comboFromCurrency->currentIndex());
     RefreshDisplay();
 }
 
 void TmainFormCurrencyConverter::comboIntoCurrencyChange() {
-    SavedSelection::SaveTo(comboIntoCurrency->currentIndex());
+    settings::SavedSelection::SaveTo(comboIntoCurrency->currentIndex());
     RefreshDisplay();
 }
 
@@ -921,56 +793,13 @@ void TmainFormCurrencyConverter::imaCloserOverClick() {
     RequestTerminate();
 }
 
-namespace {
-
-// What the help script sees of the window.
-class HelpHost : public help::AssistantHost {
-public:
-    HelpHost(QWidget& window, PictureControl& background, PictureControl& leftArrow, bool helpMode,
-             std::function<void(std::shared_ptr<help::AgentCharacter>)> keep,
-             std::function<void()> openBoard)
-        : m_window(window)
-        , m_background(background)
-        , m_leftArrow(leftArrow)
-        , m_helpMode(helpMode)
-        , m_keep(std::move(keep))
-        , m_openBoard(std::move(openBoard)) {}
-
-    void ResetBackgroundCursor() override { m_background.setCursor(Qt::ArrowCursor); }
-    bool HelpMode() const override { return m_helpMode; }
-    QString DataDirectory() const override { return help::DataDirectory(); }
-    QPoint WindowTopLeft() const override { return m_window.frameGeometry().topLeft(); }
-    QPoint LeftArrowTopLeft() const override { return m_leftArrow.pos(); }
-    // Wayland tells no client where its windows are, nor lets it put them
-    // anywhere but relative to one another.
-    QWindow* AnchorWindow() const override {
-        if (!QGuiApplication::platformName().startsWith(u"wayland"_s))
-            return nullptr;
-        return m_window.windowHandle();
-    }
-    void SetHelpCharacter(std::shared_ptr<help::AgentCharacter> character) override {
-        m_keep(std::move(character));
-    }
-    void OpenRatesBoard() override { m_openBoard(); }
-
-private:
-    QWidget& m_window;
-    PictureControl& m_background;
-    PictureControl& m_leftArrow;
-    bool m_helpMode;
-    std::function<void(std::shared_ptr<help::AgentCharacter>)> m_keep;
-    std::function<void()> m_openBoard;
-};
-
-} // namespace
-
 void TmainFormCurrencyConverter::RunHelpAssistant(bool credits) {
-    HelpHost host(
+    FormHelpHost host(
         *this, *imaBackGround, *imaLeft, m_helpMode,
         [this](std::shared_ptr<help::AgentCharacter> character) {
             HelpCharacter = std::move(character);
         },
-        [this] { PressRightArrow(); });
+        [this] { ShowRatesBoard(true); });
     // Tick waits from the first pause to the end of the run, then runs once
     // if it fell due: no blocking refresh in the middle of the script.
     std::optional<TickHold> hold;
@@ -988,20 +817,22 @@ void TmainFormCurrencyConverter::ApplicationEventsHelp() {
     Handle([this] { RunHelpAssistant(false); });
 }
 
+// With the pointer, the shape changes on the press of an arrow and the
+// arrows change places on its release.
 void TmainFormCurrencyConverter::imaRightMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-    ApplyRatesShape();
+    ApplyBoardShape(true);
 }
 
 void TmainFormCurrencyConverter::imaRightMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-    imaRight->hide();
-    imaLeft->show();
+    OfferBoardArrow(true);
 }
 
 void TmainFormCurrencyConverter::imaLeftMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-    ApplyCompactShape();
+    ApplyBoardShape(false);
 }
 
 void TmainFormCurrencyConverter::imaLeftMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-    imaRight->show();
-    imaLeft->hide();
+    OfferBoardArrow(false);
 }
+
+} // namespace ui

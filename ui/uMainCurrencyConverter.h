@@ -21,7 +21,7 @@
 // the window waits for each one.
 //
 // Failures: a failed request shows the connection message and asks the
-// application to end (terminateRequested); any other error of an event
+// application to end (TerminateRequested); any other error of an event
 // handler goes to the default error box and the window goes on.
 
 #include <array>
@@ -31,19 +31,17 @@
 #include <memory>
 #include <optional>
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
 #include "layout/BoardRows.h"
 #include "rates/RatesBoard.h"
 #include "ui/GraphicControlHost.h"
 
-class LabelControl;
-class PictureControl;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
 
 namespace help {
 class AgentCharacter;
@@ -56,6 +54,11 @@ class PriceServiceProxy;
 namespace rates {
 class QuoteBook;
 }
+
+namespace ui {
+
+class LabelControl;
+class PictureControl;
 
 class TmainFormCurrencyConverter : public QWidget {
     Q_OBJECT
@@ -100,10 +103,10 @@ public:
     double PairRate() const { return m_pairRate; }
     // A terminate request has been made: the event loop ends when it next
     // fetches an event, and nothing else ends at once.
-    bool terminateRequested() const { return m_terminateRequested; }
+    bool TerminateRequested() const { return m_terminateRequested; }
 
     // The pictures and labels in stacking order, bottom first.
-    const GraphicControlHost& graphicControls() const { return m_graphics; }
+    const GraphicControlHost& GraphicControls() const { return m_graphics; }
 
 Q_SIGNALS:
     // The terminate request: the application ends its event loops, which
@@ -146,7 +149,6 @@ private:
         TmainFormCurrencyConverter& m_form;
     };
 
-    void CreateControls();
     void BindControls();
     void BindHandlers();
     void BindShortcuts();
@@ -159,6 +161,11 @@ private:
     void PressCloser();
     void PressRightArrow();
     void PressLeftArrow();
+    // Opens or closes the rates board: its shape, and the arrow of the
+    // other move.
+    void ShowRatesBoard(bool shown);
+    void ApplyBoardShape(bool shown);
+    void OfferBoardArrow(bool shown);
     void LoadingStep();
     void CreatePriceService();
     void RestoreSelection();
@@ -277,3 +284,5 @@ private:
     // What the shape being applied gives up: painted transparent meanwhile.
     QRegion m_vacated;
 };
+
+} // namespace ui

@@ -1,12 +1,11 @@
 #include "tests/resources/JpegFile.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include <jpeglib.h>
 
+#include "resources/JpegErrorManager.h"
 #include "tests/resources/ResourceFiles.h"
 
 namespace resources_test {
@@ -22,18 +21,6 @@ constexpr int kHuffmanTableMarker = 0xC4;
 constexpr int kArithmeticTableMarker = 0xCC;
 constexpr int kFirstRestartMarker = 0xD0;
 constexpr int kLastRestartMarker = 0xD7;
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void onError(j_common_ptr info) {
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    errors->base.format_message(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
 
 // The frame markers in the header segments, up to the first scan.
 std::vector<int> findFrameMarkers(const std::vector<std::uint8_t>& bytes) {
@@ -72,9 +59,8 @@ JpegFile::JpegFile(const std::filesystem::path& path) {
     m_frameMarkers = findFrameMarkers(bytes);
 
     jpeg_decompress_struct info{};
-    ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
+    jpeg::ErrorManager errors{};
+    info.err = errors.Attach();
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&info);
         throw std::runtime_error(std::string("libjpeg: ") + errors.message);

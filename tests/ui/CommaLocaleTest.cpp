@@ -1,8 +1,8 @@
 // The window run on purpose under a locale whose decimal separator is ","
 // (German, built with localedef into a private folder before the
 // application starts): every number it writes and reads carries the comma,
-// the quote server's "." prices included, and so after the platform
-// announces a change of the regional settings.
+// the quote server's "." prices included, and so after a locale-change
+// event announces new regional settings.
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "ui/LabelControl.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace {
 
@@ -118,8 +119,8 @@ void CommaLocaleTest::conversion() {
              result.isEmpty() ? u"0"_s : result);
 }
 
-// The platform sends the window a locale change when the regional settings
-// change; it reads the separator again, and the system's is still ",".
+// A locale-change event makes the window read the separator again; the
+// system's is still ",".
 void CommaLocaleTest::announcedLocaleChangeKeepsTheComma() {
     FormHarness harness;
     harness.setAnswer(Quotes());

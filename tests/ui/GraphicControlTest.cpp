@@ -10,6 +10,7 @@
 #include "ui/PictureControl.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
@@ -290,7 +291,7 @@ void HelpFromTheWindowTest::brokenCharacterGoesToTheErrorBox() {
     QVERIFY2(responder.seen().first().text.contains(u"merlin.acs"_s),
              qPrintable(responder.seen().first().text));
     QCOMPARE(m_waits, QList<int>());
-    QVERIFY(!form().terminateRequested());
+    QVERIFY(!form().TerminateRequested());
     // The window goes on: the next tick refreshes.
     const std::size_t before = m_harness->requestCount();
     QMetaObject::invokeMethod(form().findChild<QTimer*>(u"Tick"_s), "timeout");

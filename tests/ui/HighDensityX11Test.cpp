@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/ui/support/DesignRects.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/PinnedLocale.h"
 #include "ui/FormDesign.h"
@@ -21,6 +22,8 @@
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
+using uitest::DesignRect;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
@@ -189,10 +192,10 @@ void HighDensityX11Test::picturesComeFromTheTwiceSizeArtwork_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QRect>("area");
-    QTest::newRow("swap") << u"imaSwapUp"_s << u"swap_up"_s << QRect(417, 184, 109, 36);
-    QTest::newRow("convert") << u"imaConvertUp"_s << u"convert_up"_s << QRect(417, 227, 109, 36);
-    QTest::newRow("closer") << u"imaCloser"_s << u"closer"_s << QRect(505, 19, 29, 29);
-    QTest::newRow("right arrow") << u"imaRight"_s << u"arrow_right"_s << QRect(487, 288, 48, 12);
+    QTest::newRow("swap") << u"imaSwapUp"_s << u"swap_up"_s << DesignRect(u"imaSwapUp");
+    QTest::newRow("convert") << u"imaConvertUp"_s << u"convert_up"_s << DesignRect(u"imaConvertUp");
+    QTest::newRow("closer") << u"imaCloser"_s << u"closer"_s << DesignRect(u"imaCloser");
+    QTest::newRow("right arrow") << u"imaRight"_s << u"arrow_right"_s << DesignRect(u"imaRight");
     QTest::newRow("background") << QString() << QString() << kTitleArea;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/ResourceErrors.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 class JpegResourceTest : public QObject {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "ui/WindowShape.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
@@ -122,7 +123,7 @@ void KeyboardAndAccessibilityTest::keys() {
     QTest::keySequence(&form(), keys);
     QCOMPARE(m_harness->requestCount(), std::size_t(4 + requests));
     QCOMPARE(m_harness->control<QLineEdit>(u"ediResultValue"_s)->text(), result);
-    QCOMPARE(form().terminateRequested(), ends);
+    QCOMPARE(form().TerminateRequested(), ends);
     QCOMPARE(amount->text(), u"2"_s);
 }
 

@@ -29,6 +29,7 @@
 #include "ui/MessageBoxes.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
@@ -458,7 +459,7 @@ void LiveRatesTest::conversionErrors() {
     // The refresh ran; the result keeps its text; the window goes on.
     QCOMPARE(harness.requestCount(), std::size_t{6});
     QCOMPARE(result->text(), u"219.74"_s);
-    QVERIFY(!harness.form().terminateRequested());
+    QVERIFY(!harness.form().TerminateRequested());
 }
 
 void LiveRatesTest::swapSavesBothAndMakesThreeRequests() {
@@ -568,7 +569,7 @@ void LiveRatesTest::serverGoneOnATick() {
     FireTick(harness);
     QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
     QCOMPARE(responder.seen().first().title, kTitle);
-    QVERIFY(harness.form().terminateRequested());
+    QVERIFY(harness.form().TerminateRequested());
     // The cycle went on with the exchanged snapshots: the bids of the cycle
     // before the last, the last change with the opposite sign.
     QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2347"_s, u"1.2348"_s, u"-0.0002"_s}));
@@ -587,7 +588,7 @@ void LiveRatesTest::serverGoneDuringASwap() {
     ClickButton(&harness.form(), kSwapButton);
     // Three failed cycles, one message.
     QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
-    QVERIFY(harness.form().terminateRequested());
+    QVERIFY(harness.form().TerminateRequested());
     const QByteArray stored = harness.readSettings();
     QVERIFY(stored.contains("curfrom=14"));
     QVERIFY(stored.contains("curto=3"));
@@ -622,7 +623,7 @@ void LiveRatesTest::failedAnswersEndTheApplication() {
     ModalResponder responder;
     FireTick(harness);
     QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
-    QVERIFY(harness.form().terminateRequested());
+    QVERIFY(harness.form().TerminateRequested());
 }
 
 void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline_data() {
@@ -658,7 +659,7 @@ void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline() {
         ModalResponder responder;
         FireTick(harness);
         QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
-        QVERIFY(harness.form().terminateRequested());
+        QVERIFY(harness.form().TerminateRequested());
     }
     QVERIFY(harness.readSettings().contains("requestdeadline=2"));
 }
@@ -690,7 +691,7 @@ void LiveRatesTest::nilItemsAndEmptyAnswers() {
     FireTick(harness);
     FireTick(harness);
     QCOMPARE(harness.requestCount(), before + 1);
-    QVERIFY(!harness.form().terminateRequested());
+    QVERIFY(!harness.form().TerminateRequested());
 }
 
 void LiveRatesTest::zeroBidGoesToTheErrorBox() {
@@ -707,7 +708,7 @@ void LiveRatesTest::zeroBidGoesToTheErrorBox() {
     // The cycle ended at the lookup: the sentence and the board keep their texts.
     QCOMPARE(Text(harness, u"labRate"_s), u"1 USD = 0.81 EUR"_s);
     QCOMPARE(Row(harness, 1).at(1), u"1.2345"_s);
-    QVERIFY(!harness.form().terminateRequested());
+    QVERIFY(!harness.form().TerminateRequested());
     harness.setAnswer(Quotes());
     FireTick(harness);
     QCOMPARE(Row(harness, 1), (QStringList{u"EURUSD"_s, u"1.2345"_s, u"1.2348"_s, u"-1.2345"_s}));
@@ -759,7 +760,7 @@ void LiveRatesTest::ticksGoOnWhileABoxOpenedByATickIsOpen() {
     tick->start();
     QTRY_VERIFY_WITH_TIMEOUT(!responder.seen().isEmpty() && !QApplication::activeModalWidget() &&
                                  (serverGone
-                                      ? harness.form().terminateRequested()
+                                      ? harness.form().TerminateRequested()
                                       : !rateWhenAnswered.isEmpty() || responder.readyMissed()),
                              30000);
     tick->stop();
@@ -771,7 +772,7 @@ void LiveRatesTest::ticksGoOnWhileABoxOpenedByATickIsOpen() {
     } else {
         QCOMPARE(responder.texts().first(), u"Floating point division by zero."_s);
         QCOMPARE(rateWhenAnswered, u"1 USD = 0.8 EUR"_s);
-        QVERIFY(!harness.form().terminateRequested());
+        QVERIFY(!harness.form().TerminateRequested());
         // And after the box, the timer goes on.
         const std::size_t afterBox = harness.requestCount();
         tick->start();
@@ -880,7 +881,7 @@ void LiveRatesTest::bidThatIsNotANumber() {
     QCOMPARE(Row(harness, 1).mid(0, 3), (QStringList{u"EURUSD"_s, shown, u"1.2348"_s}));
     QCOMPARE(Row(harness, 1).at(3), u"0"_s); // the last cycle's change
     QCOMPARE(Row(harness, 3), row3);
-    QVERIFY(!harness.form().terminateRequested());
+    QVERIFY(!harness.form().TerminateRequested());
     // The next cycle's change of row 1 still has the bad bid as its
     // previous one and ends there too; the one after it writes everything.
     harness.setAnswer(Quotes(1.2345, 111));
@@ -957,14 +958,14 @@ void LiveRatesTest::loginCancelledDuringALaterRefresh() {
     });
     QVERIFY(StartShown(harness));
     QCOMPARE(logins, 1);
-    QVERIFY(!harness.form().terminateRequested());
+    QVERIFY(!harness.form().TerminateRequested());
     faults.basicAuth = "ann:n3w";
     harness.server().SetFaults(faults);
     FireTick(harness);
     QCOMPARE(logins, 2);
     QCOMPARE(responder.seen().size(), 3);
     QCOMPARE(responder.seen().at(2).text, kConnectionMessage);
-    QVERIFY(harness.form().terminateRequested());
+    QVERIFY(harness.form().TerminateRequested());
 }
 
 void LiveRatesTest::loginPrompt() {

@@ -11,6 +11,7 @@
 #include "tests/ui/support/ModalResponder.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 using uitest::ModalResponder;
 
 class LoginDialogTest : public QObject {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/ui/support/DesignRects.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/PinnedLocale.h"
 #include "ui/LabelControl.h"
@@ -17,6 +18,8 @@
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
+using uitest::DesignRect;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
@@ -128,27 +131,28 @@ void MainFormTest::pictures_data() {
     const QColor upKey(0xFF, 0x01, 0xDE);
     const QColor overKey(0xFF, 0x1F, 0xFC);
     const QColor none;
-    const auto row = [](const char* name, QRect rect, bool shown, bool transparent, QColor key,
+    const auto row = [](const char* name, bool shown, bool transparent, QColor key,
                         const QString& hint = {}) {
-        QTest::newRow(name) << QString::fromLatin1(name) << rect << shown << transparent << key
+        const QString control = QString::fromLatin1(name);
+        QTest::newRow(name) << control << DesignRect(control) << shown << transparent << key
                             << hint;
     };
-    row("imaBackGround", {0, 0, 800, 600}, true, false, none);
+    row("imaBackGround", true, false, none);
     // Hints name the key that does the same as the picture.
     const QString swap = u"Swap (Alt+S)"_s;
     const QString convert = u"Convert (Alt+C, or Return in the amount)"_s;
-    row("imaSwapOver", {417, 184, 109, 36}, false, true, overKey, swap);
-    row("imaConvertOver", {417, 227, 109, 36}, false, true, overKey, convert);
-    row("imaCloser", {505, 19, 29, 29}, true, false, none, u"Quit (Ctrl+Q)"_s);
-    row("imaSwapUp", {417, 184, 109, 36}, true, true, upKey, swap);
-    row("imaConvertUp", {417, 227, 109, 36}, true, true, upKey, convert);
-    row("imaSwapDown", {417, 184, 109, 36}, false, true, overKey, swap);
-    row("imaConvertDown", {417, 227, 109, 36}, false, true, overKey, convert);
-    row("imaCloserOver", {505, 19, 29, 29}, false, false, none, u"Quit (Ctrl+Q)"_s);
-    row("imaMask", {88, 600, 556, 340}, true, false, none);
-    row("imaMaskWithRates", {384, 328, 800, 600}, false, false, none);
-    row("imaRight", {487, 288, 48, 12}, true, false, none, u"Show the rates board (Alt+R)"_s);
-    row("imaLeft", {485, 288, 48, 12}, false, false, none, u"Hide the rates board (Alt+R)"_s);
+    row("imaSwapOver", false, true, overKey, swap);
+    row("imaConvertOver", false, true, overKey, convert);
+    row("imaCloser", true, false, none, u"Quit (Ctrl+Q)"_s);
+    row("imaSwapUp", true, true, upKey, swap);
+    row("imaConvertUp", true, true, upKey, convert);
+    row("imaSwapDown", false, true, overKey, swap);
+    row("imaConvertDown", false, true, overKey, convert);
+    row("imaCloserOver", false, false, none, u"Quit (Ctrl+Q)"_s);
+    row("imaMask", true, false, none);
+    row("imaMaskWithRates", false, false, none);
+    row("imaRight", true, false, none, u"Show the rates board (Alt+R)"_s);
+    row("imaLeft", false, false, none, u"Hide the rates board (Alt+R)"_s);
 }
 
 void MainFormTest::pictures() {
@@ -182,16 +186,21 @@ void MainFormTest::labels_data() {
     QTest::addColumn<QString>("text");
 
     const QColor silver(0xC0, 0xC0, 0xC0);
-    QTest::newRow("labRate") << u"labRate"_s << QPoint(191, 219) << QSize(130, 17) << 15 << false
-                             << silver << u"1 CHF = 0.604 EUR"_s;
-    QTest::newRow("Label2") << u"Label2"_s << QPoint(272, 80) << QSize(134, 19) << 16 << true
-                            << QColor(Qt::white) << u"To be converted :"_s;
-    QTest::newRow("Label3") << u"Label3"_s << QPoint(313, 120) << QSize(90, 19) << 16 << true
-                            << QColor(Qt::white) << u"Converted :"_s;
-    QTest::newRow("Label4") << u"Label4"_s << QPoint(125, 195) << QSize(59, 19) << 16 << true
-                            << QColor(Qt::white) << u"Result :"_s;
-    QTest::newRow("Label5") << u"Label5"_s << QPoint(114, 163) << QSize(70, 19) << 16 << true
-                            << QColor(Qt::white) << u"Amount :"_s;
+    QTest::newRow("labRate") << u"labRate"_s << DesignRect(u"labRate").topLeft()
+                             << DesignRect(u"labRate").size() << 15 << false << silver
+                             << u"1 CHF = 0.604 EUR"_s;
+    QTest::newRow("Label2") << u"Label2"_s << DesignRect(u"Label2").topLeft()
+                            << DesignRect(u"Label2").size() << 16 << true << QColor(Qt::white)
+                            << u"To be converted :"_s;
+    QTest::newRow("Label3") << u"Label3"_s << DesignRect(u"Label3").topLeft()
+                            << DesignRect(u"Label3").size() << 16 << true << QColor(Qt::white)
+                            << u"Converted :"_s;
+    QTest::newRow("Label4") << u"Label4"_s << DesignRect(u"Label4").topLeft()
+                            << DesignRect(u"Label4").size() << 16 << true << QColor(Qt::white)
+                            << u"Result :"_s;
+    QTest::newRow("Label5") << u"Label5"_s << DesignRect(u"Label5").topLeft()
+                            << DesignRect(u"Label5").size() << 16 << true << QColor(Qt::white)
+                            << u"Amount :"_s;
 }
 
 // The size follows the text: exactly the text's extent in the font used,
@@ -276,7 +285,7 @@ void MainFormTest::board() {
 }
 
 void MainFormTest::stackingOrder() {
-    const auto& controls = m_form->graphicControls().controls();
+    const auto& controls = m_form->GraphicControls().controls();
     QCOMPARE(controls.size(), std::size_t(18 + 118));
     QStringList names;
     for (const GraphicControl* control : controls)
@@ -314,8 +323,8 @@ void MainFormTest::editBoxes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("ediFromValue") << u"ediFromValue"_s << QRect(193, 158, 146, 24) << false;
-    QTest::newRow("ediResultValue") << u"ediResultValue"_s << QRect(193, 189, 147, 24) << true;
+    QTest::newRow("ediFromValue") << u"ediFromValue"_s << DesignRect(u"ediFromValue") << false;
+    QTest::newRow("ediResultValue") << u"ediResultValue"_s << DesignRect(u"ediResultValue") << true;
 }
 
 void MainFormTest::editBoxes() {
@@ -338,9 +347,9 @@ void MainFormTest::dropDownLists_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("family");
     QTest::newRow("comboFromCurrency")
-        << u"comboFromCurrency"_s << QRect(415, 76, 80, 24) << u"MS Sans Serif"_s;
+        << u"comboFromCurrency"_s << DesignRect(u"comboFromCurrency") << u"MS Sans Serif"_s;
     QTest::newRow("comboIntoCurrency")
-        << u"comboIntoCurrency"_s << QRect(415, 117, 80, 24) << u"Arial"_s;
+        << u"comboIntoCurrency"_s << DesignRect(u"comboIntoCurrency") << u"Arial"_s;
 }
 
 void MainFormTest::dropDownLists() {
@@ -368,15 +377,11 @@ void MainFormTest::hiddenButtonsNeverShowNorFocus() {
     QVERIFY(started());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    const struct {
-        QString name;
-        QRect rect;
-    } buttons[] = {{u"Button1"_s, {8, 8, 233, 81}}, {u"Button2"_s, {64, 240, 113, 89}}};
-    for (const auto& expected : buttons) {
-        const auto* button = control<QPushButton>(expected.name);
+    for (const QString& name : {u"Button1"_s, u"Button2"_s}) {
+        const auto* button = control<QPushButton>(name);
         QVERIFY(button);
-        QCOMPARE(button->geometry(), expected.rect);
-        QCOMPARE(button->text(), expected.name);
+        QCOMPARE(button->geometry(), DesignRect(name));
+        QCOMPARE(button->text(), name);
         QVERIFY(!button->isVisible());
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     }

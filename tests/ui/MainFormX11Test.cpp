@@ -15,6 +15,7 @@
 #include "ui/uMainCurrencyConverter.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");

@@ -15,6 +15,7 @@
 #include "ui/PictureControl.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 // Numbers are spelt with "." here.
 [[maybe_unused]] static const bool kLocalePinned = uitest::PinLocale("C.UTF-8");
@@ -218,7 +219,7 @@ void PointerTest::closer() {
     startWith();
     // The idle closer ignores presses.
     QTest::mouseClick(form(), Qt::LeftButton, {}, kCloser);
-    QVERIFY(!m_harness->form().terminateRequested());
+    QVERIFY(!m_harness->form().TerminateRequested());
     QTest::mouseMove(form(), kBackground);
     QTest::mouseMove(form(), kCloser);
     QCOMPARE(shownOf(kCloserSet), u"imaCloserOver"_s);
@@ -226,10 +227,10 @@ void PointerTest::closer() {
     QTest::mousePress(form(), Qt::LeftButton, {}, kCloser);
     QTest::mouseMove(form(), kBackground);
     QTest::mouseRelease(form(), Qt::LeftButton, {}, kBackground);
-    QVERIFY(!m_harness->form().terminateRequested());
+    QVERIFY(!m_harness->form().TerminateRequested());
     QTest::mouseMove(form(), kCloser);
     QTest::mouseClick(form(), Qt::LeftButton, {}, kCloser);
-    QVERIFY(m_harness->form().terminateRequested());
+    QVERIFY(m_harness->form().TerminateRequested());
 }
 
 void PointerTest::endingWritesNothing_data() {
@@ -257,7 +258,7 @@ void PointerTest::endingWritesNothing() {
     } else {
         QTest::keyClick(form(), Qt::Key_Q, Qt::ControlModifier);
     }
-    QVERIFY(m_harness->form().terminateRequested());
+    QVERIFY(m_harness->form().TerminateRequested());
     m_harness->destroyForm();
     QCOMPARE(m_harness->readSettings(), other);
 }

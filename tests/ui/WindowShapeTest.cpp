@@ -5,7 +5,10 @@
 #include <QRegion>
 #include <QTest>
 
+#include "tests/ui/support/DesignRects.h"
+
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace {
 
@@ -189,20 +192,10 @@ void WindowShapeTest::compactShapeCoversUpperCard_data() {
     QTest::addColumn<QRect>("rect");
     QTest::newRow("logo area") << QRect(QPoint(9, 9), QPoint(240, 88));
     QTest::newRow("help area") << QRect(QPoint(65, 241), QPoint(176, 328));
-    QTest::newRow("comboFromCurrency") << QRect(415, 76, 80, 24);
-    QTest::newRow("comboIntoCurrency") << QRect(415, 117, 80, 24);
-    QTest::newRow("ediFromValue") << QRect(193, 158, 146, 24);
-    QTest::newRow("ediResultValue") << QRect(193, 189, 147, 24);
-    QTest::newRow("labRate") << QRect(191, 219, 130, 17);
-    QTest::newRow("Label2") << QRect(272, 80, 134, 19);
-    QTest::newRow("Label3") << QRect(313, 120, 90, 19);
-    QTest::newRow("Label4") << QRect(125, 195, 59, 19);
-    QTest::newRow("Label5") << QRect(114, 163, 70, 19);
-    QTest::newRow("swap button") << QRect(417, 184, 109, 36);
-    QTest::newRow("convert button") << QRect(417, 227, 109, 36);
-    QTest::newRow("closer") << QRect(505, 19, 29, 29);
-    QTest::newRow("imaRight") << QRect(487, 288, 48, 12);
-    QTest::newRow("imaLeft") << QRect(485, 288, 48, 12);
+    for (const char* name : {"comboFromCurrency", "comboIntoCurrency", "ediFromValue",
+                             "ediResultValue", "labRate", "Label2", "Label3", "Label4", "Label5",
+                             "imaSwapUp", "imaConvertUp", "imaCloser", "imaRight", "imaLeft"})
+        QTest::newRow(name) << uitest::DesignRect(QString::fromLatin1(name));
 }
 
 void WindowShapeTest::compactShapeCoversUpperCard() {

@@ -1,6 +1,5 @@
 #include "tools/artwork/JpegWriter.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -11,23 +10,13 @@
 
 #include <QFile>
 
+#include "resources/JpegErrorManager.h"
+
 namespace artwork::JpegWriter {
 
 namespace {
 
 constexpr int kComponents = 3;
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void onError(j_common_ptr info) {
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    errors->base.format_message(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -44,9 +33,8 @@ void write(const QImage& image, const QString& path, int quality) {
     }
 
     jpeg_compress_struct info{};
-    ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
+    jpeg::ErrorManager errors{};
+    info.err = errors.Attach();
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_compress(&info);
         throw std::runtime_error(std::string("JPEG encoder: ") + errors.message);

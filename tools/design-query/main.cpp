@@ -14,6 +14,7 @@
 #include "ui/FormDesign.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace FormDesign = ui::FormDesign;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <QSettings>
 
 #include "BuildSettings.h"
+#include "settings/SettingsFile.h"
 #include "tools/quote-server/SoapResponseWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ui;
 
 namespace uitest {
 
@@ -57,7 +59,7 @@ void FormHarness::setAnswer(const std::vector<quotes::mnQuote>& quotes) {
 }
 
 QString FormHarness::settingsFile() const {
-    return QDir(m_configDir.path()).filePath(u"CurrencyConverter.conf"_s);
+    return QDir(m_configDir.path()).filePath(settings::SettingsFile::FileName());
 }
 
 void FormHarness::writeSettings(const QByteArray& content) const {

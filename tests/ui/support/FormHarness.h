@@ -10,7 +10,9 @@
 #include "quotes/mnQuote.h"
 #include "tests/support/LoopbackQuoteServer.h"
 
+namespace ui {
 class TmainFormCurrencyConverter;
+}
 
 namespace uitest {
 
@@ -30,11 +32,11 @@ public:
     ~FormHarness();
 
     // Creates the form in its design state, as its constructor leaves it.
-    TmainFormCurrencyConverter& create();
+    ui::TmainFormCurrencyConverter& create();
     // Start() with the given first argument, creating the form first if
     // needed.
     bool start(const QString& firstArgument = {});
-    TmainFormCurrencyConverter& form() { return *m_form; }
+    ui::TmainFormCurrencyConverter& form() { return *m_form; }
     // Destroys the form, as the program does at its end.
     void destroyForm() { m_form.reset(); }
 
@@ -52,7 +54,7 @@ public:
 private:
     QTemporaryDir m_configDir;
     testsupport::LoopbackQuoteServer m_server;
-    std::unique_ptr<TmainFormCurrencyConverter> m_form;
+    std::unique_ptr<ui::TmainFormCurrencyConverter> m_form;
 };
 
 } // namespace uitest

@@ -9,5 +9,9 @@
 // platform that the user names, through QT_QPA_PLATFORM or a -platform
 // argument, wins; without the bridge Qt's own choice stands. Empty variables
 // count as unset; environment returns null for an unset one.
+namespace ui {
+
 bool PrefersX11Bridge(const std::function<const char*(const char*)>& environment, int argc,
                       const char* const* argv);
+
+} // namespace ui

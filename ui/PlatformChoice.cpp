@@ -1,6 +1,8 @@
-#include "app/PlatformChoice.h"
+#include "ui/PlatformChoice.h"
 
 #include <string_view>
+
+namespace ui {
 
 bool PrefersX11Bridge(const std::function<const char*(const char*)>& environment, int argc,
                       const char* const* argv) {
@@ -19,3 +21,5 @@ bool PrefersX11Bridge(const std::function<const char*(const char*)>& environment
     }
     return true;
 }
+
+} // namespace ui

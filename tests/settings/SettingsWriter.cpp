@@ -3,10 +3,10 @@
 // alternates between two complete states: the source index 4, then 11.
 #include <QCoreApplication>
 
-#include "app/SavedSelection.h"
+#include "settings/SavedSelection.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     for (int i = 0;; ++i)
-        SavedSelection::SaveFrom(i % 2 == 0 ? 4 : 11);
+        settings::SavedSelection::SaveFrom(i % 2 == 0 ? 4 : 11);
 }

@@ -1,13 +1,9 @@
-// The application shell: the help-mode switch of the first argument, the
-// reading of a stored selector index and of the stored request deadline, the
-// settings file itself, hostile ones included, read and saved for real, and
-// the choice of the X11 bridge in a Wayland session.
+// The settings: the help-mode switch of the first argument, the reading of a
+// stored selector index and of the stored request deadline, and the settings
+// file itself, hostile ones included, read and saved for real.
 
 #include <chrono>
-#include <map>
-#include <string>
 #include <sys/stat.h>
-#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,24 +12,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/HelpModeSwitch.h"
-#include "app/PlatformChoice.h"
-#include "app/RequestDeadline.h"
-#include "app/SavedSelection.h"
-#include "app/SettingsFile.h"
+#include "settings/HelpModeSwitch.h"
+#include "settings/RequestDeadline.h"
+#include "settings/SavedSelection.h"
+#include "settings/SettingValue.h"
+#include "settings/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace settings;
 
-class ShellTest : public QObject {
+class SettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void helpMode_data();
     void helpMode();
-    void platformChoice_data();
-    void platformChoice();
     void storedIndex_data();
     void storedIndex();
+    void settingInItsRange_data();
+    void settingInItsRange();
     void storedDeadline_data();
     void storedDeadline();
     void deadlineFromTheSettingsFile_data();
@@ -53,7 +50,7 @@ private:
 namespace {
 
 QString SettingsPath(const QTemporaryDir& folder) {
-    return folder.filePath(u"CurrencyConverter.conf"_s);
+    return folder.filePath(SettingsFile::FileName());
 }
 
 // A list nested this deep as a stored QVariant (QDataStream 4.0: type, then
@@ -82,7 +79,7 @@ QByteArray RandomBytes(qsizetype size) {
 
 } // namespace
 
-void ShellTest::UseSettings(const QTemporaryDir& folder, const QByteArray& content) {
+void SettingsTest::UseSettings(const QTemporaryDir& folder, const QByteArray& content) {
     QVERIFY(folder.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     QCOMPARE(SettingsFile::Path(), SettingsPath(folder));
@@ -93,58 +90,7 @@ void ShellTest::UseSettings(const QTemporaryDir& folder, const QByteArray& conte
     QCOMPARE(file.write(content), content.size());
 }
 
-void ShellTest::platformChoice_data() {
-    // The environment as NAME=VALUE words (VALUE may be empty), and the
-    // command line after the program's name.
-    QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("bridge");
-    const QStringList session{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s};
-    QTest::newRow("a Wayland session") << session << QStringList() << true;
-    QTest::newRow("session type only")
-        << QStringList{u"XDG_SESSION_TYPE=wayland"_s, u"DISPLAY=:0"_s} << QStringList() << true;
-    QTest::newRow("help argument") << session << QStringList{u"/Help"_s} << true;
-    QTest::newRow("no bridge") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QStringList()
-                               << false;
-    QTest::newRow("empty DISPLAY")
-        << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY="_s} << QStringList() << false;
-    QTest::newRow("X11 session") << QStringList{u"XDG_SESSION_TYPE=x11"_s, u"DISPLAY=:0"_s}
-                                 << QStringList() << false;
-    QTest::newRow("empty WAYLAND_DISPLAY")
-        << QStringList{u"WAYLAND_DISPLAY="_s, u"DISPLAY=:0"_s} << QStringList() << false;
-    QTest::newRow("user's platform")
-        << session + QStringList{u"QT_QPA_PLATFORM=wayland"_s} << QStringList() << false;
-    QTest::newRow("empty QT_QPA_PLATFORM")
-        << session + QStringList{u"QT_QPA_PLATFORM="_s} << QStringList() << true;
-    QTest::newRow("-platform") << session << QStringList{u"-platform"_s, u"wayland"_s} << false;
-    QTest::newRow("--platform after help")
-        << session << QStringList{u"help"_s, u"--platform"_s, u"wayland"_s} << false;
-    QTest::newRow("platform as a value") << session << QStringList{u"-platformx"_s} << true;
-}
-
-void ShellTest::platformChoice() {
-    QFETCH(QStringList, environment);
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, bridge);
-    std::map<std::string, std::string> variables;
-    for (const QString& entry : environment) {
-        const qsizetype equals = entry.indexOf(u'=');
-        variables[entry.left(equals).toStdString()] = entry.mid(equals + 1).toStdString();
-    }
-    const auto lookup = [&](const char* name) -> const char* {
-        const auto found = variables.find(name);
-        return found == variables.end() ? nullptr : found->second.c_str();
-    };
-    std::vector<std::string> words{"currency-converter"};
-    for (const QString& argument : arguments)
-        words.push_back(argument.toStdString());
-    std::vector<const char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(word.c_str());
-    QCOMPARE(PrefersX11Bridge(lookup, static_cast<int>(argv.size()), argv.data()), bridge);
-}
-
-void ShellTest::helpMode_data() {
+void SettingsTest::helpMode_data() {
     QTest::addColumn<QString>("firstArgument");
     QTest::addColumn<bool>("on");
     QTest::newRow("missing") << QString() << false;
@@ -160,13 +106,13 @@ void ShellTest::helpMode_data() {
     QTest::newRow("German sharp s") << u"hElP\u00DF"_s << true;
 }
 
-void ShellTest::helpMode() {
+void SettingsTest::helpMode() {
     QFETCH(QString, firstArgument);
     QFETCH(bool, on);
     QCOMPARE(HelpModeFromArgument(firstArgument), on);
 }
 
-void ShellTest::storedIndex_data() {
+void SettingsTest::storedIndex_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("index"); // -1000 for unreadable
     constexpr int unreadable = -1000;
@@ -191,14 +137,43 @@ void ShellTest::storedIndex_data() {
     QTest::newRow("NUL after the digits") << Bytes("4\0") << unreadable;
 }
 
-void ShellTest::storedIndex() {
+void SettingsTest::storedIndex() {
     QFETCH(QByteArray, stored);
     QFETCH(int, index);
     const std::optional<int> read = SavedSelection::ReadIndex(stored);
     QCOMPARE(read.value_or(-1000), index);
 }
 
-void ShellTest::storedDeadline_data() {
+void SettingsTest::settingInItsRange_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("value"); // of a setting of default 7 in -3 to 10
+    QTest::newRow("missing") << QByteArray("[General]\nother=2\n") << 7;
+    QTest::newRow("inside") << QByteArray("[General]\nlevel=4\n") << 4;
+    QTest::newRow("lowest") << QByteArray("[General]\nlevel=-3\n") << -3;
+    QTest::newRow("highest") << QByteArray("[General]\nlevel=10\n") << 10;
+    QTest::newRow("below") << QByteArray("[General]\nlevel=-4\n") << 7;
+    QTest::newRow("above") << QByteArray("[General]\nlevel=11\n") << 7;
+    QTest::newRow("unreadable") << QByteArray("[General]\nlevel=4x\n") << 7;
+    QTest::newRow("another key's value") << QByteArray("[General]\nlevels=4\n") << 7;
+}
+
+void SettingsTest::settingInItsRange() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, value);
+    constexpr SettingValue<int> kLevel{"level", 7, IntRange{-3, 10}};
+    QCOMPARE(kLevel.ReadFrom(content), value);
+    QTemporaryDir folder;
+    UseSettings(folder, content);
+    QCOMPARE(kLevel.Get(), value);
+    // A saved value reads back, set in the file as any value is.
+    QVERIFY(kLevel.Set(-2));
+    QCOMPARE(kLevel.Get(), -2);
+    QFile file(SettingsPath(folder));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), SettingsFile::WithValue(content, "level", "-2"));
+}
+
+void SettingsTest::storedDeadline_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("seconds"); // 0 for unusable
     QTest::newRow("decimal") << QByteArray("2") << 2;
@@ -214,14 +189,14 @@ void ShellTest::storedDeadline_data() {
     QTest::newRow("empty") << QByteArray() << 0;
 }
 
-void ShellTest::storedDeadline() {
+void SettingsTest::storedDeadline() {
     QFETCH(QByteArray, stored);
     QFETCH(int, seconds);
     const auto read = RequestDeadline::ReadSeconds(stored);
     QCOMPARE(read.value_or(std::chrono::seconds(0)).count(), seconds);
 }
 
-void ShellTest::deadlineFromTheSettingsFile_data() {
+void SettingsTest::deadlineFromTheSettingsFile_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("seconds");
     QTest::newRow("no file") << QByteArray() << 120;
@@ -230,7 +205,7 @@ void ShellTest::deadlineFromTheSettingsFile_data() {
     QTest::newRow("in another group") << QByteArray("[Other]\nrequestdeadline=7\n") << 120;
 }
 
-void ShellTest::deadlineFromTheSettingsFile() {
+void SettingsTest::deadlineFromTheSettingsFile() {
     QFETCH(QByteArray, content);
     QFETCH(int, seconds);
     QTemporaryDir folder;
@@ -238,7 +213,7 @@ void ShellTest::deadlineFromTheSettingsFile() {
     QCOMPARE(RequestDeadline::Restore().count(), seconds);
 }
 
-void ShellTest::selectionFromHostileFiles_data() {
+void SettingsTest::selectionFromHostileFiles_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
@@ -294,7 +269,7 @@ void ShellTest::selectionFromHostileFiles_data() {
         << 3 << 14 << 120;
 }
 
-void ShellTest::selectionFromHostileFiles() {
+void SettingsTest::selectionFromHostileFiles() {
     QFETCH(QByteArray, content);
     QFETCH(int, from);
     QFETCH(int, to);
@@ -307,7 +282,7 @@ void ShellTest::selectionFromHostileFiles() {
     QCOMPARE(RequestDeadline::Restore().count(), seconds);
 }
 
-void ShellTest::savingKeepsTheRestOfTheFile_data() {
+void SettingsTest::savingKeepsTheRestOfTheFile_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after"); // of saving 4 as the source
     QTest::newRow("no file") << QByteArray() << QByteArray("[General]\ncurfrom=4\n");
@@ -344,7 +319,7 @@ void ShellTest::savingKeepsTheRestOfTheFile_data() {
     QTest::newRow("larger than the limit: left as it is") << oversized << oversized;
 }
 
-void ShellTest::savingKeepsTheRestOfTheFile() {
+void SettingsTest::savingKeepsTheRestOfTheFile() {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QTemporaryDir folder;
@@ -361,14 +336,14 @@ void ShellTest::savingKeepsTheRestOfTheFile() {
         QCOMPARE(SavedSelection::Restore().from, 4);
 }
 
-void ShellTest::filesThatNeverEndAreNotRead_data() {
+void SettingsTest::filesThatNeverEndAreNotRead_data() {
     QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
     QTest::newRow("FIFO") << true;
     QTest::newRow("link to /dev/zero") << false;
 }
 
 // A FIFO would block the window at its start, /dev/zero never end.
-void ShellTest::filesThatNeverEndAreNotRead() {
+void SettingsTest::filesThatNeverEndAreNotRead() {
     QFETCH(bool, fifo);
     QTemporaryDir folder;
     UseSettings(folder, QByteArray());
@@ -385,5 +360,5 @@ void ShellTest::filesThatNeverEndAreNotRead() {
     QVERIFY(!QFileInfo(path).isFile());
 }
 
-QTEST_GUILESS_MAIN(ShellTest)
-#include "ShellTest.moc"
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "SettingsTest.moc"

@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace SettingsFile {
+namespace settings::SettingsFile {
 
 namespace {
 
@@ -103,12 +103,16 @@ std::optional<QByteArray> ReadWhole(const QString& path) {
 
 } // namespace
 
+QString FileName() {
+    return kStoreName.toString() + u".conf"_s;
+}
+
 QString Path() {
     // QSettings, asked about a name of its own, tells the folder without
     // reading the file that holds the values.
     const QSettings folder(QSettings::NativeFormat, QSettings::UserScope,
-                           u"CurrencyConverter-folder"_s);
-    return QFileInfo(folder.fileName()).dir().filePath(u"CurrencyConverter.conf"_s);
+                           kStoreName.toString() + u"-folder"_s);
+    return QFileInfo(folder.fileName()).dir().filePath(FileName());
 }
 
 std::optional<QByteArray> Value(QByteArrayView content, QByteArrayView key) {
@@ -177,4 +181,4 @@ bool Write(QByteArrayView key, QByteArrayView value) {
            file.commit();
 }
 
-} // namespace SettingsFile
+} // namespace settings::SettingsFile

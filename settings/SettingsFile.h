@@ -11,7 +11,13 @@
 // "@Variant(...)" values with QDataStream, which a hand-made file can nest
 // deep enough to overflow the stack; here a value is only ever bytes, and
 // every line other than the one written is kept as it is, comments included.
-namespace SettingsFile {
+namespace settings::SettingsFile {
+
+// The store's name, which names the file.
+inline constexpr QStringView kStoreName = u"CurrencyConverter";
+
+// The file's name within its folder.
+QString FileName();
 
 // Beyond this the file is not ours: it reads as empty and is never rewritten.
 inline constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
@@ -38,4 +44,4 @@ QByteArray Read();
 // and for a file too large or not text (NUL bytes, broken UTF-8).
 bool Write(QByteArrayView key, QByteArrayView value);
 
-} // namespace SettingsFile
+} // namespace settings::SettingsFile

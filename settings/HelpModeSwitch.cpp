@@ -1,8 +1,10 @@
-#include "app/HelpModeSwitch.h"
+#include "settings/HelpModeSwitch.h"
 
 #include <QString>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace settings {
 
 bool HelpModeFromArgument(const QString& firstArgument) {
     QString upper = firstArgument;
@@ -12,3 +14,5 @@ bool HelpModeFromArgument(const QString& firstArgument) {
     }
     return upper.contains(u"HELP"_s);
 }
+
+} // namespace settings

@@ -11,7 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/SavedSelection.h"
+#include "settings/SavedSelection.h"
+#include "settings/SettingsFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,8 +29,8 @@ void SettingsKillTest::killedWhileWriting() {
     for (const int index : {4, 11}) {
         QTemporaryDir scratch;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
-        SavedSelection::SaveFrom(index);
-        QFile file(scratch.filePath(u"CurrencyConverter.conf"_s));
+        settings::SavedSelection::SaveFrom(index);
+        QFile file(scratch.filePath(settings::SettingsFile::FileName()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         states << file.readAll();
         QVERIFY(states.last().contains("curfrom=" + QByteArray::number(index)));
@@ -51,7 +52,7 @@ void SettingsKillTest::killedWhileWriting() {
         ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished());
 
-        QFile file(config.filePath(u"CurrencyConverter.conf"_s));
+        QFile file(config.filePath(settings::SettingsFile::FileName()));
         if (!file.exists())
             continue; // killed before its first write
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,0 +1,42 @@
+#include "ui/FormAccessibility.h"
+
+#include <QWidget>
+
+#include "ui/GraphicAccessibility.h"
+#include "ui/GraphicControlHost.h"
+#include "ui/LabelControl.h"
+#include "ui/PictureControl.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ui {
+
+namespace FormAccessibility {
+
+void Describe(QWidget& form, const GraphicControlHost& graphics,
+              const QList<QList<GraphicControl*>>& boardRows, const QList<Button>& buttons) {
+    GraphicAccessibility::Install();
+    form.setProperty(GraphicAccessibility::kHostProperty, true);
+    for (GraphicControl* control : graphics.controls()) {
+        if (qobject_cast<LabelControl*>(control))
+            control->setAccessibleRole(QAccessible::StaticText);
+    }
+    // The board is one table of 28 rows, its painted column headers being
+    // the table's own column names.
+    new GraphicAccessibility::AccessibleTable(
+        &form, u"Rates board"_s, {u"Pair"_s, u"Bid"_s, u"Ask"_s, u"Change"_s}, boardRows);
+    for (const QString& header : {u"labBid1"_s, u"labAsk1"_s, u"labChange1"_s, u"labBid2"_s,
+                                  u"labAsk2"_s, u"labChange2"_s}) {
+        if (auto* label = form.findChild<GraphicControl*>(header))
+            label->setAccessibleRole(QAccessible::NoRole);
+    }
+    for (const Button& button : buttons) {
+        button.picture->setAccessibleRole(QAccessible::Button);
+        button.picture->setAccessibleName(button.name);
+        button.picture->setPressAction(button.press);
+    }
+}
+
+} // namespace FormAccessibility
+
+} // namespace ui
