@@ -129,7 +129,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (i >= arguments.size()) {
         throw UsageError("no command given");
     }
-    const std::string command = arguments[i];
+    const std::string& command = arguments[i];
     const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                         arguments.end());
     if (command == "board") {

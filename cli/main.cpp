@@ -56,7 +56,7 @@ template <class Body>
 auto Priced(Body&& body) {
     try {
         return body();
-    } catch (const rates::ArithmeticError& error) {
+    } catch (const numbers::ArithmeticError& error) {
         throw UnpricedAnswer(error.what());
     }
 }
@@ -157,7 +157,7 @@ double PairRate(quotes::mnPricesSoap& service, const cli::CommandLine& commandLi
     // A NaN bid passes through the arithmetic without an error.
     if (!std::isfinite(rate))
         throw UnpricedAnswer(
-            rates::ArithmeticError(rates::ArithmeticError::Kind::InvalidOperation).what());
+            numbers::ArithmeticError(numbers::ArithmeticError::Kind::InvalidOperation).what());
     return rate;
 }
 
@@ -233,10 +233,10 @@ int main(int argc, char** argv) {
     } catch (const OutputFailed& error) {
         std::cerr << "currency-converter-cli: cannot write the output: " << error.what() << '\n';
         return kExitFailure;
-    } catch (const rates::ConversionError& error) {
+    } catch (const numbers::ConversionError& error) {
         std::cerr << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitNumber;
-    } catch (const rates::ArithmeticError& error) {
+    } catch (const numbers::ArithmeticError& error) {
         std::cerr << cli::EscapeForTerminal(error.what()) << '\n';
         return kExitNumber;
     } catch (const std::exception& error) {

@@ -17,28 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const char separator = (data[0] & 1) != 0 ? ',' : '.';
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    rates::Extended value = 0;
+    numbers::Extended value = 0;
     try {
-        value = rates::TextToNumber(text, separator);
-    } catch (const rates::ConversionError&) {
+        value = numbers::TextToNumber(text, separator);
+    } catch (const numbers::ConversionError&) {
         return 0;
     }
     // Written once, the text is what the number routines read and write
     // again unchanged.
-    const std::string written = rates::NumberToText(value, separator);
+    const std::string written = numbers::NumberToText(value, separator);
     try {
         const std::string again =
-            rates::NumberToText(rates::TextToNumber(written, separator), separator);
+            numbers::NumberToText(numbers::TextToNumber(written, separator), separator);
         if (again != written)
             std::abort();
-    } catch (const rates::ConversionError&) {
+    } catch (const numbers::ConversionError&) {
         // NAN and INF are written but are not number text.
         if (written != "NAN" && written != "INF" && written != "-INF")
             std::abort();
     }
     try {
-        rates::RoundToFourDecimals(static_cast<double>(value));
-    } catch (const rates::ArithmeticError&) {
+        numbers::RoundToFourDecimals(static_cast<double>(value));
+    } catch (const numbers::ArithmeticError&) {
     }
     return 0;
 }

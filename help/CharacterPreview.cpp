@@ -1,7 +1,7 @@
 // Renders the character speaking, as the player shows it, into a PNG:
 //   character-preview <character file> <output.png> [text]
 // The character window and its balloon are grabbed and laid on a plain
-// desktop at their places, for the README's screenshot.
+// desktop at their places, for the picture in docs/character-file.md.
 
 #include <cstdio>
 #include <exception>

@@ -4,7 +4,7 @@
 
 #include "numbers/NumberErrors.h"
 
-namespace rates {
+namespace numbers {
 namespace {
 
 // An infinity made from finite operands is an overflow, whether the extended
@@ -63,4 +63,4 @@ double CheckedDifference(Extended minuend, Extended subtrahend) {
     return StoreAsDouble(minuend - subtrahend, BothFinite(minuend, subtrahend));
 }
 
-} // namespace rates
+} // namespace numbers

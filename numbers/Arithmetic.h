@@ -2,7 +2,7 @@
 
 #include "numbers/NumberText.h"
 
-namespace rates {
+namespace numbers {
 
 // Operations formed in extended precision and stored as a double, under the
 // program's arithmetic setting: an invalid operation, a division by zero and
@@ -13,4 +13,4 @@ double CheckedQuotient(Extended dividend, Extended divisor);
 double CheckedProduct(Extended left, Extended right);
 double CheckedDifference(Extended minuend, Extended subtrahend);
 
-} // namespace rates
+} // namespace numbers

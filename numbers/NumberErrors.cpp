@@ -1,6 +1,6 @@
 #include "numbers/NumberErrors.h"
 
-namespace rates {
+namespace numbers {
 namespace {
 
 const char* ArithmeticMessage(ArithmeticError::Kind kind) {
@@ -24,4 +24,4 @@ ArithmeticError::ArithmeticError(Kind kind)
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid floating point value") {}
 
-} // namespace rates
+} // namespace numbers

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace rates {
+namespace numbers {
 
 // An arithmetic error of the program's arithmetic setting. what() is exactly
 // one of the three texts below.
@@ -24,4 +24,4 @@ public:
     explicit ConversionError(const std::string& text);
 };
 
-} // namespace rates
+} // namespace numbers

@@ -6,7 +6,7 @@
 
 #include "numbers/NumberErrors.h"
 
-namespace rates {
+namespace numbers {
 namespace {
 
 constexpr Extended kDecimalsScale = 10000.0L;
@@ -261,4 +261,4 @@ Extended TextToNumber(std::string_view text, char decimalSeparator) {
     return negative ? -magnitude : magnitude;
 }
 
-} // namespace rates
+} // namespace numbers

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace rates {
+namespace numbers {
 
 // Extended precision, as every computation of the rates engine uses it.
 using Extended = long double;
@@ -21,4 +21,4 @@ std::string NumberToText(Extended x, char decimalSeparator);
 // optional sign and exponent). Throws ConversionError with the whole text.
 Extended TextToNumber(std::string_view text, char decimalSeparator);
 
-} // namespace rates
+} // namespace numbers

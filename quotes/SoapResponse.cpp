@@ -541,7 +541,7 @@ private:
         }
         try {
             return ConvertPrice(text);
-        } catch (const rates::ConversionError& error) {
+        } catch (const numbers::ConversionError& error) {
             if (text.size() > kMaxMessageText) {
                 throw NotANumber(CutText(text));
             }
@@ -575,7 +575,7 @@ private:
             text[dot] = m_decimalSeparator;
         }
         m_budget.Charge(text.size());
-        return MalformedResponseError(rates::ConversionError(text).what());
+        return MalformedResponseError(numbers::ConversionError(text).what());
     }
 
     double ConvertPrice(std::string_view text) {
@@ -590,12 +590,12 @@ private:
         }
         const auto dot = text.find('.');
         if (dot == std::string_view::npos || m_decimalSeparator == '.') {
-            return static_cast<double>(rates::TextToNumber(text, m_decimalSeparator));
+            return static_cast<double>(numbers::TextToNumber(text, m_decimalSeparator));
         }
         m_budget.Charge(text.size());
         m_localisedText.assign(text);
         m_localisedText[dot] = m_decimalSeparator;
-        return static_cast<double>(rates::TextToNumber(m_localisedText, m_decimalSeparator));
+        return static_cast<double>(numbers::TextToNumber(m_localisedText, m_decimalSeparator));
     }
 
     const XmlTree& m_tree;

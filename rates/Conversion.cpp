@@ -7,9 +7,10 @@ namespace rates {
 
 std::string ConvertedAmountText(std::string_view amountText, double pairRate,
                                 char decimalSeparator) {
-    const Extended amount = TextToNumber(amountText, decimalSeparator);
-    const double converted = RoundToFourDecimals(CheckedProduct(amount, pairRate));
-    return NumberToText(converted, decimalSeparator);
+    const numbers::Extended amount = numbers::TextToNumber(amountText, decimalSeparator);
+    const double converted =
+        numbers::RoundToFourDecimals(numbers::CheckedProduct(amount, pairRate));
+    return numbers::NumberToText(converted, decimalSeparator);
 }
 
 } // namespace rates

@@ -55,7 +55,7 @@ std::optional<double> RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::st
         return direct->MnBid;
     }
     if (const quotes::mnQuote* inverse = FindQuote(quotes, Joined(quote, base))) {
-        return RoundToFourDecimals(CheckedQuotient(1.0L, inverse->MnBid));
+        return numbers::RoundToFourDecimals(numbers::CheckedQuotient(1.0L, inverse->MnBid));
     }
     if (std::find(pending.begin(), pending.end(), pairCode) != pending.end()) {
         return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<double> RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::st
     if (!fromCross) {
         return std::nullopt;
     }
-    return RoundToFourDecimals(CheckedProduct(*toCross, *fromCross));
+    return numbers::RoundToFourDecimals(numbers::CheckedProduct(*toCross, *fromCross));
 }
 
 } // namespace

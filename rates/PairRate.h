@@ -11,8 +11,8 @@ namespace rates {
 // USD, the first route that applies. Inverse and cross rates are rounded to
 // four decimals; a direct rate keeps all its digits. A pair whose routes
 // would never end (a currency without a way to USD, an empty snapshot, a
-// short code) is worth 0. Throws ArithmeticError where the arithmetic fails,
-// e.g. DivisionByZero for a zero bid on the inverse route.
+// short code) is worth 0. Throws numbers::ArithmeticError where the
+// arithmetic fails, e.g. DivisionByZero for a zero bid on the inverse route.
 double GetPairRate(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode);
 
 } // namespace rates

@@ -17,7 +17,7 @@ std::string RateSentence(std::string_view from, std::string_view to, double rate
     std::string sentence = "1 ";
     sentence += from;
     sentence += " = ";
-    sentence += NumberToText(rate, decimalSeparator);
+    sentence += numbers::NumberToText(rate, decimalSeparator);
     sentence += ' ';
     sentence += to;
     return sentence;
@@ -30,8 +30,8 @@ BoardRow BoardQuoteCells(const quotes::ArrayOfMnQuote& current, std::size_t inde
         return {};
     }
     return {quote->MnInstrumentid,
-            NumberToText(quote->MnBid, decimalSeparator),
-            NumberToText(quote->MnAsk, decimalSeparator),
+            numbers::NumberToText(quote->MnBid, decimalSeparator),
+            numbers::NumberToText(quote->MnAsk, decimalSeparator),
             {}};
 }
 
@@ -43,8 +43,9 @@ std::string BoardChangeCell(const quotes::ArrayOfMnQuote& current,
     if (!now || !before) {
         return {};
     }
-    return NumberToText(RoundToFourDecimals(CheckedDifference(before->MnBid, now->MnBid)),
-                        decimalSeparator);
+    return numbers::NumberToText(
+        numbers::RoundToFourDecimals(numbers::CheckedDifference(before->MnBid, now->MnBid)),
+        decimalSeparator);
 }
 
 BoardRow BuildBoardRow(const quotes::ArrayOfMnQuote& current,

@@ -28,7 +28,7 @@ BoardRow BoardQuoteCells(const quotes::ArrayOfMnQuote& current, std::size_t inde
 
 // Previous bid minus current bid of entry `index`, rounded to four decimals;
 // empty where either entry is an empty slot or beyond its snapshot's end.
-// Throws ArithmeticError(InvalidOperation) for a NaN or infinite bid.
+// Throws numbers::ArithmeticError(InvalidOperation) for a NaN or infinite bid.
 std::string BoardChangeCell(const quotes::ArrayOfMnQuote& current,
                             const quotes::ArrayOfMnQuote& previous, std::size_t index,
                             char decimalSeparator);

@@ -20,7 +20,7 @@ inline constexpr QStringView kStoreName = u"CurrencyConverter";
 QString FileName();
 
 // Beyond this the file is not ours: it reads as empty and is never rewritten.
-inline constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
+inline constexpr qsizetype kMaxBytes = qsizetype{16} * 1024 * 1024;
 
 // The file in QSettings' user-scope folder for its native format, so that
 // QSettings::setPath moves it too; $XDG_CONFIG_HOME (default ~/.config).

@@ -52,7 +52,7 @@ const std::vector<ExpectedQuote> kServed = {
 };
 
 std::string Text(double value) {
-    return rates::NumberToText(value, '.');
+    return numbers::NumberToText(value, '.');
 }
 
 TEST(SoapLiteService, DecodesEveryFieldOfItsEncodedArray) {

@@ -14,9 +14,9 @@
 
 namespace {
 
-using rates::ArithmeticError;
-using rates::Extended;
-using Kind = rates::ArithmeticError::Kind;
+using numbers::ArithmeticError;
+using numbers::Extended;
+using Kind = numbers::ArithmeticError::Kind;
 
 constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
 constexpr Extended kNan = std::numeric_limits<Extended>::quiet_NaN();
@@ -35,9 +35,9 @@ void PrintTo(const ArithmeticCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const auto kQuotient = rates::CheckedQuotient;
-const auto kProduct = rates::CheckedProduct;
-const auto kDifference = rates::CheckedDifference;
+const auto kQuotient = numbers::CheckedQuotient;
+const auto kProduct = numbers::CheckedProduct;
+const auto kDifference = numbers::CheckedDifference;
 
 class CheckedArithmeticTest : public testing::TestWithParam<ArithmeticCase> {};
 

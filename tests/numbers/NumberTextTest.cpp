@@ -15,15 +15,15 @@
 
 namespace {
 
+using numbers::ArithmeticError;
+using numbers::ConversionError;
+using numbers::Extended;
+using numbers::NumberToText;
+using numbers::RoundToFourDecimals;
+using numbers::TextToNumber;
 using numbers_test::CaseAndSeparatorName;
 using numbers_test::CaseName;
 using numbers_test::UnderSeparator;
-using rates::ArithmeticError;
-using rates::ConversionError;
-using rates::Extended;
-using rates::NumberToText;
-using rates::RoundToFourDecimals;
-using rates::TextToNumber;
 
 constexpr char kSeparators[] = {'.', ','};
 const double kFactor = static_cast<double>(1.0L / 10000.0L);

@@ -61,9 +61,9 @@ TEST_P(ConversionErrorTest, RaisesWithTheSystemText) {
     try {
         ConvertedAmountText(UnderSeparator(c.amount, separator), c.rate, separator);
         FAIL() << "no error";
-    } catch (const rates::ConversionError& error) {
+    } catch (const numbers::ConversionError& error) {
         EXPECT_EQ(error.what(), UnderSeparator(c.result, separator));
-    } catch (const rates::ArithmeticError& error) {
+    } catch (const numbers::ArithmeticError& error) {
         EXPECT_EQ(error.what(), c.result);
     }
 }

@@ -22,9 +22,9 @@
 
 namespace {
 
+using numbers::ArithmeticError;
+using numbers::Extended;
 using quotes::ArrayOfMnQuote;
-using rates::ArithmeticError;
-using rates::Extended;
 using rates::GetPairRate;
 using rates_test::MakeQuote;
 using rates_test::MakeQuotes;
@@ -128,7 +128,7 @@ TEST_P(PairRateWorkedExampleTest, GivesTheRateText) {
     const auto& [c, separator] = GetParam();
     const ArrayOfMnQuote quotes =
         MakeQuotes({{"EURUSD", 1.2}, {"USDJPY", 110.5}, {"XAUUSD", 650}, {"EURGBP", 0.7}});
-    EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, c.pairCode), separator),
+    EXPECT_EQ(numbers::NumberToText(GetPairRate(quotes, c.pairCode), separator),
               numbers_test::UnderSeparator(c.text, separator));
 }
 
@@ -204,8 +204,8 @@ TEST(PairRateRoutesTest, FeedNeedsEveryRoute) {
     const ArrayOfMnQuote quotes = FeedInstruments();
     EXPECT_EQ(GetPairRate(quotes, "JPYJPY"), 1.0);
     EXPECT_EQ(GetPairRate(quotes, "EURJPY"), 162.11);
-    EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, "JPYEUR"), '.'), "0.0062");
-    EXPECT_EQ(rates::NumberToText(GetPairRate(quotes, "XAUZAR"), '.'), "38179.3322");
+    EXPECT_EQ(numbers::NumberToText(GetPairRate(quotes, "JPYEUR"), '.'), "0.0062");
+    EXPECT_EQ(numbers::NumberToText(GetPairRate(quotes, "XAUZAR"), '.'), "38179.3322");
 }
 
 // Rates of the feed's instruments worked out by hand (decimal arithmetic,
@@ -223,7 +223,7 @@ void PrintTo(const FeedRateCase& c, std::ostream* os) {
 class PairRateFeedTest : public testing::TestWithParam<FeedRateCase> {};
 
 TEST_P(PairRateFeedTest, GivesTheRateWorkedOutByHand) {
-    EXPECT_EQ(rates::NumberToText(GetPairRate(FeedInstruments(), GetParam().pairCode), '.'),
+    EXPECT_EQ(numbers::NumberToText(GetPairRate(FeedInstruments(), GetParam().pairCode), '.'),
               GetParam().text);
 }
 

@@ -164,10 +164,10 @@ TEST_P(BoardChangeErrorTest, QuoteCellsShowButChangeFails) {
     try {
         rates::BoardChangeCell(current, previous, 0, '.');
         FAIL() << "no error";
-    } catch (const rates::ArithmeticError& error) {
+    } catch (const numbers::ArithmeticError& error) {
         EXPECT_STREQ(error.what(), "Invalid floating point operation");
     }
-    EXPECT_THROW(rates::BuildBoardRow(current, previous, 0, '.'), rates::ArithmeticError);
+    EXPECT_THROW(rates::BuildBoardRow(current, previous, 0, '.'), numbers::ArithmeticError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoardChangeErrorTest,

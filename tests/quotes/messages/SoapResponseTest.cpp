@@ -338,7 +338,7 @@ TEST_P(FailingAnswerTest, FailsWithTheSystemsText) {
         FAIL() << "decoded " << slots.size() << " slots";
     } catch (const MalformedResponseError& error) {
         EXPECT_EQ(error.what(), c.message);
-    } catch (const rates::ConversionError& error) {
+    } catch (const numbers::ConversionError& error) {
         FAIL() << "a conversion error escaped: " << error.what();
     }
 }
