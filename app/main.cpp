@@ -7,8 +7,8 @@
 #include <QApplication>
 
 #include "BuildSettings.h"
-#include "ui/PlatformChoice.h"
 #include "quotes/CurlGlobal.h"
+#include "ui/PlatformChoice.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     // Exactly these two answer on standard output without a display; any
     // other first argument keeps the help-mode rule.
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "currency-converter " << settings::kVersion << '\n';
+        std::cout << "currency-converter " << product::kVersion << '\n';
         return EXIT_SUCCESS;
     }
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {

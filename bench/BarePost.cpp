@@ -6,8 +6,8 @@
 BarePost::BarePost(const std::string& url)
     : m_curl(curl_easy_init(), &curl_easy_cleanup)
     , m_url(url)
-    , m_body(quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1))
-    , m_action("SOAPAction: \"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"")
+    , m_body(quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1))
+    , m_action("SOAPAction: \"" + std::string(product::kServiceNamespace) + "MnGetQuotes\"")
     , m_headers(curl_slist_append(curl_slist_append(nullptr, m_action.c_str()),
                                   "Content-Type: text/xml; charset=utf-8"),
                 &curl_slist_free_all) {

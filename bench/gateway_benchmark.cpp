@@ -153,10 +153,10 @@ int Connect(int port) {
 }
 
 std::string QuotesCall(int port) {
-    const std::string body = quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
+    const std::string body = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
     return "POST /wsMetaInfo/mnPrices.asmx HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
            "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"" +
-           settings::kServiceNamespace +
+           product::kServiceNamespace +
            "MnGetQuotes\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 

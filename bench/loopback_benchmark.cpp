@@ -30,12 +30,12 @@ constexpr int kRepetitions = 9;
 constexpr std::uint64_t kSeed = 1;
 
 quoteserver::QuoteServer& Server() {
-    static quoteserver::QuoteServer server(kSeed, settings::kServiceNamespace);
+    static quoteserver::QuoteServer server(kSeed, product::kServiceNamespace);
     return server;
 }
 
 std::string Request() {
-    return quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
+    return quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
 }
 
 void BareCurlPost(benchmark::State& state) {
@@ -67,7 +67,7 @@ void TransportExecute(benchmark::State& state) {
     quotes::HttpTransport transport;
     transport.SetEndpoint(Server().endpointUrl());
     const std::string body = Request();
-    const std::string action = std::string(settings::kServiceNamespace) + "MnGetQuotes";
+    const std::string action = std::string(product::kServiceNamespace) + "MnGetQuotes";
     for (auto _ : state) {
         benchmark::DoNotOptimize(transport.Execute(body, action));
     }

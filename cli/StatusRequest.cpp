@@ -85,7 +85,7 @@ std::string RequestStatus(const std::string& endpoint, std::chrono::seconds dead
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, settings::kHttpAgent);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, product::kHttpAgent);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,

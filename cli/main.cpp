@@ -166,7 +166,7 @@ std::string Run(const cli::CommandLine& commandLine) {
     if (commandLine.command == cli::Command::Help)
         return cli::kUsageText;
     if (commandLine.command == cli::Command::Version)
-        return std::string("currency-converter-cli ") + settings::kVersion + '\n';
+        return std::string("currency-converter-cli ") + product::kVersion + '\n';
     if (commandLine.command == cli::Command::Status) {
         try {
             return cli::EscapeForTerminal(cli::RequestStatus(

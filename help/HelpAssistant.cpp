@@ -94,7 +94,7 @@ QPoint HelpAssistant::ArrowSpot() const {
 void HelpAssistant::PlayCredits(AgentCharacter& character) {
     character.Speak(Text(script::kFirstCreditsLine), QString());
     m_pause.Wait(script::kAfterFirstCreditsMs);
-    character.Speak(QString::fromUtf8(settings::kSecondCreditsLine), QString());
+    character.Speak(QString::fromUtf8(product::kSecondCreditsLine), QString());
     character.Play(Text(script::kProcessing));
     m_pause.Wait(script::kProcessingMs);
     character.StopAll(Text(script::kStoppedAfterCredits));

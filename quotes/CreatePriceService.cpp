@@ -18,7 +18,7 @@ std::string DefaultEndpoint() {
     if (overridden != nullptr && *overridden != '\0') {
         return overridden;
     }
-    return std::string("http://") + settings::kQuoteServerHost + settings::kEndpointPath;
+    return std::string("http://") + product::kQuoteServerHost + product::kEndpointPath;
 }
 
 std::shared_ptr<mnPricesSoap> CreatePriceService(bool useDescription, const std::string& address,

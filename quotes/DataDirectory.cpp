@@ -25,12 +25,12 @@ std::string DataDirectory() {
     if (error || !program.is_absolute()) {
         return {};
     }
-    return (program.parent_path() / settings::kDataDirFromProgram).lexically_normal().string();
+    return (program.parent_path() / product::kDataDirFromProgram).lexically_normal().string();
 }
 
 std::string DefaultServiceDescription() {
-    if (*settings::kDefaultServiceDescription != '\0') {
-        return settings::kDefaultServiceDescription;
+    if (*product::kDefaultServiceDescription != '\0') {
+        return product::kDefaultServiceDescription;
     }
     const std::string directory = DataDirectory();
     if (directory.empty()) {

@@ -266,7 +266,7 @@ void HttpTransport::Connect() {
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_URL, m_endpoint.url.c_str()));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, settings::kHttpAgent));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, product::kHttpAgent));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout));

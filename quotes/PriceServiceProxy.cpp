@@ -63,13 +63,13 @@ OperationBinding PriceServiceProxy::BindingFor(std::string_view operation) {
             OperationBinding binding = found->second;
             // A binding without a namespace keeps the build's service namespace.
             if (binding.namespaceUri.empty()) {
-                binding.namespaceUri = settings::kServiceNamespace;
+                binding.namespaceUri = product::kServiceNamespace;
             }
             return binding;
         }
     }
-    return OperationBinding{SoapActionFor(settings::kServiceNamespace, operation),
-                            settings::kServiceNamespace};
+    return OperationBinding{SoapActionFor(product::kServiceNamespace, operation),
+                            product::kServiceNamespace};
 }
 
 ArrayOfMnQuote PriceServiceProxy::MnGetQuotes(std::int32_t mnClassId) {

@@ -46,7 +46,7 @@ quotes::QuoteSnapshot QuoteBook::RequestSnapshot() {
 
 std::string ConnectionMessage() {
     return std::string("Unable to connect Zorvel server Price list, please contact : ") +
-           settings::kSupportEmail;
+           product::kSupportEmail;
 }
 
 } // namespace rates

@@ -708,7 +708,7 @@ void TmainFormCurrencyConverter::imaBackGroundMouseUp(Qt::MouseButton,
                                                       Qt::KeyboardModifiers modifiers, QPoint pos) {
     if (InButtonArea(pos, Button1)) {
         // The outcome is not looked at: a failure to open it is not reported.
-        QDesktopServices::openUrl(QUrl(QString::fromUtf8(settings::kMakerWebSite)));
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(product::kMakerWebSite)));
     } else if (m_helpMode && InButtonArea(pos, Button2)) {
         const bool credits =
             modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);

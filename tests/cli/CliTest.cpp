@@ -36,7 +36,7 @@ std::string CannedAnswer(const std::vector<std::pair<std::string, std::string>>&
     std::ostringstream body;
     body << R"(<?xml version="1.0" encoding="utf-8"?>)"
          << R"(<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">)"
-         << "<soap:Body><MnGetQuotesResponse xmlns=\"" << settings::kServiceNamespace
+         << "<soap:Body><MnGetQuotesResponse xmlns=\"" << product::kServiceNamespace
          << "\"><MnGetQuotesResult>";
     for (const auto& [id, bid] : bids) {
         body << "<mnQuote><MnInstrumentid>" << id << "</MnInstrumentid><MnBid>" << bid
@@ -69,7 +69,7 @@ std::string QuotesAnswer(const std::vector<std::array<std::string, 3>>& records)
     std::ostringstream body;
     body << R"(<?xml version="1.0" encoding="utf-8"?>)"
          << R"(<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">)"
-         << "<soap:Body><MnGetQuotesResponse xmlns=\"" << settings::kServiceNamespace
+         << "<soap:Body><MnGetQuotesResponse xmlns=\"" << product::kServiceNamespace
          << "\"><MnGetQuotesResult>";
     for (const auto& [id, bid, ask] : records) {
         body << "<mnQuote><MnInstrumentid>" << id << "</MnInstrumentid><MnBid>" << bid
@@ -313,7 +313,7 @@ TEST(CliServiceErrors, PrintTheConnectionMessageAndTheCauseAndExitThree) {
 
     const testsupport::ClosedPort closed;
     const std::string refusing =
-        "http://127.0.0.1:" + std::to_string(closed.port()) + settings::kEndpointPath;
+        "http://127.0.0.1:" + std::to_string(closed.port()) + product::kEndpointPath;
     result = RunCli(refusing, {"convert", "1", "EUR", "USD"});
     EXPECT_EQ(result.exitCode, kExitService);
     EXPECT_TRUE(result.err.starts_with(connectionMessage)) << result.err;
@@ -348,7 +348,7 @@ TEST(CliServiceErrors, EscapeWhatTheServerSends) {
 TEST(CliServiceErrors, NeverPrintTheUserPartOfTheEndpoint) {
     const testsupport::ClosedPort closed;
     const std::string shown =
-        "http://127.0.0.1:" + std::to_string(closed.port()) + settings::kEndpointPath;
+        "http://127.0.0.1:" + std::to_string(closed.port()) + product::kEndpointPath;
     const std::string withUserPart = "http://trader:s3cret@" + shown.substr(std::strlen("http://"));
     const ProcessResult result = RunCli(withUserPart, {"rate", "EUR", "USD"});
     EXPECT_EQ(result.exitCode, kExitService);
@@ -366,13 +366,13 @@ TEST(CliDeadline, EndsARequestToAServerThatDrips) {
     const std::string answer = QuotesAnswer({{"EURUSD", "1.2", "1.21"}});
     testsupport::RawHttpServer server(answer);
     server.SetBytePause(std::chrono::milliseconds(30000) / answer.size());
-    const std::string url = server.url(settings::kEndpointPath);
+    const std::string url = server.url(product::kEndpointPath);
     const ProcessResult result = RunCli(url, {"--deadline", "2", "rate", "EUR", "USD"});
     EXPECT_EQ(result.exitCode, kExitService);
     EXPECT_TRUE(result.err.starts_with(rates::ConnectionMessage() + "\nOperation timed out"))
         << result.err;
     EXPECT_TRUE(result.err.ends_with(
-        " - URL:" + url + " - SOAPAction:" + settings::kServiceNamespace + "MnGetQuotes\n"))
+        " - URL:" + url + " - SOAPAction:" + product::kServiceNamespace + "MnGetQuotes\n"))
         << result.err;
     EXPECT_TRUE(result.out.empty());
     EXPECT_EQ(server.requests().size(), 1U);

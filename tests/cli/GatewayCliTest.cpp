@@ -69,7 +69,7 @@ public:
         options.clock = [] { return testsupport::FixtureNow(); };
         m_server = std::make_unique<quoteserver::QuoteServer>(
             std::make_unique<quoteserver::EcbSource>(std::move(options)),
-            settings::kServiceNamespace);
+            product::kServiceNamespace);
         m_server->Start("127.0.0.1", 0);
     }
     std::string url() const { return m_server->endpointUrl(); }

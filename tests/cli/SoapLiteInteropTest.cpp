@@ -22,9 +22,9 @@ const std::string kScripts = INTEROP_SCRIPTS_DIR;
 class SoapLiteServer {
 public:
     SoapLiteServer()
-        : m_process({"perl", kScripts + "/soaplite-server.pl", settings::kServiceNamespace}) {
+        : m_process({"perl", kScripts + "/soaplite-server.pl", product::kServiceNamespace}) {
         const std::string line = m_process.ReadLine();
-        m_url = "http://127.0.0.1:" + line.substr(line.find(' ') + 1) + settings::kEndpointPath;
+        m_url = "http://127.0.0.1:" + line.substr(line.find(' ') + 1) + product::kEndpointPath;
     }
     const std::string& url() const { return m_url; }
 
@@ -102,7 +102,7 @@ TEST_P(SoapLiteClient, ReadsTheLocalQuoteServer) {
     testsupport::LoopbackQuoteServer server(faults, kSeed);
 
     const auto result = testsupport::RunProcess(
-        {"perl", kScripts + "/soaplite-client.pl", server.url(), settings::kServiceNamespace});
+        {"perl", kScripts + "/soaplite-client.pl", server.url(), product::kServiceNamespace});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     quoteserver::QuoteFeed feed(kSeed);

@@ -164,19 +164,18 @@ void HelpAssistantTest::creditsVariantNamesTheTeamAndStopsProcessing() {
     FakeHost host;
     host.dataDirectory = data.dir.path();
     Run(host, true);
-    QCOMPARE(host.log,
-             (QStringList{
-                 u"ResetBackgroundCursor"_s,
-                 u"SetHelpCharacter"_s,
-                 u"Show(false)"_s,
-                 ScreenCentreMove(),
-                 u"Speak(by the Zorvel 06/06 Web team !, \"\")"_s,
-                 u"Pause(8000)"_s,
-                 u"Speak(%1, \"\")"_s.arg(QString::fromUtf8(settings::kSecondCreditsLine)),
-                 u"Play(Processing)"_s,
-                 u"Pause(5000)"_s,
-                 u"StopAll(Play)"_s,
-             }));
+    QCOMPARE(host.log, (QStringList{
+                           u"ResetBackgroundCursor"_s,
+                           u"SetHelpCharacter"_s,
+                           u"Show(false)"_s,
+                           ScreenCentreMove(),
+                           u"Speak(by the Zorvel 06/06 Web team !, \"\")"_s,
+                           u"Pause(8000)"_s,
+                           u"Speak(%1, \"\")"_s.arg(QString::fromUtf8(product::kSecondCreditsLine)),
+                           u"Play(Processing)"_s,
+                           u"Pause(5000)"_s,
+                           u"StopAll(Play)"_s,
+                       }));
     QVERIFY(host.character != nullptr);
 }
 
@@ -201,7 +200,7 @@ void HelpAssistantTest::anchoredCharacterStandsByTheArrowsWithoutWalking_data() 
                                     u"Speak(by the Zorvel 06/06 Web team !, \"\")"_s,
                                     u"Pause(8000)"_s,
                                     u"Speak(%1, \"\")"_s.arg(
-                                        QString::fromUtf8(settings::kSecondCreditsLine)),
+                                        QString::fromUtf8(product::kSecondCreditsLine)),
                                     u"Play(Processing)"_s,
                                     u"Pause(5000)"_s,
                                     u"StopAll(Play)"_s,
@@ -348,7 +347,7 @@ void HelpAssistantTest::dataDirectoryComesFromTheEnvironmentOrBesideTheProgram()
     // bin/../share/currency-converter as installed, from this program's folder.
     const QString besideTheProgram =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
-                        QString::fromUtf8(settings::kDataDirFromProgram));
+                        QString::fromUtf8(product::kDataDirFromProgram));
     QVERIFY2(QDir::isAbsolutePath(besideTheProgram), qPrintable(besideTheProgram));
     const QByteArray saved = qgetenv("CURRENCY_CONVERTER_DATA_DIR");
     qputenv("CURRENCY_CONVERTER_DATA_DIR", "/srv/converter");

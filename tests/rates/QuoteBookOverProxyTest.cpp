@@ -37,7 +37,7 @@ void PrintTo(const BookFailureCase& c, std::ostream* os) {
 
 // One quote whose bid is written as this text.
 std::string AnswerWithBidText(const std::string& bidText) {
-    std::string body = quoteserver::SoapResponseWriter(settings::kServiceNamespace)
+    std::string body = quoteserver::SoapResponseWriter(product::kServiceNamespace)
                            .GetQuotesResponse({{"EURUSD", 1.25, 1.5, 0, 0, 0}}, {});
     return body.replace(body.find("1.25"), 4, bidText);
 }
@@ -50,7 +50,7 @@ TEST_P(QuoteBookOverTheProxy, HandsEveryFailureToThePolicyAsAServiceError) {
     auto proxy = std::make_shared<PriceServiceProxy>();
     proxy->SetEndpoint(server.url());
     const auto answer = [](double bid) {
-        return quoteserver::SoapResponseWriter(settings::kServiceNamespace)
+        return quoteserver::SoapResponseWriter(product::kServiceNamespace)
             .GetQuotesResponse({{"EURUSD", bid, 1.5, 0, 0, 0}}, {});
     };
     std::vector<std::string> seen;

@@ -233,7 +233,7 @@ TEST(QuoteBookTest, RejectsMissingServiceOrPolicy) {
 TEST(ConnectionMessageTest, EndsInTheSupportAddress) {
     EXPECT_EQ(rates::ConnectionMessage(),
               std::string("Unable to connect Zorvel server Price list, please contact : ") +
-                  settings::kSupportEmail);
+                  product::kSupportEmail);
 }
 
 } // namespace

@@ -6,7 +6,7 @@ namespace testsupport {
 
 LoopbackQuoteServer::LoopbackQuoteServer(const quoteserver::ServerFaults& faults,
                                          std::uint64_t seed)
-    : m_server(seed, settings::kServiceNamespace) {
+    : m_server(seed, product::kServiceNamespace) {
     m_server.SetFaults(faults);
     m_port = m_server.Start(kLoopback, 0);
 }

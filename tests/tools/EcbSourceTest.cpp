@@ -343,7 +343,7 @@ TEST(EcbSource, UnreadableCacheIsToldAndServesNothingUntilAGoodFetch) {
 class GatewayServer {
 public:
     explicit GatewayServer(std::unique_ptr<EcbSource> source)
-        : m_server(std::move(source), settings::kServiceNamespace) {
+        : m_server(std::move(source), product::kServiceNamespace) {
         m_port = m_server.Start("127.0.0.1", 0);
     }
     std::string url() const { return m_server.endpointUrl(); }

@@ -182,7 +182,7 @@ private:
 };
 
 std::string QuotesCall(const std::string& soapAction = "MnGetQuotes") {
-    const std::string body = quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
+    const std::string body = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
     return std::string("POST ") + QuoteServer::kServicePath +
            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nSOAPAction: " + soapAction +
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -412,7 +412,7 @@ class StatusPath : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusPath, AnswersTheSourcesLineAsJson) {
     QuoteServer server(std::make_unique<StatusOnlySource>(GetParam().line),
-                       settings::kServiceNamespace);
+                       product::kServiceNamespace);
     RawClient client(server.Start("127.0.0.1", 0));
     client.Send(Get(QuoteServer::kStatusPath));
     const auto answer = client.Read();
@@ -468,7 +468,7 @@ int LoopbackSocket(bool listening, int* port) {
 TEST(HandedSocket, IsServedAndClosedOnStop) {
     int port = 0;
     const int fd = LoopbackSocket(true, &port);
-    QuoteServer server(1, settings::kServiceNamespace);
+    QuoteServer server(1, product::kServiceNamespace);
     EXPECT_EQ(server.StartOnSocket(fd), port);
     EXPECT_EQ(server.port(), port);
     EXPECT_EQ(server.endpointUrl(),
@@ -487,7 +487,7 @@ TEST(HandedSocket, ThatDoesNotListenIsRefused) {
     const int unbound = LoopbackSocket(false, &port);
     int pipeEnds[2] = {-1, -1};
     ASSERT_EQ(pipe(pipeEnds), 0);
-    QuoteServer server(1, settings::kServiceNamespace);
+    QuoteServer server(1, product::kServiceNamespace);
     for (const int fd : {unbound, pipeEnds[0], -1}) {
         try {
             server.StartOnSocket(fd);
@@ -673,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a client sends in its request line and head reaches the log escaped.
 TEST(LogEscape, OfARequestLeavesNoControlInTheLine) {
-    QuoteServer server(1, settings::kServiceNamespace);
+    QuoteServer server(1, product::kServiceNamespace);
     std::ostringstream log;
     server.SetLogStream(&log);
     RawClient client(server.Start("127.0.0.1", 0));

@@ -106,12 +106,12 @@ TEST(QuoteServer, ServesItsDescriptionForWsdlMode) {
     EXPECT_EQ(description.endpoint, server.url());
     ASSERT_EQ(description.operations.count("MnGetQuotes"), 1U);
     EXPECT_EQ(description.operations.find("MnGetQuotes")->second.soapAction,
-              std::string(settings::kServiceNamespace) + "MnGetQuotes");
+              std::string(product::kServiceNamespace) + "MnGetQuotes");
 }
 
 TEST(QuoteServer, BodyOverTheLimitIsRefusedAndNotKept) {
     LoopbackQuoteServer server;
-    const std::string call = quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
+    const std::string call = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
     // Padded with spaces after the envelope, which a reader ignores.
     const std::string atLimit = call + std::string((std::size_t{1} << 20) - call.size(), ' ');
     const std::string overLimit = atLimit + " ";

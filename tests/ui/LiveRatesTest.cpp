@@ -42,7 +42,7 @@ using uitest::ModalResponder;
 const QString kTitle = QString::fromUtf16(uitest::kApplicationTitle);
 const QString kConnectionMessage =
     u"Unable to connect Zorvel server Price list, please contact : "_s +
-    QString::fromLatin1(settings::kSupportEmail);
+    QString::fromLatin1(product::kSupportEmail);
 
 quotes::mnQuote Quote(const char* id, double bid, double ask) {
     return {id, bid, ask, 0, 0, 0};
@@ -646,7 +646,7 @@ void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline() {
     const auto drip = std::chrono::milliseconds(30000) / answer.size();
     testsupport::RawHttpServer server(answer);
     qputenv("CURRENCY_CONVERTER_ENDPOINT",
-            QByteArray::fromStdString(server.url(settings::kEndpointPath)));
+            QByteArray::fromStdString(server.url(product::kEndpointPath)));
     if (atStart) {
         server.SetBytePause(drip);
         ModalResponder responder;

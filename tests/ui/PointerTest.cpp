@@ -335,7 +335,7 @@ void PointerTest::logoOpensTheWebSite() {
     Browser browser;
     QTest::mouseMove(form(), kLogo);
     QTest::mouseClick(form(), Qt::LeftButton, {}, kLogo);
-    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QString::fromUtf8(settings::kMakerWebSite))});
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QString::fromUtf8(product::kMakerWebSite))});
     // A press on the logo released off it opens nothing.
     QTest::mousePress(form(), Qt::LeftButton, {}, kLogo);
     QTest::mouseMove(form(), kBackground);

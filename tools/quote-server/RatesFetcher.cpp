@@ -122,7 +122,7 @@ std::string RatesFetcher::Fetch(const std::atomic<bool>* cancel) const {
         Set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L));
         Set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
         Set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
-        Set(curl_easy_setopt(handle, CURLOPT_USERAGENT, settings::kHttpAgent));
+        Set(curl_easy_setopt(handle, CURLOPT_USERAGENT, product::kHttpAgent));
         Set(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
         Set(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(m_limits.connect.count())));

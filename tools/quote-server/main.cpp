@@ -75,7 +75,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 0;
     std::uint64_t seed = 1;
-    std::string serviceNamespace = settings::kServiceNamespace;
+    std::string serviceNamespace = product::kServiceNamespace;
     std::string logFile;
     quoteserver::ServerFaults faults;
 };
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
             return EXIT_SUCCESS;
         }
         if (std::string_view(argv[i]) == "--version") {
-            std::cout << "quote-server " << settings::kVersion << '\n';
+            std::cout << "quote-server " << product::kVersion << '\n';
             return EXIT_SUCCESS;
         }
     }

@@ -89,7 +89,7 @@ std::string ReadText(const std::filesystem::path& path) {
 TEST(DefaultEndpoint, IsTheQuoteServerHostWithTheServicePath) {
     EndpointOverride none(nullptr);
     EXPECT_EQ(quotes::DefaultEndpoint(),
-              std::string("http://") + settings::kQuoteServerHost + "/wsMetaInfo/mnPrices.asmx");
+              std::string("http://") + product::kQuoteServerHost + "/wsMetaInfo/mnPrices.asmx");
 }
 
 TEST(DefaultEndpoint, EnvironmentReplacesTheWholeUrl) {
@@ -135,7 +135,7 @@ TEST(CreatePriceService, FtpAddressFailsAtOnceAndLeavesTheExistingProxy) {
 TEST(DataDirectory, IsTheEnvironmentsOrFoundFromTheProgramsFolder) {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
     const std::string beside =
-        (program.parent_path() / settings::kDataDirFromProgram).lexically_normal().string();
+        (program.parent_path() / product::kDataDirFromProgram).lexically_normal().string();
     {
         VariableOverride unset(kDataDirectoryVariable, nullptr);
         EXPECT_EQ(quotes::DataDirectory(), beside);
@@ -146,10 +146,10 @@ TEST(DataDirectory, IsTheEnvironmentsOrFoundFromTheProgramsFolder) {
     }
     VariableOverride set(kDataDirectoryVariable, "/srv/converter");
     EXPECT_EQ(quotes::DataDirectory(), "/srv/converter");
-    if (*settings::kDefaultServiceDescription == '\0') {
+    if (*product::kDefaultServiceDescription == '\0') {
         EXPECT_EQ(quotes::DefaultServiceDescription(), "/srv/converter/mnPrices.wsdl");
     } else {
-        EXPECT_EQ(quotes::DefaultServiceDescription(), settings::kDefaultServiceDescription);
+        EXPECT_EQ(quotes::DefaultServiceDescription(), product::kDefaultServiceDescription);
     }
 }
 
@@ -163,15 +163,15 @@ TEST(DefaultServiceDescription, NamesTheDefaultEndpointAndTheActions) {
     for (const char* operation : {"MnGetQuotes", "MnGetQuotesByInstrument"}) {
         const auto binding = description.operations.find(operation);
         ASSERT_NE(binding, description.operations.end()) << operation;
-        EXPECT_EQ(binding->second.soapAction, std::string(settings::kServiceNamespace) + operation);
-        EXPECT_EQ(binding->second.namespaceUri, settings::kServiceNamespace);
+        EXPECT_EQ(binding->second.soapAction, std::string(product::kServiceNamespace) + operation);
+        EXPECT_EQ(binding->second.namespaceUri, product::kServiceNamespace);
     }
 }
 
 // WSDL mode with no address reads mnPrices.wsdl in the data directory: here
 // the build's description, pointed at a server on loopback.
 TEST(CreatePriceService, DescriptionModeReadsTheDataDirectorysDescription) {
-    if (*settings::kDefaultServiceDescription != '\0') {
+    if (*product::kDefaultServiceDescription != '\0') {
         GTEST_SKIP() << "built with a fixed description location";
     }
     testsupport::LoopbackQuoteServer server;

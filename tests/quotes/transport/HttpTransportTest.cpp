@@ -28,10 +28,10 @@ using quotes::TransportError;
 using quoteserver::ServerFaults;
 using testsupport::LoopbackQuoteServer;
 
-const std::string kAction = std::string(settings::kServiceNamespace) + "MnGetQuotes";
+const std::string kAction = std::string(product::kServiceNamespace) + "MnGetQuotes";
 
 std::string Request() {
-    return quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1);
+    return quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
 }
 
 // The suffix every transport error carries after libcurl's own message.
@@ -177,7 +177,7 @@ TEST(RequestHead, CarriesSoapActionBeforeContentTypeAndTheAgent) {
     ASSERT_NE(action, std::string::npos) << raw;
     ASSERT_NE(contentType, std::string::npos) << raw;
     EXPECT_LT(action, contentType);
-    EXPECT_NE(raw.find(std::string("\r\nUser-Agent: ") + settings::kHttpAgent + "\r\n"),
+    EXPECT_NE(raw.find(std::string("\r\nUser-Agent: ") + product::kHttpAgent + "\r\n"),
               std::string::npos);
     EXPECT_EQ(raw.find("Expect:"), std::string::npos);
     EXPECT_EQ(raw.find("Accept:"), std::string::npos);
@@ -531,7 +531,7 @@ protected:
         quotes::TransportSettings settings;
         settings.proxyServer = m_server.origin();
         m_transport.SetSettings(settings);
-        const std::string endpoint = std::string("http://") + settings::kQuoteServerHost +
+        const std::string endpoint = std::string("http://") + product::kQuoteServerHost +
                                      quoteserver::QuoteServer::kServicePath;
         m_transport.SetEndpoint(endpoint);
         m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
@@ -699,7 +699,7 @@ protected:
 
     ProxyLoginTest()
         : m_proxy(kProxyLogin, m_server.port())
-        , m_endpoint(std::string(GetParam()) + "://" + settings::kQuoteServerHost +
+        , m_endpoint(std::string(GetParam()) + "://" + product::kQuoteServerHost +
                      quoteserver::QuoteServer::kServicePath) {
         quotes::TransportSettings settings;
         settings.proxyServer = m_proxy.origin();
@@ -828,8 +828,8 @@ TEST_F(UserPartTest, IsLeftOutOfTheRequestLineThroughAProxy) {
     quotes::TransportSettings settings;
     settings.proxyServer = m_server.origin();
     m_transport.SetSettings(settings);
-    const std::string endpoint = std::string("http://") + settings::kQuoteServerHost +
-                                 quoteserver::QuoteServer::kServicePath;
+    const std::string endpoint =
+        std::string("http://") + product::kQuoteServerHost + quoteserver::QuoteServer::kServicePath;
     m_transport.SetEndpoint(WithUserPart(endpoint));
     EXPECT_NO_THROW(Call());
     const auto requests = m_server.requests();

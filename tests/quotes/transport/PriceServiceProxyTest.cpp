@@ -45,9 +45,9 @@ TEST_F(ProxyTest, GetQuotesSendsTheEncodedCallAndDecodesTheFeed) {
 
     const auto requests = m_server.requests();
     ASSERT_EQ(requests.size(), 1U);
-    EXPECT_EQ(requests[0].body, quotes::EncodeMnGetQuotesRequest(settings::kServiceNamespace, 1));
+    EXPECT_EQ(requests[0].body, quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1));
     EXPECT_EQ(requests[0].soapAction,
-              "\"" + std::string(settings::kServiceNamespace) + "MnGetQuotes\"");
+              "\"" + std::string(product::kServiceNamespace) + "MnGetQuotes\"");
     EXPECT_EQ(requests[0].contentType, "text/xml");
 }
 
@@ -99,7 +99,7 @@ TEST_F(ProxyTest, GetQuotesByInstrumentFindsOneRecordOrNone) {
     EXPECT_GT(found->MnBid, 100.0);
     EXPECT_FALSE(m_proxy.MnGetQuotesByInstrument(1, "EURXYZ"));
     EXPECT_EQ(m_server.requests().back().soapAction,
-              "\"" + std::string(settings::kServiceNamespace) + "MnGetQuotesByInstrument\"");
+              "\"" + std::string(product::kServiceNamespace) + "MnGetQuotesByInstrument\"");
 }
 
 // Callers catch ServiceError for every failure of a call; an argument that
@@ -222,7 +222,7 @@ TEST_F(WsdlModeTest, TakesEndpointActionAndNamespaceFromTheDescription) {
 }
 
 TEST_F(WsdlModeTest, MissingEndpointFailsTheCall) {
-    std::string text = Description(settings::kServiceNamespace);
+    std::string text = Description(product::kServiceNamespace);
     const auto address = text.find("<soap:address");
     ASSERT_NE(address, std::string::npos);
     text.erase(address, text.find("/>", address) + 2 - address);
@@ -245,8 +245,8 @@ TEST_F(WsdlModeTest, MissingEndpointFailsTheCall) {
 TEST_F(WsdlModeTest, ActionThatCannotBeAHeaderIsNotSent) {
     for (const std::string injected : {"&#13;&#10;X-Injected: 1", "&quot;, &quot;x"}) {
         SCOPED_TRACE(injected);
-        std::string text = Description(settings::kServiceNamespace);
-        const std::string action = std::string(settings::kServiceNamespace) + "MnGetQuotes\"";
+        std::string text = Description(product::kServiceNamespace);
+        const std::string action = std::string(product::kServiceNamespace) + "MnGetQuotes\"";
         const auto at = text.find(action);
         ASSERT_NE(at, std::string::npos);
         text.insert(at + action.size() - 1, injected);

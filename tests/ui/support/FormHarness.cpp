@@ -14,7 +14,7 @@ using namespace ui;
 namespace uitest {
 
 std::string CannedAnswer(const std::vector<quotes::mnQuote>& quotes) {
-    return quoteserver::SoapResponseWriter(settings::kServiceNamespace)
+    return quoteserver::SoapResponseWriter(product::kServiceNamespace)
         .GetQuotesResponse(quotes, {});
 }
 
