@@ -336,6 +336,11 @@ void TmainFormCurrencyConverter::SetStartupWait(
     m_startupWait = std::move(wait);
 }
 
+void TmainFormCurrencyConverter::PrefetchBackground() {
+    InitPictureResources();
+    PrefetchJpegResource(u"SPLASH"_s);
+}
+
 // The start-up sequence, up to the help-mode switch.
 void TmainFormCurrencyConverter::LoadingStep() {
     imaBackGround->setPicture(LoadJpegResource(u"SPLASH"_s));
