@@ -60,6 +60,9 @@ int main(int argc, char* argv[]) {
         arguments.insert(arguments.begin() + 1, {platformOption, bridge});
     int argumentCount = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
+    // The machine has a second core while Qt connects to the display and
+    // loads its fonts: the background picture decodes there meanwhile.
+    ui::TmainFormCurrencyConverter::PrefetchBackground();
     QApplication application(argumentCount, arguments.data());
     // The application title captions the taskbar entry and the message boxes;
     // the window's own caption differs from it in the case of one letter.

@@ -5,12 +5,13 @@
 // figure is what a user waits, not a sampling interval.
 //
 // Usage: start_to_map [--runs N] [--settle MS] [--title-a TITLE]
-//                     NAME_A PROGRAM_A NAME_B PROGRAM_B
+//                     [--title-b TITLE] NAME_A PROGRAM_A NAME_B PROGRAM_B
 // With --title-a, program A's window is the top-level window of that title
 // (_NET_WM_NAME), and the map of any earlier window (a start-up sign) is
 // reported as its first feedback; otherwise the first top-level window
-// counts. The programs inherit the environment (DISPLAY, the endpoint).
-// Prints one line per launch, then the medians and the ratio A / B.
+// counts. --title-b does the same for program B (two builds of one program). The programs inherit
+// the environment (DISPLAY, the endpoint). Prints one line per launch, then the medians and the
+// ratio A / B.
 
 #include <algorithm>
 #include <cerrno>
@@ -169,8 +170,9 @@ std::optional<Launch> Measure(xcb_connection_t* connection, const Program& progr
 }
 
 void Usage() {
-    std::fprintf(
-        stderr, "usage: start_to_map [--runs N] [--settle MS] NAME_A PROGRAM_A NAME_B PROGRAM_B\n");
+    std::fprintf(stderr, "usage: start_to_map [--runs N] [--settle MS] [--title-a TITLE] "
+                         "[--title-b TITLE]\n"
+                         "                    NAME_A PROGRAM_A NAME_B PROGRAM_B\n");
 }
 
 } // namespace
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
     int runs = 21;
     int settleMs = 500;
     std::string titleA;
+    std::string titleB;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -188,6 +191,8 @@ int main(int argc, char** argv) {
             settleMs = std::atoi(argv[++i]);
         else if (arg == "--title-a" && i + 1 < argc)
             titleA = argv[++i];
+        else if (arg == "--title-b" && i + 1 < argc)
+            titleB = argv[++i];
         else
             positional.push_back(arg);
     }
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Program programs[2] = {{positional[0], positional[1], titleA, {}, {}, {}},
-                           {positional[2], positional[3], {}, {}, {}, {}}};
+                           {positional[2], positional[3], titleB, {}, {}, {}}};
 
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);

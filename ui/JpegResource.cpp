@@ -1,9 +1,12 @@
 #include "ui/JpegResource.h"
 
+#include <future>
+#include <mutex>
 #include <new>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "resources/JpegErrorManager.h"
 #include "ui/ResourceErrors.h"
@@ -49,9 +52,7 @@ struct Decompressor {
     Decompressor& operator=(const Decompressor&) = delete;
 };
 
-} // namespace
-
-QImage LoadJpegResource(const QString& name) {
+QImage DecodeJpegResource(const QString& name) {
     const QString path = QStringLiteral(":/") + name;
     QByteArray data;
     {
@@ -74,6 +75,36 @@ QImage LoadJpegResource(const QString& name) {
     if (const int code = ReadPixels(&decoder.info, &image))
         throw JpegError(code);
     return image;
+}
+
+// The one decode under way on another thread, and the name it decodes.
+std::mutex g_prefetchMutex;
+QString g_prefetchName;
+std::future<QImage> g_prefetch;
+
+} // namespace
+
+void PrefetchJpegResource(const QString& name) {
+    // Qt takes the first thread that asks for its thread data as its main
+    // thread; the decoding thread's QFile must not be that one, or
+    // QApplication would later refuse the real main thread.
+    (void)QThread::currentThread();
+    const std::lock_guard lock(g_prefetchMutex);
+    g_prefetchName = name;
+    g_prefetch = std::async(std::launch::async, [name] { return DecodeJpegResource(name); });
+}
+
+QImage LoadJpegResource(const QString& name) {
+    std::future<QImage> prefetched;
+    {
+        const std::lock_guard lock(g_prefetchMutex);
+        if (g_prefetch.valid() && g_prefetchName == name)
+            prefetched = std::move(g_prefetch);
+    }
+    // Its error, if any, is raised here, where the decode would have raised it.
+    if (prefetched.valid())
+        return prefetched.get();
+    return DecodeJpegResource(name);
 }
 
 } // namespace ui

@@ -11,4 +11,10 @@ namespace ui {
 // JpegError when libjpeg rejects the data.
 QImage LoadJpegResource(const QString& name);
 
+// Starts decoding ":/<name>" on another thread, so that it overlaps Qt's own
+// start; the next LoadJpegResource of that name waits for it and returns its
+// picture or raises its error. Called on the thread that will run Qt, before
+// QApplication exists; the resource must already be registered.
+void PrefetchJpegResource(const QString& name);
+
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,6 +81,33 @@ char LocaleDecimalSeparator() {
     return static_cast<char>(separator.front().unicode());
 }
 
+// The window's icon, read as QIcon(path) reads a Windows icon: one picture
+// per size, the deepest of the original ones where sizes repeat. QIcon(path)
+// itself would ask the MIME database what a name without a suffix holds,
+// which loads the database and its pattern matcher for nothing.
+QIcon WindowsIcon(const QString& path) {
+    const auto originalDepth = [](const QImage& image) {
+        return image.text(u"_q_icoOrigDepth"_s).toInt();
+    };
+    QList<QImage> best;
+    QImageReader reader(path, "ico");
+    for (bool more = true; more;) {
+        const QImage image = reader.read();
+        if (image.isNull())
+            break;
+        more = reader.jumpToNextImage();
+        const auto same = std::ranges::find(best, image.size(), &QImage::size);
+        if (same == best.end())
+            best.append(image);
+        else if (originalDepth(image) > originalDepth(*same))
+            *same = image;
+    }
+    QIcon icon;
+    for (const QImage& image : std::as_const(best))
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
 QString FromStd(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -135,7 +163,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     InitPictureResources();
     setObjectName(u"mainFormCurrencyConverter"_s);
     setWindowTitle(u"Zorvel Currency Converter"_s);
-    setWindowIcon(QIcon(u":/MAINICON"_s));
+    setWindowIcon(WindowsIcon(u":/MAINICON"_s));
     setFont(DesignFonts::MsSansSerif(FormDesign::kWindowFontPixels));
     setBackgroundRole(QPalette::Button);
     // The shape is drawn as well as cut: outside it the window is
@@ -334,6 +362,11 @@ bool TmainFormCurrencyConverter::Start(const QString& firstArgument) {
 void TmainFormCurrencyConverter::SetStartupWait(
     std::function<void(std::chrono::milliseconds waited)> wait) {
     m_startupWait = std::move(wait);
+}
+
+void TmainFormCurrencyConverter::PrefetchBackground() {
+    InitPictureResources();
+    PrefetchJpegResource(u"SPLASH"_s);
 }
 
 // The start-up sequence, up to the help-mode switch.

@@ -80,6 +80,10 @@ public:
     // failure: the connection message has been shown and dismissed, and the
     // window must never be shown. Errors of the background step escape.
     bool Start(const QString& firstArgument);
+    // Starts decoding the background on another thread, to overlap Qt's own
+    // start; the loading step takes the picture, or raises its error, where
+    // it always has. Called before QApplication exists, on its thread.
+    static void PrefetchBackground();
     // Called while a request of the start-up waits on the network (before
     // the window has shown), with the time it has waited, ticks held: the
     // place to show that it starts.
