@@ -68,7 +68,10 @@ function(cc_x_test kind name)
         list(APPEND launcher dbus-run-session -- ${PROJECT_SOURCE_DIR}/tests/ui/run-with-atspi)
     endif()
     add_test(NAME ${name} COMMAND ${launcher} ${arg_COMMAND})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;${arg_ENVIRONMENT}")
+    # The X server draws while the program runs: two busy processes, which
+    # ctest -jN counts so that such tests cannot starve each other.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;${arg_ENVIRONMENT}"
+                                            PROCESSORS 2)
     if(arg_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
     endif()
