@@ -101,7 +101,8 @@ TEST(ServedDescription, ReaderFindsThePackagedNamespaceAndActions) {
 
     ExpectBoundIn(packaged, product::kServiceNamespace);
     ExpectBoundIn(served, product::kServiceNamespace);
-    EXPECT_EQ(packaged.endpoint, quotes::DefaultEndpoint());
+    EXPECT_EQ(packaged.endpoint,
+              std::string("http://") + product::kQuoteServerHost + product::kEndpointPath);
     EXPECT_EQ(served.endpoint, server.url());
 }
 
