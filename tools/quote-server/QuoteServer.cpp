@@ -172,6 +172,23 @@ std::string SocketAddressText(const sockaddr_storage& address) {
     return text;
 }
 
+// The service's address as this connection reached it: the socket's own
+// numeric address, which is what a wildcard listener accepted on, and never
+// the Host header, which the client chose. Empty when the socket says none.
+std::string ReachedEndpointUrl(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    sockaddr_storage local{};
+    socklen_t length = sizeof(local);
+    if (info == nullptr ||
+        getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        (local.ss_family != AF_INET && local.ss_family != AF_INET6)) {
+        return {};
+    }
+    return "http://" + SocketAddressText(local) + ":" + std::to_string(SocketPort(local)) +
+           QuoteServer::kServicePath;
+}
+
 // A non-blocking listening socket on host:port, or -1.
 int Listen(const std::string& host, int port) {
     addrinfo hints{};
@@ -682,7 +699,8 @@ QuoteServer::Reply QuoteServer::AnswerGet(MHD_Connection* connection, const Exch
     if (path == kServicePath &&
         MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, "wsdl", 4, nullptr,
                                       nullptr) == MHD_YES) {
-        reply.body = m_writer.ServiceDescription(endpointUrl());
+        const std::string reached = ReachedEndpointUrl(connection);
+        reply.body = m_writer.ServiceDescription(reached.empty() ? endpointUrl() : reached);
         reply.contentType = kDefaultContentType;
     } else if (path == kStatusPath) {
         std::lock_guard lock(m_mutex);

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "tools/quote-server/ServiceDescription.h"
+
 namespace quoteserver {
 
 namespace {
@@ -146,44 +148,7 @@ std::string SoapResponseWriter::Fault(std::string_view faultCode,
 }
 
 std::string SoapResponseWriter::ServiceDescription(std::string_view endpointUrl) const {
-    const std::string ns = XmlEscape(m_namespace);
-    std::string operations;
-    std::string bindings;
-    for (const char* name : {"MnGetQuotes", "MnGetQuotesByInstrument"}) {
-        const std::string op = name;
-        operations += "<wsdl:operation name=\"" + op + "\"><wsdl:input message=\"tns:" + op +
-                      "Request\"/><wsdl:output message=\"tns:" + op +
-                      "Response\"/></wsdl:operation>";
-        const std::string body = "<soap:body use=\"encoded\" namespace=\"" + ns +
-                                 "\" encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"/>";
-        bindings += "<wsdl:operation name=\"" + op + "\"><soap:operation soapAction=\"" + ns + op +
-                    "\" style=\"rpc\"/><wsdl:input>" + body + "</wsdl:input><wsdl:output>" + body +
-                    "</wsdl:output></wsdl:operation>";
-    }
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-           "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\""
-           " xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\""
-           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"" +
-           ns + "\" targetNamespace=\"" + ns +
-           "\">"
-           "<wsdl:message name=\"MnGetQuotesRequest\"><wsdl:part name=\"_MnClassID\" "
-           "type=\"xsd:int\"/></wsdl:message>"
-           "<wsdl:message name=\"MnGetQuotesResponse\"><wsdl:part name=\"return\" "
-           "type=\"tns:ArrayOfMnQuote\"/></wsdl:message>"
-           "<wsdl:message name=\"MnGetQuotesByInstrumentRequest\"><wsdl:part name=\"_MnClassID\" "
-           "type=\"xsd:int\"/><wsdl:part name=\"InstrumentId\" type=\"xsd:string\"/></wsdl:message>"
-           "<wsdl:message name=\"MnGetQuotesByInstrumentResponse\"><wsdl:part name=\"return\" "
-           "type=\"tns:mnQuote\"/></wsdl:message>"
-           "<wsdl:portType name=\"mnPricesSoap\">" +
-           operations +
-           "</wsdl:portType>"
-           "<wsdl:binding name=\"mnPricesSoap\" type=\"tns:mnPricesSoap\">"
-           "<soap:binding style=\"rpc\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>" +
-           bindings +
-           "</wsdl:binding>"
-           "<wsdl:service name=\"mnPrices\"><wsdl:port name=\"mnPricesSoap\" "
-           "binding=\"tns:mnPricesSoap\"><soap:address location=\"" +
-           XmlEscape(endpointUrl) + "\"/></wsdl:port></wsdl:service></wsdl:definitions>";
+    return ServiceDescriptionText(m_namespace, endpointUrl);
 }
 
 } // namespace quoteserver

@@ -37,7 +37,7 @@ public:
                                               const EncodingOptions& options) const;
     // faultCode without prefix, e.g. "Client" or "Server".
     std::string Fault(std::string_view faultCode, std::string_view faultString) const;
-    // A WSDL 1.1 description of the service at the given endpoint.
+    // The packaged WSDL 1.1 description, naming the given endpoint.
     std::string ServiceDescription(std::string_view endpointUrl) const;
 
 private:
