@@ -33,6 +33,7 @@ void Describe(QWidget& form, const GraphicControlHost& graphics,
     for (const Button& button : buttons) {
         button.picture->setAccessibleRole(QAccessible::Button);
         button.picture->setAccessibleName(button.name);
+        button.picture->setAccessibleDescription(button.keys);
         button.picture->setPressAction(button.press);
     }
 }

@@ -20,6 +20,8 @@ namespace FormAccessibility {
 struct Button {
     PictureControl* picture = nullptr;
     QString name;
+    // The keys that do the same as a press, for the description.
+    QString keys;
     std::function<void()> press;
 };
 

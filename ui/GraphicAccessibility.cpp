@@ -60,7 +60,7 @@ public:
         case QAccessible::Name:
             return m_control->accessibleName();
         case QAccessible::Description:
-            return m_control->toolTip();
+            return m_control->accessibleDescription();
         default:
             return {};
         }

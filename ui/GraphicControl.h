@@ -53,6 +53,11 @@ public:
     // The given name, or else what the control shows.
     virtual QString accessibleName() const { return m_accessibleName; }
     void setAccessibleName(const QString& name) { m_accessibleName = name; }
+    // What a screen reader says after the name: the key that does the same.
+    QString accessibleDescription() const { return m_accessibleDescription; }
+    void setAccessibleDescription(const QString& description) {
+        m_accessibleDescription = description;
+    }
     // A control may be a cell of an accessible table (an AccessibleTable of
     // the same surface); it then takes the table's place in the tree.
     QObject* accessibleTable() const { return m_accessibleTable; }
@@ -88,6 +93,7 @@ private:
     QString m_toolTip;
     QAccessible::Role m_accessibleRole = QAccessible::NoRole;
     QString m_accessibleName;
+    QString m_accessibleDescription;
     std::function<void()> m_pressAction;
     QObject* m_accessibleTable = nullptr;
     int m_accessibleRow = -1;

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -52,6 +53,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace ui {
 
 namespace {
+
+// The keys of the picture buttons and arrows.
+constexpr QKeyCombination kSwapKeys = Qt::ALT | Qt::Key_S;
+constexpr QKeyCombination kConvertKeys = Qt::ALT | Qt::Key_C;
+constexpr QKeyCombination kQuitKeys = Qt::CTRL | Qt::Key_Q;
+constexpr QKeyCombination kRatesBoardKeys = Qt::ALT | Qt::Key_R;
 
 // The amount stops taking typed characters at this length.
 constexpr qsizetype kMaxAmountLength = 14;
@@ -272,17 +279,18 @@ void TmainFormCurrencyConverter::BindHandlers() {
     BindShortcuts();
 }
 
-// Every action of the pointer has a key; the hints name them.
+// Every action of the pointer has a key; the accessible descriptions name
+// them.
 void TmainFormCurrencyConverter::BindShortcuts() {
     using Form = TmainFormCurrencyConverter;
     const auto bind = [this](const QKeySequence& keys, auto action) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    bind(QKeySequence(Qt::ALT | Qt::Key_S), &Form::PressSwap);
-    bind(QKeySequence(Qt::ALT | Qt::Key_C), &Form::PressConvert);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Q), &Form::PressCloser);
-    bind(QKeySequence(Qt::ALT | Qt::Key_R), [this] { ShowRatesBoard(imaRight->isVisible()); });
+    bind(kSwapKeys, &Form::PressSwap);
+    bind(kConvertKeys, &Form::PressConvert);
+    bind(kQuitKeys, &Form::PressCloser);
+    bind(kRatesBoardKeys, [this] { ShowRatesBoard(imaRight->isVisible()); });
     // The help character, in help mode.
     bind(QKeySequence(Qt::Key_F1), [this] { Handle([this] { RunHelpAssistant(false); }); });
 }
@@ -292,12 +300,19 @@ void TmainFormCurrencyConverter::DescribeForAccessibility() {
     QList<QList<GraphicControl*>> rows;
     for (const BoardCells& cells : m_board)
         rows.append({cells.pair, cells.bid, cells.ask, cells.change});
-    FormAccessibility::Describe(*this, m_graphics, rows,
-                                {{imaSwapUp, u"Swap"_s, [this] { PressSwap(); }},
-                                 {imaConvertUp, u"Convert"_s, [this] { PressConvert(); }},
-                                 {imaCloser, u"Quit"_s, [this] { PressCloser(); }},
-                                 {imaRight, u"Show rates"_s, [this] { PressRightArrow(); }},
-                                 {imaLeft, u"Hide rates"_s, [this] { PressLeftArrow(); }}});
+    const auto keys = [](QKeyCombination combination) {
+        return QKeySequence(combination).toString(QKeySequence::NativeText);
+    };
+    const QString returnKey = QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText);
+    FormAccessibility::Describe(
+        *this, m_graphics, rows,
+        {{imaSwapUp, u"Swap"_s, keys(kSwapKeys), [this] { PressSwap(); }},
+         {imaConvertUp, u"Convert"_s,
+          keys(kConvertKeys) + u", or "_s + returnKey + u" in the amount"_s,
+          [this] { PressConvert(); }},
+         {imaCloser, u"Quit"_s, keys(kQuitKeys), [this] { PressCloser(); }},
+         {imaRight, u"Show rates"_s, keys(kRatesBoardKeys), [this] { PressRightArrow(); }},
+         {imaLeft, u"Hide rates"_s, keys(kRatesBoardKeys), [this] { PressLeftArrow(); }}});
 }
 
 void TmainFormCurrencyConverter::PressSwap() {

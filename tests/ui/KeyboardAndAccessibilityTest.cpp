@@ -63,6 +63,8 @@ private Q_SLOTS:
     void ratesBoardKeyTogglesTheShape();
     void returnInTheAmountConverts();
     void accessibleTree();
+    void buttonsDescribeTheirKeys_data();
+    void buttonsDescribeTheirKeys();
     void buttonsPressedThroughAccessibility_data();
     void buttonsPressedThroughAccessibility();
     void boardTable();
@@ -194,6 +196,26 @@ void KeyboardAndAccessibilityTest::accessibleTree() {
     QVERIFY(!convert->state().invisible);
     QCOMPARE(convert->rect(), QRect(form().mapToGlobal(QPoint(417, 227)), QSize(109, 36)));
     QCOMPARE(window->childAt(convert->rect().center().x(), convert->rect().center().y()), convert);
+}
+
+void KeyboardAndAccessibilityTest::buttonsDescribeTheirKeys_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Swap") << u"Swap"_s << u"Alt+S"_s;
+    QTest::newRow("Convert") << u"Convert"_s << u"Alt+C, or Return in the amount"_s;
+    QTest::newRow("Quit") << u"Quit"_s << u"Ctrl+Q"_s;
+    QTest::newRow("Show rates") << u"Show rates"_s << u"Alt+R"_s;
+    QTest::newRow("Hide rates") << u"Hide rates"_s << u"Alt+R"_s;
+}
+
+// The pictures carry no hints but the closer's: the keys are told here.
+void KeyboardAndAccessibilityTest::buttonsDescribeTheirKeys() {
+    QFETCH(QString, button);
+    QFETCH(QString, description);
+    start();
+    QAccessibleInterface* target = ChildNamed(root(), QAccessible::Button, button);
+    QVERIFY(target);
+    QCOMPARE(target->text(QAccessible::Description), description);
 }
 
 void KeyboardAndAccessibilityTest::buttonsPressedThroughAccessibility_data() {

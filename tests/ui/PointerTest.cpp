@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 #include "BuildSettings.h"
@@ -32,6 +33,7 @@ constexpr QPoint kLabel(200, 225); // on labRate
 constexpr QPoint kAmountBox(250, 170);
 constexpr QPoint kLogo(120, 50);
 constexpr QPoint kHelpArea(120, 300);
+constexpr QPoint kRightArrow(510, 294);
 
 quotes::mnQuote Quote(const char* id, double bid) {
     return {id, bid, bid + 0.0003, 0, 0, 0};
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void moveOntoOtherControlsKeepsOverPicture_data();
     void moveOntoOtherControlsKeepsOverPicture();
     void closer();
+    void hintsWherePointerRests_data();
+    void hintsWherePointerRests();
     void endingWritesNothing_data();
     void endingWritesNothing();
     void cursorAndAreaEdges_data();
@@ -231,6 +235,37 @@ void PointerTest::closer() {
     QTest::mouseMove(form(), kCloser);
     QTest::mouseClick(form(), Qt::LeftButton, {}, kCloser);
     QVERIFY(m_harness->form().TerminateRequested());
+}
+
+void PointerTest::hintsWherePointerRests_data() {
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("closer, idle") << kCloser << u"Quit"_s;
+    QTest::newRow("swap") << kSwap << QString();
+    QTest::newRow("convert") << kConvert << QString();
+    QTest::newRow("right arrow") << kRightArrow << QString();
+    QTest::newRow("rate sentence") << kLabel << QString();
+    QTest::newRow("background") << kBackground << QString();
+}
+
+// The hint that shows where the pointer rests: the closer's only, on its
+// idle picture and, after a move onto it, on its over picture.
+void PointerTest::hintsWherePointerRests() {
+    QFETCH(QPoint, pos);
+    QFETCH(QString, hint);
+    startWith();
+    const auto shownHint = [&] {
+        QHelpEvent event(QEvent::ToolTip, pos, form()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(form(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(shownHint(), hint);
+    QToolTip::hideText();
+    QTest::mouseMove(form(), pos);
+    if (pos == kCloser)
+        QCOMPARE(shownOf(kCloserSet), u"imaCloserOver"_s);
+    QCOMPARE(shownHint(), hint);
+    QToolTip::hideText();
 }
 
 void PointerTest::endingWritesNothing_data() {
