@@ -801,6 +801,10 @@ void TmainFormCurrencyConverter::imaConvertUpMouseMove(Qt::KeyboardModifiers, QP
     ShowOnly(imaConvertOver, {imaConvertUp, imaConvertDown});
 }
 
+// The idle picture takes a press whenever no move has shown the over
+// picture first: a second click without moving, the second press of a
+// double click. Its release converts as the over picture's does, so that
+// every press of the button converts.
 void TmainFormCurrencyConverter::imaConvertUpMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
                                                        QPoint) {
     ButtonPause();
@@ -808,7 +812,9 @@ void TmainFormCurrencyConverter::imaConvertUpMouseDown(Qt::MouseButton, Qt::Keyb
 }
 
 void TmainFormCurrencyConverter::imaConvertUpMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
-                                                     QPoint) {}
+                                                     QPoint) {
+    ConvertButtonReleased();
+}
 
 void TmainFormCurrencyConverter::imaConvertOverMouseMove(Qt::KeyboardModifiers, QPoint) {}
 
@@ -820,6 +826,12 @@ void TmainFormCurrencyConverter::imaConvertOverMouseDown(Qt::MouseButton, Qt::Ke
 
 void TmainFormCurrencyConverter::imaConvertOverMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
                                                        QPoint) {
+    ConvertButtonReleased();
+}
+
+// The release reaches the picture that took the press even after the press
+// hid it, so the conversion runs wherever the pointer is released.
+void TmainFormCurrencyConverter::ConvertButtonReleased() {
     ButtonPause();
     ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
     Handle([this] { ConvertAmount(); });
@@ -827,11 +839,18 @@ void TmainFormCurrencyConverter::imaConvertOverMouseUp(Qt::MouseButton, Qt::Keyb
 
 void TmainFormCurrencyConverter::imaConvertDownMouseMove(Qt::KeyboardModifiers, QPoint) {}
 
+// As the swap button's pressed picture: a press or release that reaches it
+// (a right-button press leaves it shown) returns the button to idle, which
+// takes the next press.
 void TmainFormCurrencyConverter::imaConvertDownMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
-                                                         QPoint) {}
+                                                         QPoint) {
+    ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
+}
 
 void TmainFormCurrencyConverter::imaConvertDownMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
-                                                       QPoint) {}
+                                                       QPoint) {
+    ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
+}
 
 void TmainFormCurrencyConverter::imaCloserMouseMove(Qt::KeyboardModifiers, QPoint) {
     ShowOnly(imaCloserOver, {imaCloser});

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void releaseOutsideStillActs_data();
     void releaseOutsideStillActs();
     void pressOnIdlePictures();
+    void everyPressConverts_data();
+    void everyPressConverts();
     void rightButtonPressOnOverPictures();
     void moveOntoOtherControlsKeepsOverPicture_data();
     void moveOntoOtherControlsKeepsOverPicture();
@@ -169,19 +171,58 @@ void PointerTest::releaseOutsideStillActs() {
 
 void PointerTest::pressOnIdlePictures() {
     startWith();
+    m_harness->control<QLineEdit>(u"ediFromValue"_s)->setText(u"2"_s);
     // Convert: the idle picture takes the press and shows the pressed one;
-    // its release is empty, so nothing converts.
+    // its release converts, as the over picture's does.
     QTest::mousePress(form(), Qt::LeftButton, {}, kConvert);
     QCOMPARE(shownOf(kConvertSet), u"imaConvertDown"_s);
     QTest::mouseRelease(form(), Qt::LeftButton, {}, kConvert);
-    QCOMPARE(shownOf(kConvertSet), u"imaConvertDown"_s);
+    QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
+    QCOMPARE(m_harness->requestCount(), std::size_t{5});
+    QCOMPARE(m_harness->control<QLineEdit>(u"ediResultValue"_s)->text(), u"2.5"_s);
     // Swap: its idle picture has no press handler at all.
     QTest::mousePress(form(), Qt::LeftButton, {}, kSwap);
     QTest::mouseRelease(form(), Qt::LeftButton, {}, kSwap);
     QCOMPARE(shownOf(kSwapSet), u"imaSwapUp"_s);
-    QCOMPARE(m_harness->requestCount(), std::size_t{4});
-    // A move over the background resets every set.
-    QTest::mouseMove(form(), kBackground + QPoint(1, 1));
+    QCOMPARE(m_harness->requestCount(), std::size_t{5});
+}
+
+void PointerTest::everyPressConverts_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("second click without moving") << false;
+    QTest::newRow("double click") << true;
+}
+
+// Whatever reaches the button after a conversion, without a move over the
+// background in between, converts the amount as it is then.
+void PointerTest::everyPressConverts() {
+    QFETCH(bool, doubleClick);
+    startWith();
+    auto* amount = m_harness->control<QLineEdit>(u"ediFromValue"_s);
+    auto* result = m_harness->control<QLineEdit>(u"ediResultValue"_s);
+    amount->setText(u"2"_s);
+    QTest::mouseMove(form(), kConvert);
+    if (doubleClick) {
+        // As a widget gets a double click: a click, then the second press as
+        // a double-click event, then its release, which brings no click.
+        QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+        QTest::mouseDClick(form(), Qt::LeftButton, {}, kConvert);
+        QTest::mouseRelease(form(), Qt::LeftButton, {}, kConvert);
+        QCOMPARE(m_harness->requestCount(), std::size_t{6});
+    } else {
+        QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+        QCOMPARE(result->text(), u"2.5"_s);
+        amount->setText(u"4"_s);
+        QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+        QCOMPARE(m_harness->requestCount(), std::size_t{6});
+        QCOMPARE(result->text(), u"5"_s);
+    }
+    QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
+    // And the next one.
+    amount->setText(u"8"_s);
+    QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+    QCOMPARE(m_harness->requestCount(), std::size_t{7});
+    QCOMPARE(result->text(), u"10"_s);
     QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
 }
 
@@ -194,10 +235,12 @@ void PointerTest::rightButtonPressOnOverPictures() {
     QTest::mouseRelease(form(), Qt::RightButton, {}, kSwap);
     QCOMPARE(shownOf(kSwapSet), u"imaSwapUp"_s);
 
+    // Convert's pressed picture reacts as swap's: idle again, no conversion.
     QTest::mouseMove(form(), kConvert);
     QTest::mousePress(form(), Qt::RightButton, {}, kConvert);
-    QTest::mouseRelease(form(), Qt::RightButton, {}, kConvert);
     QCOMPARE(shownOf(kConvertSet), u"imaConvertDown"_s);
+    QTest::mouseRelease(form(), Qt::RightButton, {}, kConvert);
+    QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
     QCOMPARE(m_harness->requestCount(), std::size_t{4});
 }
 
