@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -64,6 +65,13 @@ public:
     int accessibleRow() const { return m_accessibleRow; }
     int accessibleColumn() const { return m_accessibleColumn; }
     void setAccessibleCell(QObject* table, int row, int column);
+    // A widget that assistive technology sees in the control's place (a
+    // label that names its buddy must be a QLabel for Qt to relate them).
+    QWidget* accessibleStandIn() const;
+    void setAccessibleStandIn(QWidget* widget);
+    // Whether the control can be seen: shown, on a shown surface, and inside
+    // the surface's shape where it has one.
+    bool isShownOnSurface() const;
     // What pressing the control does for a keyboard or a screen reader; none
     // for controls that cannot be pressed.
     const std::function<void()>& pressAction() const { return m_pressAction; }
@@ -94,6 +102,7 @@ private:
     QAccessible::Role m_accessibleRole = QAccessible::NoRole;
     QString m_accessibleName;
     QString m_accessibleDescription;
+    QPointer<QWidget> m_accessibleStandIn;
     std::function<void()> m_pressAction;
     QObject* m_accessibleTable = nullptr;
     int m_accessibleRow = -1;

@@ -39,6 +39,7 @@
 #include "ui/FormDesign.h"
 #include "ui/FormHelpHost.h"
 #include "ui/FormWidgets.h"
+#include "ui/GraphicAccessibility.h"
 #include "ui/HighDensityPictures.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
@@ -183,6 +184,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     // mouse button held.
     setMouseTracking(true);
 
+    FormAccessibility::Prepare(*this);
     FormWidgets::Create(*this, m_graphics);
     BindControls();
     BindHandlers();
@@ -304,6 +306,7 @@ void TmainFormCurrencyConverter::DescribeForAccessibility() {
         return QKeySequence(combination).toString(QKeySequence::NativeText);
     };
     const QString returnKey = QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText);
+    const auto label = [this](const QString& name) { return findChild<LabelControl*>(name); };
     FormAccessibility::Describe(
         *this, m_graphics, rows,
         {{imaSwapUp, u"Swap"_s, keys(kSwapKeys), [this] { PressSwap(); }},
@@ -312,7 +315,11 @@ void TmainFormCurrencyConverter::DescribeForAccessibility() {
           [this] { PressConvert(); }},
          {imaCloser, u"Quit"_s, keys(kQuitKeys), [this] { PressCloser(); }},
          {imaRight, u"Show rates"_s, keys(kRatesBoardKeys), [this] { PressRightArrow(); }},
-         {imaLeft, u"Hide rates"_s, keys(kRatesBoardKeys), [this] { PressLeftArrow(); }}});
+         {imaLeft, u"Hide rates"_s, keys(kRatesBoardKeys), [this] { PressLeftArrow(); }}},
+        {{label(u"Label2"_s), comboFromCurrency, {}},
+         {label(u"Label3"_s), comboIntoCurrency, {}},
+         {label(u"Label5"_s), ediFromValue, returnKey + u" converts"_s},
+         {label(u"Label4"_s), ediResultValue, {}}});
 }
 
 void TmainFormCurrencyConverter::PressSwap() {
@@ -559,13 +566,17 @@ void TmainFormCurrencyConverter::ApplyCompactShape() {
     if (!m_vacated.isEmpty() && isVisible())
         repaint(m_vacated);
     m_vacated = QRegion();
+    const QRegion before = mask();
     setMask(CompactRegion);
+    GraphicAccessibility::AnnounceShapeChange(*this, before, CompactRegion);
 }
 
 void TmainFormCurrencyConverter::ApplyRatesShape() {
     if (RatesRegion.isEmpty())
         RatesRegion = WindowShape::RegionFromMask(imaMaskWithRates->picture());
+    const QRegion before = mask();
     setMask(RatesRegion);
+    GraphicAccessibility::AnnounceShapeChange(*this, before, RatesRegion);
     // Repaints of the board were dropped while it lay outside the shape, and
     // the backing store would show its texts of the first showing.
     if (!CompactRegion.isEmpty())
