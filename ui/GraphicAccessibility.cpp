@@ -340,7 +340,9 @@ AccessibleTable::AccessibleTable(QObject* host, const QString& name, const QStri
 }
 
 void AnnounceShapeChange(const QWidget& host, const QRegion& before, const QRegion& after) {
-    if (!QAccessible::isActive())
+    // A window not yet shown has nothing to announce (the compact shape is
+    // set before the first showing).
+    if (!QAccessible::isActive() || !host.isVisible())
         return;
     const auto inside = [](const QRegion& shape, const GraphicControl* control) {
         return shape.isEmpty() || shape.intersects(control->geometry());
