@@ -1,5 +1,6 @@
 #include "ui/FormAccessibility.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include "ui/GraphicAccessibility.h"
@@ -13,10 +14,36 @@ namespace ui {
 
 namespace FormAccessibility {
 
-void Describe(QWidget& form, const GraphicControlHost& graphics,
-              const QList<QList<GraphicControl*>>& boardRows, const QList<Button>& buttons) {
+namespace {
+
+// A painted label's stand-in for assistive technology: a QLabel over it with
+// its text and place, whose buddy Qt names by it and relates to it. It draws
+// nothing and takes no pointer input: the painted label does both.
+class LabelStandIn final : public QLabel {
+public:
+    LabelStandIn(const LabelControl& label, QWidget& buddy)
+        : QLabel(label.text(), label.surface()) {
+        setObjectName(label.objectName() + u"StandIn"_s);
+        setGeometry(label.geometry());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setBuddy(&buddy);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+} // namespace
+
+void Prepare(QWidget& form) {
     GraphicAccessibility::Install();
     form.setProperty(GraphicAccessibility::kHostProperty, true);
+}
+
+void Describe(QWidget& form, const GraphicControlHost& graphics,
+              const QList<QList<GraphicControl*>>& boardRows, const QList<Button>& buttons,
+              const QList<Labelled>& labelled) {
+    Prepare(form);
     for (GraphicControl* control : graphics.controls()) {
         if (qobject_cast<LabelControl*>(control))
             control->setAccessibleRole(QAccessible::StaticText);
@@ -33,7 +60,12 @@ void Describe(QWidget& form, const GraphicControlHost& graphics,
     for (const Button& button : buttons) {
         button.picture->setAccessibleRole(QAccessible::Button);
         button.picture->setAccessibleName(button.name);
+        button.picture->setAccessibleDescription(button.keys);
         button.picture->setPressAction(button.press);
+    }
+    for (const Labelled& item : labelled) {
+        item.label->setAccessibleStandIn(new LabelStandIn(*item.label, *item.widget));
+        item.widget->setAccessibleDescription(item.keys);
     }
 }
 

@@ -95,11 +95,9 @@ void AddPicturesAndLabels(std::vector<Control>& design) {
         c.cursor = Qt::PointingHandCursor;
         return c;
     };
-    // Every picture of a button carries its hint, with the key that does
-    // the same, since whichever is shown is under the pointer.
-    const QString swapHint = u"Swap (Alt+S)"_s;
-    const QString convertHint = u"Convert (Alt+C, or Return in the amount)"_s;
-    const QString quitHint = u"Quit (Ctrl+Q)"_s;
+    // Only the closer carries a hint, on both of its pictures, since
+    // whichever is shown is under the pointer.
+    const QString quitHint = u"Quit"_s;
     Control background = Picture(u"imaBackGround"_s, {0, 0}, {}, false, true);
     // No stored picture: it keeps its design size until the loading step fills it.
     background.rect.setSize(kBackgroundDesignSize);
@@ -113,20 +111,15 @@ void AddPicturesAndLabels(std::vector<Control>& design) {
         design.end(),
         {
             background,
-            withHint(Picture(u"imaSwapOver"_s, {417, 184}, u"swap_over.bmp"_s, true, false),
-                     swapHint),
+            Picture(u"imaSwapOver"_s, {417, 184}, u"swap_over.bmp"_s, true, false),
             DesignLabel(u"labRate"_s, {191, 219, 130, 17}, 15, false, kSilver,
                         u"1 CHF = 0.604 EUR"_s),
-            withHint(Picture(u"imaConvertOver"_s, {417, 227}, u"convert_over.bmp"_s, true, false),
-                     convertHint),
+            Picture(u"imaConvertOver"_s, {417, 227}, u"convert_over.bmp"_s, true, false),
             withHint(Picture(u"imaCloser"_s, {505, 19}, u"closer.bmp"_s, false, true), quitHint),
-            withHint(Picture(u"imaSwapUp"_s, {417, 184}, u"swap_up.bmp"_s, true, true), swapHint),
-            withHint(Picture(u"imaConvertUp"_s, {417, 227}, u"convert_up.bmp"_s, true, true),
-                     convertHint),
-            withHint(Picture(u"imaSwapDown"_s, {417, 184}, u"swap_down.bmp"_s, true, false),
-                     swapHint),
-            withHint(Picture(u"imaConvertDown"_s, {417, 227}, u"convert_down.bmp"_s, true, false),
-                     convertHint),
+            Picture(u"imaSwapUp"_s, {417, 184}, u"swap_up.bmp"_s, true, true),
+            Picture(u"imaConvertUp"_s, {417, 227}, u"convert_up.bmp"_s, true, true),
+            Picture(u"imaSwapDown"_s, {417, 184}, u"swap_down.bmp"_s, true, false),
+            Picture(u"imaConvertDown"_s, {417, 227}, u"convert_down.bmp"_s, true, false),
             withHint(Picture(u"imaCloserOver"_s, {505, 19}, u"closer_over.bmp"_s, false, false),
                      quitHint),
             boldLabel(u"Label2"_s, {272, 80, 134, 19}, u"To be converted :"_s),
@@ -136,12 +129,8 @@ void AddPicturesAndLabels(std::vector<Control>& design) {
             // Below the 600-pixel line and outside both shapes: never seen.
             Picture(u"imaMask"_s, {88, 600}, u"mask.bmp"_s, false, true),
             Picture(u"imaMaskWithRates"_s, {384, 328}, u"mask_with_rates.bmp"_s, false, false),
-            withHint(withHandCursor(
-                         Picture(u"imaRight"_s, {487, 288}, u"arrow_right.bmp"_s, false, true)),
-                     u"Show the rates board (Alt+R)"_s),
-            withHint(withHandCursor(
-                         Picture(u"imaLeft"_s, {485, 288}, u"arrow_left.bmp"_s, false, false)),
-                     u"Hide the rates board (Alt+R)"_s),
+            withHandCursor(Picture(u"imaRight"_s, {487, 288}, u"arrow_right.bmp"_s, false, true)),
+            withHandCursor(Picture(u"imaLeft"_s, {485, 288}, u"arrow_left.bmp"_s, false, false)),
         });
 }
 

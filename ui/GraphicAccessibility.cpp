@@ -1,7 +1,12 @@
 #include "ui/GraphicAccessibility.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include "ui/GraphicControl.h"
@@ -60,7 +65,7 @@ public:
         case QAccessible::Name:
             return m_control->accessibleName();
         case QAccessible::Description:
-            return m_control->toolTip();
+            return m_control->accessibleDescription();
         default:
             return {};
         }
@@ -73,7 +78,7 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State state;
-        if (!m_control || !m_control->isVisible() || !m_control->surface()->isVisible()) {
+        if (!m_control || !m_control->isShownOnSurface()) {
             state.invisible = true;
             state.offscreen = true;
         }
@@ -159,9 +164,14 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state;
         state.readOnly = true;
-        const QAccessibleInterface* host = parent();
-        if (host && host->state().invisible)
+        // Seen while any of its cells is: the shape of the host may cut
+        // the whole table away.
+        if (!m_table || std::ranges::none_of(m_table->rows(), [](const auto& row) {
+                return std::ranges::any_of(row, &GraphicControl::isShownOnSurface);
+            })) {
             state.invisible = true;
+            state.offscreen = true;
+        }
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -205,19 +215,68 @@ private:
 
 // The host's children that assistive technology sees: its child widgets
 // that are not hidden on purpose (push buttons kept only for their
-// rectangle), then its exposed controls.
+// rectangle), then its exposed controls, each through its stand-in where it
+// has one.
 QObjectList AccessibleChildren(const QWidget* host) {
+    const QList<GraphicControl*> exposed = ExposedControls(host);
+    QSet<const QObject*> standIns;
+    for (const GraphicControl* control : exposed) {
+        if (control->accessibleStandIn())
+            standIns.insert(control->accessibleStandIn());
+    }
     QObjectList children;
     for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow() && !child->isHidden())
+        if (!child->isWindow() && !child->isHidden() && !standIns.contains(child))
             children << child;
     }
-    for (GraphicControl* control : ExposedControls(host))
-        children << control;
+    for (GraphicControl* control : exposed) {
+        if (QWidget* standIn = control->accessibleStandIn())
+            children << standIn;
+        else
+            children << control;
+    }
     for (AccessibleTable* table : host->findChildren<AccessibleTable*>(Qt::FindDirectChildrenOnly))
         children << table;
     return children;
 }
+
+// A pick-only list of a host, named as any widget is: by its accessible
+// name or the label whose buddy it is. Qt names lists by their current item
+// on Linux, which leaves them all but anonymous; the item is the value.
+class ComboBoxInterface : public QAccessibleWidget {
+public:
+    explicit ComboBoxInterface(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    // Its one child is the list that opens.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == combo()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& actionName) override {
+        if (actionName != showMenuAction() && actionName != pressAction())
+            return;
+        if (combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
 
 class HostInterface : public QAccessibleWidget {
 public:
@@ -242,8 +301,10 @@ public:
         const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
         const QList<GraphicControl*> exposed = ExposedControls(widget());
         for (auto it = exposed.crbegin(); it != exposed.crend(); ++it) {
-            if ((*it)->isVisible() && (*it)->geometry().contains(local))
-                return QAccessible::queryAccessibleInterface(*it);
+            if ((*it)->isVisible() && (*it)->geometry().contains(local)) {
+                QObject* standIn = (*it)->accessibleStandIn();
+                return QAccessible::queryAccessibleInterface(standIn ? standIn : *it);
+            }
         }
         return nullptr;
     }
@@ -256,6 +317,11 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
         return new TableInterface(table);
     if (object && object->isWidgetType() && object->property(kHostProperty).toBool())
         return new HostInterface(static_cast<QWidget*>(object));
+    if (auto* combo = qobject_cast<QComboBox*>(object)) {
+        const QObject* host = combo->parent();
+        if (host && host->property(kHostProperty).toBool())
+            return new ComboBoxInterface(combo);
+    }
     return nullptr;
 }
 
@@ -270,6 +336,42 @@ AccessibleTable::AccessibleTable(QObject* host, const QString& name, const QStri
     for (qsizetype r = 0; r < m_rows.size(); ++r) {
         for (qsizetype c = 0; c < m_rows[r].size(); ++c)
             m_rows[r][c]->setAccessibleCell(this, static_cast<int>(r), static_cast<int>(c));
+    }
+}
+
+void AnnounceShapeChange(const QWidget& host, const QRegion& before, const QRegion& after) {
+    // A window not yet shown has nothing to announce (the compact shape is
+    // set before the first showing).
+    if (!QAccessible::isActive() || !host.isVisible())
+        return;
+    const auto inside = [](const QRegion& shape, const GraphicControl* control) {
+        return shape.isEmpty() || shape.intersects(control->geometry());
+    };
+    const auto announce = [](QObject* object, bool shown) {
+        QAccessibleEvent event(object, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&event);
+    };
+    const auto changed = [&](const GraphicControl* control) {
+        return control->isVisible() && inside(before, control) != inside(after, control);
+    };
+    for (GraphicControl* control : ExposedControls(&host)) {
+        if (changed(control))
+            announce(control, inside(after, control));
+    }
+    for (AccessibleTable* table : host.findChildren<AccessibleTable*>(Qt::FindDirectChildrenOnly)) {
+        bool any = false;
+        for (const auto& row : table->rows()) {
+            for (GraphicControl* cell : row) {
+                if (changed(cell)) {
+                    announce(cell, inside(after, cell));
+                    any = true;
+                }
+            }
+        }
+        if (any) {
+            const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(table);
+            announce(table, face && !face->state().invisible);
+        }
     }
 }
 

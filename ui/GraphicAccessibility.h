@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QRegion>
 #include <QStringList>
+
+class QWidget;
 
 namespace ui {
 
@@ -14,7 +17,9 @@ class GraphicControl;
 // accessible interface, and a host widget marked with HostProperty lists
 // them after its child widgets. Buttons offer the press action. Controls
 // laid out as a grid can be grouped into an AccessibleTable, a child of the
-// host, which stands in the tree for all of its cells.
+// host, which stands in the tree for all of its cells. A control may have a
+// widget that stands in for it (a QLabel, to be related to its buddy). The
+// host's pick-only lists are named as its other widgets are.
 namespace GraphicAccessibility {
 
 class AccessibleTable : public QObject {
@@ -37,6 +42,11 @@ private:
 
 // The dynamic property (true) that marks a widget hosting GraphicControls.
 inline constexpr char kHostProperty[] = "hostsGraphicControls";
+
+// Tells assistive technology which controls of the host, table cells among
+// them, a change of its shape from before to after uncovers or cuts away.
+// Call once the new shape is set.
+void AnnounceShapeChange(const QWidget& host, const QRegion& before, const QRegion& after);
 
 // Installs the interface factory; call once, before the first window shows.
 void Install();

@@ -36,6 +36,21 @@ void GraphicControl::setVisible(bool visible) {
     }
 }
 
+QWidget* GraphicControl::accessibleStandIn() const {
+    return m_accessibleStandIn;
+}
+
+void GraphicControl::setAccessibleStandIn(QWidget* widget) {
+    m_accessibleStandIn = widget;
+}
+
+bool GraphicControl::isShownOnSurface() const {
+    if (!m_visible || !m_surface->isVisible())
+        return false;
+    const QRegion shape = m_surface->mask();
+    return shape.isEmpty() || shape.intersects(m_geometry);
+}
+
 void GraphicControl::setAccessibleCell(QObject* table, int row, int column) {
     m_accessibleTable = table;
     m_accessibleRow = row;

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -53,12 +54,24 @@ public:
     // The given name, or else what the control shows.
     virtual QString accessibleName() const { return m_accessibleName; }
     void setAccessibleName(const QString& name) { m_accessibleName = name; }
+    // What a screen reader says after the name: the key that does the same.
+    QString accessibleDescription() const { return m_accessibleDescription; }
+    void setAccessibleDescription(const QString& description) {
+        m_accessibleDescription = description;
+    }
     // A control may be a cell of an accessible table (an AccessibleTable of
     // the same surface); it then takes the table's place in the tree.
     QObject* accessibleTable() const { return m_accessibleTable; }
     int accessibleRow() const { return m_accessibleRow; }
     int accessibleColumn() const { return m_accessibleColumn; }
     void setAccessibleCell(QObject* table, int row, int column);
+    // A widget that assistive technology sees in the control's place (a
+    // label that names its buddy must be a QLabel for Qt to relate them).
+    QWidget* accessibleStandIn() const;
+    void setAccessibleStandIn(QWidget* widget);
+    // Whether the control can be seen: shown, on a shown surface, and inside
+    // the surface's shape where it has one.
+    bool isShownOnSurface() const;
     // What pressing the control does for a keyboard or a screen reader; none
     // for controls that cannot be pressed.
     const std::function<void()>& pressAction() const { return m_pressAction; }
@@ -88,6 +101,8 @@ private:
     QString m_toolTip;
     QAccessible::Role m_accessibleRole = QAccessible::NoRole;
     QString m_accessibleName;
+    QString m_accessibleDescription;
+    QPointer<QWidget> m_accessibleStandIn;
     std::function<void()> m_pressAction;
     QObject* m_accessibleTable = nullptr;
     int m_accessibleRow = -1;

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -38,6 +39,7 @@
 #include "ui/FormDesign.h"
 #include "ui/FormHelpHost.h"
 #include "ui/FormWidgets.h"
+#include "ui/GraphicAccessibility.h"
 #include "ui/HighDensityPictures.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
@@ -52,6 +54,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace ui {
 
 namespace {
+
+// The keys of the picture buttons and arrows.
+constexpr QKeyCombination kSwapKeys = Qt::ALT | Qt::Key_S;
+constexpr QKeyCombination kConvertKeys = Qt::ALT | Qt::Key_C;
+constexpr QKeyCombination kQuitKeys = Qt::CTRL | Qt::Key_Q;
+constexpr QKeyCombination kRatesBoardKeys = Qt::ALT | Qt::Key_R;
 
 // The amount stops taking typed characters at this length.
 constexpr qsizetype kMaxAmountLength = 14;
@@ -176,6 +184,7 @@ TmainFormCurrencyConverter::TmainFormCurrencyConverter(QWidget* parent)
     // mouse button held.
     setMouseTracking(true);
 
+    FormAccessibility::Prepare(*this);
     FormWidgets::Create(*this, m_graphics);
     BindControls();
     BindHandlers();
@@ -272,17 +281,18 @@ void TmainFormCurrencyConverter::BindHandlers() {
     BindShortcuts();
 }
 
-// Every action of the pointer has a key; the hints name them.
+// Every action of the pointer has a key; the accessible descriptions name
+// them.
 void TmainFormCurrencyConverter::BindShortcuts() {
     using Form = TmainFormCurrencyConverter;
     const auto bind = [this](const QKeySequence& keys, auto action) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    bind(QKeySequence(Qt::ALT | Qt::Key_S), &Form::PressSwap);
-    bind(QKeySequence(Qt::ALT | Qt::Key_C), &Form::PressConvert);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Q), &Form::PressCloser);
-    bind(QKeySequence(Qt::ALT | Qt::Key_R), [this] { ShowRatesBoard(imaRight->isVisible()); });
+    bind(kSwapKeys, &Form::PressSwap);
+    bind(kConvertKeys, &Form::PressConvert);
+    bind(kQuitKeys, &Form::PressCloser);
+    bind(kRatesBoardKeys, [this] { ShowRatesBoard(imaRight->isVisible()); });
     // The help character, in help mode.
     bind(QKeySequence(Qt::Key_F1), [this] { Handle([this] { RunHelpAssistant(false); }); });
 }
@@ -292,12 +302,24 @@ void TmainFormCurrencyConverter::DescribeForAccessibility() {
     QList<QList<GraphicControl*>> rows;
     for (const BoardCells& cells : m_board)
         rows.append({cells.pair, cells.bid, cells.ask, cells.change});
-    FormAccessibility::Describe(*this, m_graphics, rows,
-                                {{imaSwapUp, u"Swap"_s, [this] { PressSwap(); }},
-                                 {imaConvertUp, u"Convert"_s, [this] { PressConvert(); }},
-                                 {imaCloser, u"Quit"_s, [this] { PressCloser(); }},
-                                 {imaRight, u"Show rates"_s, [this] { PressRightArrow(); }},
-                                 {imaLeft, u"Hide rates"_s, [this] { PressLeftArrow(); }}});
+    const auto keys = [](QKeyCombination combination) {
+        return QKeySequence(combination).toString(QKeySequence::NativeText);
+    };
+    const QString returnKey = QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText);
+    const auto label = [this](const QString& name) { return findChild<LabelControl*>(name); };
+    FormAccessibility::Describe(
+        *this, m_graphics, rows,
+        {{imaSwapUp, u"Swap"_s, keys(kSwapKeys), [this] { PressSwap(); }},
+         {imaConvertUp, u"Convert"_s,
+          keys(kConvertKeys) + u", or "_s + returnKey + u" in the amount"_s,
+          [this] { PressConvert(); }},
+         {imaCloser, u"Quit"_s, keys(kQuitKeys), [this] { PressCloser(); }},
+         {imaRight, u"Show rates"_s, keys(kRatesBoardKeys), [this] { PressRightArrow(); }},
+         {imaLeft, u"Hide rates"_s, keys(kRatesBoardKeys), [this] { PressLeftArrow(); }}},
+        {{label(u"Label2"_s), comboFromCurrency, {}},
+         {label(u"Label3"_s), comboIntoCurrency, {}},
+         {label(u"Label5"_s), ediFromValue, returnKey + u" converts"_s},
+         {label(u"Label4"_s), ediResultValue, {}}});
 }
 
 void TmainFormCurrencyConverter::PressSwap() {
@@ -544,13 +566,17 @@ void TmainFormCurrencyConverter::ApplyCompactShape() {
     if (!m_vacated.isEmpty() && isVisible())
         repaint(m_vacated);
     m_vacated = QRegion();
+    const QRegion before = mask();
     setMask(CompactRegion);
+    GraphicAccessibility::AnnounceShapeChange(*this, before, CompactRegion);
 }
 
 void TmainFormCurrencyConverter::ApplyRatesShape() {
     if (RatesRegion.isEmpty())
         RatesRegion = WindowShape::RegionFromMask(imaMaskWithRates->picture());
+    const QRegion before = mask();
     setMask(RatesRegion);
+    GraphicAccessibility::AnnounceShapeChange(*this, before, RatesRegion);
     // Repaints of the board were dropped while it lay outside the shape, and
     // the backing store would show its texts of the first showing.
     if (!CompactRegion.isEmpty())
@@ -786,6 +812,10 @@ void TmainFormCurrencyConverter::imaConvertUpMouseMove(Qt::KeyboardModifiers, QP
     ShowOnly(imaConvertOver, {imaConvertUp, imaConvertDown});
 }
 
+// The idle picture takes a press whenever no move has shown the over
+// picture first: a second click without moving, the second press of a
+// double click. Its release converts as the over picture's does, so that
+// every press of the button converts.
 void TmainFormCurrencyConverter::imaConvertUpMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
                                                        QPoint) {
     ButtonPause();
@@ -793,7 +823,9 @@ void TmainFormCurrencyConverter::imaConvertUpMouseDown(Qt::MouseButton, Qt::Keyb
 }
 
 void TmainFormCurrencyConverter::imaConvertUpMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
-                                                     QPoint) {}
+                                                     QPoint) {
+    ConvertButtonReleased();
+}
 
 void TmainFormCurrencyConverter::imaConvertOverMouseMove(Qt::KeyboardModifiers, QPoint) {}
 
@@ -805,6 +837,12 @@ void TmainFormCurrencyConverter::imaConvertOverMouseDown(Qt::MouseButton, Qt::Ke
 
 void TmainFormCurrencyConverter::imaConvertOverMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
                                                        QPoint) {
+    ConvertButtonReleased();
+}
+
+// The release reaches the picture that took the press even after the press
+// hid it, so the conversion runs wherever the pointer is released.
+void TmainFormCurrencyConverter::ConvertButtonReleased() {
     ButtonPause();
     ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
     Handle([this] { ConvertAmount(); });
@@ -812,11 +850,18 @@ void TmainFormCurrencyConverter::imaConvertOverMouseUp(Qt::MouseButton, Qt::Keyb
 
 void TmainFormCurrencyConverter::imaConvertDownMouseMove(Qt::KeyboardModifiers, QPoint) {}
 
+// As the swap button's pressed picture: a press or release that reaches it
+// (a right-button press leaves it shown) returns the button to idle, which
+// takes the next press.
 void TmainFormCurrencyConverter::imaConvertDownMouseDown(Qt::MouseButton, Qt::KeyboardModifiers,
-                                                         QPoint) {}
+                                                         QPoint) {
+    ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
+}
 
 void TmainFormCurrencyConverter::imaConvertDownMouseUp(Qt::MouseButton, Qt::KeyboardModifiers,
-                                                       QPoint) {}
+                                                       QPoint) {
+    ShowOnly(imaConvertUp, {imaConvertOver, imaConvertDown});
+}
 
 void TmainFormCurrencyConverter::imaCloserMouseMove(Qt::KeyboardModifiers, QPoint) {
     ShowOnly(imaCloserOver, {imaCloser});

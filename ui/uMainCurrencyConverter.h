@@ -221,6 +221,8 @@ private:
     void imaLeftMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void imaLeftMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
 
+    // A press on the convert button released: idle again, then convert.
+    void ConvertButtonReleased();
     // Shows one picture of a button's set and hides the others.
     static void ShowOnly(PictureControl* shown, std::initializer_list<PictureControl*> hidden);
     void ResetPictureButtons();

@@ -5,12 +5,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/PinnedLocale.h"
+#include "ui/LabelControl.h"
 #include "ui/PictureControl.h"
 #include "ui/WindowShape.h"
 
@@ -63,9 +65,14 @@ private Q_SLOTS:
     void ratesBoardKeyTogglesTheShape();
     void returnInTheAmountConverts();
     void accessibleTree();
+    void buttonsDescribeTheirKeys_data();
+    void buttonsDescribeTheirKeys();
     void buttonsPressedThroughAccessibility_data();
     void buttonsPressedThroughAccessibility();
     void boardTable();
+    void listsAndBoxesNamedByTheirLabels_data();
+    void listsAndBoxesNamedByTheirLabels();
+    void boardShownOnlyByTheRatesShape();
     void changesAreAnnounced();
 
 private:
@@ -196,6 +203,26 @@ void KeyboardAndAccessibilityTest::accessibleTree() {
     QCOMPARE(window->childAt(convert->rect().center().x(), convert->rect().center().y()), convert);
 }
 
+void KeyboardAndAccessibilityTest::buttonsDescribeTheirKeys_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Swap") << u"Swap"_s << u"Alt+S"_s;
+    QTest::newRow("Convert") << u"Convert"_s << u"Alt+C, or Return in the amount"_s;
+    QTest::newRow("Quit") << u"Quit"_s << u"Ctrl+Q"_s;
+    QTest::newRow("Show rates") << u"Show rates"_s << u"Alt+R"_s;
+    QTest::newRow("Hide rates") << u"Hide rates"_s << u"Alt+R"_s;
+}
+
+// The pictures carry no hints but the closer's: the keys are told here.
+void KeyboardAndAccessibilityTest::buttonsDescribeTheirKeys() {
+    QFETCH(QString, button);
+    QFETCH(QString, description);
+    start();
+    QAccessibleInterface* target = ChildNamed(root(), QAccessible::Button, button);
+    QVERIFY(target);
+    QCOMPARE(target->text(QAccessible::Description), description);
+}
+
 void KeyboardAndAccessibilityTest::buttonsPressedThroughAccessibility_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("requests");
@@ -253,6 +280,100 @@ void KeyboardAndAccessibilityTest::boardTable() {
     QCOMPARE(cell->parent(), table);
     QCOMPARE(table->indexOfChild(cell), 14 * 4 + 2);
     QCOMPARE(cell->rect().topLeft(), form().mapToGlobal(QPoint(585, 309)));
+}
+
+void KeyboardAndAccessibilityTest::listsAndBoxesNamedByTheirLabels_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("from list") << u"comboFromCurrency"_s << u"Label2"_s << QAccessible::ComboBox
+                               << u"EUR"_s << QString();
+    QTest::newRow("into list") << u"comboIntoCurrency"_s << u"Label3"_s << QAccessible::ComboBox
+                               << u"USD"_s << QString();
+    QTest::newRow("amount") << u"ediFromValue"_s << u"Label5"_s << QAccessible::EditableText
+                            << u"2"_s << u"Return converts"_s;
+    QTest::newRow("result") << u"ediResultValue"_s << u"Label4"_s << QAccessible::EditableText
+                            << u"0"_s << QString();
+}
+
+// Each list and box is named by the label beside it, with the current code
+// or the amount as its value, and each is related to its label both ways;
+// the label is the one in the window's tree, where the painted one lies.
+void KeyboardAndAccessibilityTest::listsAndBoxesNamedByTheirLabels() {
+    QFETCH(QString, widget);
+    QFETCH(QString, label);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, value);
+    QFETCH(QString, description);
+    start();
+    auto* painted = m_harness->control<LabelControl>(label);
+    QVERIFY(painted);
+    QAccessibleInterface* box =
+        QAccessible::queryAccessibleInterface(form().findChild<QWidget*>(widget));
+    QVERIFY(box);
+    QCOMPARE(box->role(), role);
+    QCOMPARE(box->text(QAccessible::Name), painted->text());
+    QCOMPARE(box->text(QAccessible::Value), value);
+    QCOMPARE(box->text(QAccessible::Description), description);
+
+    const auto labels = box->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QAccessibleInterface* labelling = labels.front().first;
+    QCOMPARE(labelling->role(), QAccessible::StaticText);
+    QCOMPARE(labelling->text(QAccessible::Name), painted->text());
+    QCOMPARE(labelling->rect(),
+             QRect(form().mapToGlobal(painted->geometry().topLeft()), painted->geometry().size()));
+    QVERIFY(!labelling->state().invisible);
+    QVERIFY(root()->indexOfChild(labelling) >= 0);
+    QCOMPARE(labelling->parent()->object(), &form());
+    const auto labelled = labelling->relations(QAccessible::Labelled);
+    QCOMPARE(labelled.size(), 1);
+    QCOMPARE(labelled.front().first->object(), box->object());
+    // A screen reader's review at the label's place finds it, not a copy.
+    const QPoint centre = labelling->rect().center();
+    QCOMPARE(root()->childAt(centre.x(), centre.y()), labelling);
+}
+
+void KeyboardAndAccessibilityTest::boardShownOnlyByTheRatesShape() {
+    start();
+    QAccessibleInterface* table = nullptr;
+    for (int i = 0; i < root()->childCount(); ++i) {
+        if (root()->child(i)->role() == QAccessible::Table)
+            table = root()->child(i);
+    }
+    QVERIFY(table);
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 1);
+    QAccessibleInterface* sentence =
+        ChildNamed(root(), QAccessible::StaticText, u"1 EUR = 1.25 USD"_s);
+    QVERIFY(sentence);
+    const auto seen = [](QAccessibleInterface* face) {
+        return !face->state().invisible && !face->state().offscreen;
+    };
+    const auto announced = [](QAccessible::Event type, QObject* object) {
+        return g_events.contains(qMakePair(type, object));
+    };
+    // The compact shape cuts the board away.
+    QVERIFY(!seen(table));
+    QVERIFY(!seen(cell));
+    QVERIFY(seen(sentence));
+
+    g_events.clear();
+    QTest::keySequence(&form(), QKeySequence(Qt::ALT | Qt::Key_R));
+    QVERIFY(seen(table));
+    QVERIFY(seen(cell));
+    QVERIFY(announced(QAccessible::ObjectShow, table->object()));
+    QVERIFY(announced(QAccessible::ObjectShow, cell->object()));
+    QVERIFY(!announced(QAccessible::ObjectShow, sentence->object()));
+
+    g_events.clear();
+    QTest::keySequence(&form(), QKeySequence(Qt::ALT | Qt::Key_R));
+    QVERIFY(!seen(table));
+    QVERIFY(!seen(cell));
+    QVERIFY(seen(sentence));
+    QVERIFY(announced(QAccessible::ObjectHide, table->object()));
+    QVERIFY(announced(QAccessible::ObjectHide, cell->object()));
 }
 
 void KeyboardAndAccessibilityTest::changesAreAnnounced() {

@@ -138,21 +138,21 @@ void MainFormTest::pictures_data() {
                             << hint;
     };
     row("imaBackGround", true, false, none);
-    // Hints name the key that does the same as the picture.
-    const QString swap = u"Swap (Alt+S)"_s;
-    const QString convert = u"Convert (Alt+C, or Return in the amount)"_s;
-    row("imaSwapOver", false, true, overKey, swap);
-    row("imaConvertOver", false, true, overKey, convert);
-    row("imaCloser", true, false, none, u"Quit (Ctrl+Q)"_s);
-    row("imaSwapUp", true, true, upKey, swap);
-    row("imaConvertUp", true, true, upKey, convert);
-    row("imaSwapDown", false, true, overKey, swap);
-    row("imaConvertDown", false, true, overKey, convert);
-    row("imaCloserOver", false, false, none, u"Quit (Ctrl+Q)"_s);
+    // Only the two closer pictures carry a hint; the keys are in the
+    // accessible descriptions.
+    const QString quit = u"Quit"_s;
+    row("imaSwapOver", false, true, overKey);
+    row("imaConvertOver", false, true, overKey);
+    row("imaCloser", true, false, none, quit);
+    row("imaSwapUp", true, true, upKey);
+    row("imaConvertUp", true, true, upKey);
+    row("imaSwapDown", false, true, overKey);
+    row("imaConvertDown", false, true, overKey);
+    row("imaCloserOver", false, false, none, quit);
     row("imaMask", true, false, none);
     row("imaMaskWithRates", false, false, none);
-    row("imaRight", true, false, none, u"Show the rates board (Alt+R)"_s);
-    row("imaLeft", false, false, none, u"Hide the rates board (Alt+R)"_s);
+    row("imaRight", true, false, none);
+    row("imaLeft", false, false, none);
 }
 
 void MainFormTest::pictures() {

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void showsAtDesignPositionWithCompactShape();
     void pressOnRightArrowShowsBoardPanel();
     void boardShowsTheTextsOfTheLastTickWhenExpanded();
+    void everyPressOnConvertConverts_data();
+    void everyPressOnConvertConverts();
 
 private:
     std::unique_ptr<uitest::FormHarness> m_harness;
@@ -177,6 +180,63 @@ void MainFormX11Test::boardShowsTheTextsOfTheLastTickWhenExpanded() {
     // The screen shows the cell with the new bid, not the old one.
     QTRY_COMPARE(onScreen(), expected);
     QVERIFY(onScreen() != oldCell);
+}
+
+void MainFormX11Test::everyPressOnConvertConverts_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("double click") << true;
+    QTest::newRow("second click without moving") << false;
+}
+
+// Real clicks on the convert button, the pointer left where it is after the
+// first: each press converts the amount as it is then, and the button is
+// idle afterwards.
+void MainFormX11Test::everyPressOnConvertConverts() {
+    QFETCH(bool, doubleClick);
+    cleanup();
+    m_harness = std::make_unique<uitest::FormHarness>();
+    m_harness->setAnswer({{"EURUSD", 1.25, 1.2503, 0, 0, 0}});
+    QVERIFY(m_harness->start());
+    m_form = &m_harness->form();
+    m_form->findChild<QTimer*>(u"Tick"_s)->stop();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    auto* amount = m_form->findChild<QLineEdit*>(u"ediFromValue"_s);
+    auto* result = m_form->findChild<QLineEdit*>(u"ediResultValue"_s);
+    const auto shown = [&](const QString& name) {
+        return m_form->findChild<PictureControl*>(name)->isVisible();
+    };
+    const std::size_t startRequests = m_harness->requestCount();
+    amount->setText(u"2"_s);
+
+    const QPoint convert = QPoint(62, 33) + QPoint(470, 245);
+    // Over the logo first, where the cursor shows that the move arrived: Qt
+    // drops a move to where the pointer was last (an earlier case left it
+    // on the button).
+    const QPoint logo = QPoint(62, 33) + QPoint(120, 50);
+    QVERIFY(XPointer({u"mousemove"_s, QString::number(logo.x()), QString::number(logo.y())}));
+    QTRY_COMPARE(m_form->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(XPointer({u"mousemove"_s, QString::number(convert.x()), QString::number(convert.y())}));
+    QTRY_VERIFY(shown(u"imaConvertOver"_s));
+    if (doubleClick) {
+        QVERIFY(XPointer({u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"60"_s, u"1"_s}));
+        QTRY_COMPARE(m_harness->requestCount(), startRequests + 2);
+    } else {
+        QVERIFY(XPointer({u"click"_s, u"1"_s}));
+        QTRY_COMPARE(result->text(), u"2.5"_s);
+        amount->setText(u"4"_s);
+        QVERIFY(XPointer({u"click"_s, u"1"_s}));
+        QTRY_COMPARE(result->text(), u"5"_s);
+        QCOMPARE(m_harness->requestCount(), startRequests + 2);
+    }
+    QTRY_VERIFY(shown(u"imaConvertUp"_s));
+    // A changed amount, and one more click where the pointer still is.
+    amount->setText(u"8"_s);
+    QVERIFY(XPointer({u"click"_s, u"1"_s}));
+    QTRY_COMPARE(result->text(), u"10"_s);
+    QCOMPARE(m_harness->requestCount(), startRequests + 3);
+    QTRY_VERIFY(shown(u"imaConvertUp"_s));
+    QVERIFY(!shown(u"imaConvertDown"_s));
 }
 
 QTEST_MAIN(MainFormX11Test)

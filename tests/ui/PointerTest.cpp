@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 #include "BuildSettings.h"
@@ -32,6 +33,7 @@ constexpr QPoint kLabel(200, 225); // on labRate
 constexpr QPoint kAmountBox(250, 170);
 constexpr QPoint kLogo(120, 50);
 constexpr QPoint kHelpArea(120, 300);
+constexpr QPoint kRightArrow(510, 294);
 
 quotes::mnQuote Quote(const char* id, double bid) {
     return {id, bid, bid + 0.0003, 0, 0, 0};
@@ -68,10 +70,14 @@ private Q_SLOTS:
     void releaseOutsideStillActs_data();
     void releaseOutsideStillActs();
     void pressOnIdlePictures();
+    void everyPressConverts_data();
+    void everyPressConverts();
     void rightButtonPressOnOverPictures();
     void moveOntoOtherControlsKeepsOverPicture_data();
     void moveOntoOtherControlsKeepsOverPicture();
     void closer();
+    void hintsWherePointerRests_data();
+    void hintsWherePointerRests();
     void endingWritesNothing_data();
     void endingWritesNothing();
     void cursorAndAreaEdges_data();
@@ -165,19 +171,58 @@ void PointerTest::releaseOutsideStillActs() {
 
 void PointerTest::pressOnIdlePictures() {
     startWith();
+    m_harness->control<QLineEdit>(u"ediFromValue"_s)->setText(u"2"_s);
     // Convert: the idle picture takes the press and shows the pressed one;
-    // its release is empty, so nothing converts.
+    // its release converts, as the over picture's does.
     QTest::mousePress(form(), Qt::LeftButton, {}, kConvert);
     QCOMPARE(shownOf(kConvertSet), u"imaConvertDown"_s);
     QTest::mouseRelease(form(), Qt::LeftButton, {}, kConvert);
-    QCOMPARE(shownOf(kConvertSet), u"imaConvertDown"_s);
+    QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
+    QCOMPARE(m_harness->requestCount(), std::size_t{5});
+    QCOMPARE(m_harness->control<QLineEdit>(u"ediResultValue"_s)->text(), u"2.5"_s);
     // Swap: its idle picture has no press handler at all.
     QTest::mousePress(form(), Qt::LeftButton, {}, kSwap);
     QTest::mouseRelease(form(), Qt::LeftButton, {}, kSwap);
     QCOMPARE(shownOf(kSwapSet), u"imaSwapUp"_s);
-    QCOMPARE(m_harness->requestCount(), std::size_t{4});
-    // A move over the background resets every set.
-    QTest::mouseMove(form(), kBackground + QPoint(1, 1));
+    QCOMPARE(m_harness->requestCount(), std::size_t{5});
+}
+
+void PointerTest::everyPressConverts_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("second click without moving") << false;
+    QTest::newRow("double click") << true;
+}
+
+// Whatever reaches the button after a conversion, without a move over the
+// background in between, converts the amount as it is then.
+void PointerTest::everyPressConverts() {
+    QFETCH(bool, doubleClick);
+    startWith();
+    auto* amount = m_harness->control<QLineEdit>(u"ediFromValue"_s);
+    auto* result = m_harness->control<QLineEdit>(u"ediResultValue"_s);
+    amount->setText(u"2"_s);
+    QTest::mouseMove(form(), kConvert);
+    if (doubleClick) {
+        // As a widget gets a double click: a click, then the second press as
+        // a double-click event, then its release, which brings no click.
+        QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+        QTest::mouseDClick(form(), Qt::LeftButton, {}, kConvert);
+        QTest::mouseRelease(form(), Qt::LeftButton, {}, kConvert);
+        QCOMPARE(m_harness->requestCount(), std::size_t{6});
+    } else {
+        QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+        QCOMPARE(result->text(), u"2.5"_s);
+        amount->setText(u"4"_s);
+        QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+        QCOMPARE(m_harness->requestCount(), std::size_t{6});
+        QCOMPARE(result->text(), u"5"_s);
+    }
+    QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
+    // And the next one.
+    amount->setText(u"8"_s);
+    QTest::mouseClick(form(), Qt::LeftButton, {}, kConvert);
+    QCOMPARE(m_harness->requestCount(), std::size_t{7});
+    QCOMPARE(result->text(), u"10"_s);
     QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
 }
 
@@ -190,10 +235,12 @@ void PointerTest::rightButtonPressOnOverPictures() {
     QTest::mouseRelease(form(), Qt::RightButton, {}, kSwap);
     QCOMPARE(shownOf(kSwapSet), u"imaSwapUp"_s);
 
+    // Convert's pressed picture reacts as swap's: idle again, no conversion.
     QTest::mouseMove(form(), kConvert);
     QTest::mousePress(form(), Qt::RightButton, {}, kConvert);
-    QTest::mouseRelease(form(), Qt::RightButton, {}, kConvert);
     QCOMPARE(shownOf(kConvertSet), u"imaConvertDown"_s);
+    QTest::mouseRelease(form(), Qt::RightButton, {}, kConvert);
+    QCOMPARE(shownOf(kConvertSet), u"imaConvertUp"_s);
     QCOMPARE(m_harness->requestCount(), std::size_t{4});
 }
 
@@ -231,6 +278,37 @@ void PointerTest::closer() {
     QTest::mouseMove(form(), kCloser);
     QTest::mouseClick(form(), Qt::LeftButton, {}, kCloser);
     QVERIFY(m_harness->form().TerminateRequested());
+}
+
+void PointerTest::hintsWherePointerRests_data() {
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("closer, idle") << kCloser << u"Quit"_s;
+    QTest::newRow("swap") << kSwap << QString();
+    QTest::newRow("convert") << kConvert << QString();
+    QTest::newRow("right arrow") << kRightArrow << QString();
+    QTest::newRow("rate sentence") << kLabel << QString();
+    QTest::newRow("background") << kBackground << QString();
+}
+
+// The hint that shows where the pointer rests: the closer's only, on its
+// idle picture and, after a move onto it, on its over picture.
+void PointerTest::hintsWherePointerRests() {
+    QFETCH(QPoint, pos);
+    QFETCH(QString, hint);
+    startWith();
+    const auto shownHint = [&] {
+        QHelpEvent event(QEvent::ToolTip, pos, form()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(form(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(shownHint(), hint);
+    QToolTip::hideText();
+    QTest::mouseMove(form(), pos);
+    if (pos == kCloser)
+        QCOMPARE(shownOf(kCloserSet), u"imaCloserOver"_s);
+    QCOMPARE(shownHint(), hint);
+    QToolTip::hideText();
 }
 
 void PointerTest::endingWritesNothing_data() {
