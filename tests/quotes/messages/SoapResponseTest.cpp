@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                   File("nil_items.xml"),
                   '.',
                   {Quote{"EURUSD", 1.1, 1.2}, std::nullopt, std::nullopt, std::nullopt,
-                   std::nullopt, std::nullopt, Quote{"USDSEK"}, Quote{"OLDNIL"}}},
+                   std::nullopt, std::nullopt, Quote{"USDSEK"}, Quote{"OLDNIL"}, std::nullopt,
+                   std::nullopt, std::nullopt, Quote{"USDNOK"}}},
         ArrayCase{"MissingAndUnknownFields",
                   File("missing_and_unknown_fields.xml"),
                   '.',
@@ -556,12 +557,14 @@ TEST_P(RecordAnswerTest, DecodesOneRecordOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RecordAnswerTest,
-    ::testing::Values(RecordCase{"Record", "by_instrument.xml", Quote{"EURUSD", 1.0842, 1.0845}},
-                      RecordCase{"ReferencedRecord", "by_instrument_multiref.xml",
-                                 Quote{"GBPJPY", 191.2, 191.3}},
-                      RecordCase{"NilRecord", "by_instrument_nil.xml", std::nullopt},
-                      RecordCase{"NoReturnElement", "by_instrument_no_return.xml", std::nullopt},
-                      RecordCase{"NoResponseElement", "body_without_element.xml", std::nullopt}),
+    ::testing::Values(
+        RecordCase{"Record", "by_instrument.xml", Quote{"EURUSD", 1.0842, 1.0845}},
+        RecordCase{"ReferencedRecord", "by_instrument_multiref.xml", Quote{"GBPJPY", 191.2, 191.3}},
+        RecordCase{"NilRecord", "by_instrument_nil.xml", std::nullopt},
+        RecordCase{"NilRecordWithFields", "by_instrument_nil_with_fields.xml", std::nullopt},
+        RecordCase{"NullRecordWithFields", "by_instrument_null_with_fields.xml", std::nullopt},
+        RecordCase{"NoReturnElement", "by_instrument_no_return.xml", std::nullopt},
+        RecordCase{"NoResponseElement", "body_without_element.xml", std::nullopt}),
     [](const auto& instance) { return instance.param.name; });
 
 TEST(RecordAnswerTest, FailsLikeTheArrayOperation) {
