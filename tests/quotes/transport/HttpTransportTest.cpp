@@ -376,6 +376,50 @@ TEST(Redirect, IsAStatusErrorAndNothingReachesTheTarget) {
     EXPECT_TRUE(target.requests().empty());
 }
 
+struct StatusCase {
+    int code;
+    const char* phrase;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.code;
+}
+
+class StatusWithXml : public testing::TestWithParam<StatusCase> {};
+
+// Every status from 300 on but 500 is an error, even with a body that passes
+// for a SOAP answer: a redirect page in XML is not a list of quotes.
+TEST_P(StatusWithXml, IsAStatusErrorNotAnAnswer) {
+    const StatusCase& c = GetParam();
+    const std::string body = "<?xml version=\"1.0\"?><soap:Envelope "
+                             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                             "<soap:Body/></soap:Envelope>";
+    testsupport::RawHttpServer server("HTTP/1.1 " + std::to_string(c.code) + " " + c.phrase +
+                                      "\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                      "Content-Length: " +
+                                      std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body);
+    HttpTransport transport;
+    const std::string url = server.url("/wsMetaInfo/mnPrices.asmx");
+    transport.SetEndpoint(url);
+    try {
+        const std::string answer = transport.Execute(Request(), kAction);
+        FAIL() << "taken as an answer: " << answer;
+    } catch (const TransportError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  std::string(c.phrase) + " (" + std::to_string(c.code) + ") - '" + url + "'");
+        EXPECT_EQ(error.statusCode(), c.code);
+    }
+    EXPECT_FALSE(transport.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StatusWithXml,
+    testing::Values(StatusCase{300, "Multiple Choices"}, StatusCase{301, "Moved Permanently"},
+                    StatusCase{307, "Temporary Redirect"}, StatusCase{399, "Unassigned"},
+                    StatusCase{400, "Bad Request"}, StatusCase{501, "Not Implemented"}),
+    [](const testing::TestParamInfo<StatusCase>& test) { return std::to_string(test.param.code); });
+
 class AcceptedContentType : public TransportTest,
                             public testing::WithParamInterface<const char*> {};
 
@@ -654,6 +698,35 @@ TEST_F(CredentialTest, WithoutAPromptUnauthorizedIsAStatusError) {
         EXPECT_EQ(std::string(error.what()), "Unauthorized (401) - '" + m_server.url() + "'");
         EXPECT_EQ(error.statusCode(), 401);
     }
+}
+
+// A password typed for one server is never sent to another: after a login to
+// the first, the second server sees no Authorization, and asks for its own.
+TEST_F(CredentialTest, ServerLoginIsNotSentToAnotherServer) {
+    RequireServerLogin();
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"trader", "s3cret"}));
+    Call();
+    ASSERT_EQ(m_challenges.size(), 1U);
+    ASSERT_EQ(m_server.requests().back().authorization, "Basic dHJhZGVyOnMzY3JldA==");
+
+    ServerFaults faults;
+    faults.basicAuth = "other:login";
+    LoopbackQuoteServer other(faults);
+    m_transport.SetEndpoint(other.url());
+    m_transport.SetCredentialPrompt(Answering(std::nullopt));
+    EXPECT_THROW(Call(), quotes::AbortError);
+    const auto requests = other.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].authorization, "");
+    EXPECT_EQ(requests[0].status, 401);
+    ASSERT_EQ(m_challenges.size(), 2U);
+    EXPECT_EQ(m_challenges[1].url, other.url());
+
+    // Nor is it kept for the way back to the first server.
+    m_transport.SetEndpoint(m_server.url());
+    EXPECT_THROW(Call(), quotes::AbortError);
+    EXPECT_EQ(m_server.requests().back().authorization, "");
+    EXPECT_EQ(m_challenges.size(), 3U);
 }
 
 TEST_F(CredentialTest, ProxyLoginIsAskedAsProxy) {
