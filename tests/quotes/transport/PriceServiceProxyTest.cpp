@@ -171,6 +171,22 @@ TEST_F(ProxyTest, StatusErrorClosesTheConnection) {
     EXPECT_EQ(m_server.connectionCount(), 2U);
 }
 
+// Quotes in an envelope of another SOAP version are not an answer of this
+// service, though every element but the envelope's namespace is right.
+TEST_F(ProxyTest, AnswerInAnotherEnvelopeNamespaceIsMalformed) {
+    std::string body =
+        quoteserver::SoapResponseWriter(product::kServiceNamespace)
+            .GetQuotesResponse({quotes::mnQuote{"EURUSD", 1.25, 1.2503, 0, 0, 0}}, {});
+    const std::string soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+    const std::size_t at = body.find(soap11);
+    ASSERT_NE(at, std::string::npos);
+    body.replace(at, soap11.size(), "http://www.w3.org/2003/05/soap-envelope");
+    ServerFaults faults;
+    faults.bodyOverride = body;
+    m_server.SetFaults(faults);
+    EXPECT_THROW(m_proxy.MnGetQuotes(1), quotes::MalformedResponseError);
+}
+
 // A page of another status whose XML reads as quotes is not decoded.
 TEST(ProxyStatus, AnAnswerOfStatus300IsAStatusErrorThoughItHoldsQuotes) {
     const std::string body =
