@@ -847,6 +847,31 @@ TEST_P(ProxyLoginTest, WithoutAPromptTheRefusalIsTheError) {
     }
 }
 
+// A proxy login typed for one proxy never reaches another, over a tunnel
+// too: the second proxy is asked without it, and its own prompt comes up.
+TEST_P(ProxyLoginTest, ALoginStaysWithItsProxy) {
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+    if (Tunnelled()) {
+        EXPECT_THROW(Call(), TransportError); // the TLS handshake, after the login
+    } else {
+        Call();
+    }
+    ASSERT_EQ(m_proxy.requests().back().proxyAuthorization, kProxyAuthorization);
+
+    testsupport::TunnelProxy other(kProxyLogin, m_server.port());
+    quotes::TransportSettings settings;
+    settings.proxyServer = other.origin();
+    m_transport.SetSettings(settings);
+    m_transport.SetCredentialPrompt(Answering(std::nullopt));
+    EXPECT_THROW(Call(), quotes::AbortError);
+    const auto requests = other.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].proxyAuthorization, "");
+    ASSERT_EQ(m_challenges.size(), 2U);
+    EXPECT_EQ(m_challenges[1].proxyUrl, other.origin());
+    m_transport.SetSettings({});
+}
+
 INSTANTIATE_TEST_SUITE_P(Endpoints, ProxyLoginTest, testing::Values("http", "https"));
 
 // ---- User part of the endpoint --------------------------------------------
