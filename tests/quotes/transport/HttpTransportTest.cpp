@@ -539,6 +539,44 @@ TEST(Deadline, IsSharedByTheSendingsOfOneRequest) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// The same over three sendings, a wrong login between them: each answer
+// drips for a little under half the deadline, which a deadline per sending
+// would let through every time. Together they last longer than the deadline
+// however fast the machine, so the call always ends timed out; a slow machine
+// only ends it sooner.
+TEST(Deadline, CoversEverySendingAfterEachLogin) {
+    constexpr std::string_view kUnauthorized =
+        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+        "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string answer =
+        testsupport::CannedResponse("text/xml", "<a>" + std::string(100, 'x') + "</a>");
+    testsupport::RawHttpServer server(
+        {std::string(kUnauthorized), std::string(kUnauthorized), answer});
+    constexpr auto kDeadline = std::chrono::milliseconds(2000);
+    constexpr auto kEachAnswer = kDeadline * 9 / 20;
+    server.SetBytePause(kEachAnswer / kUnauthorized.size());
+    HttpTransport transport;
+    transport.SetEndpoint(server.url("/"));
+    quotes::TransportSettings settings;
+    settings.totalTimeout = kDeadline;
+    transport.SetSettings(settings);
+    int asked = 0;
+    transport.SetCredentialPrompt(
+        [&](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
+            if (++asked == 2) {
+                server.SetBytePause(kEachAnswer / answer.size());
+            }
+            return quotes::Credentials{"trader", asked == 1 ? "wrong" : "s3cret"};
+        });
+    try {
+        const std::string body = transport.Execute(Request(), kAction);
+        FAIL() << "answered after " << asked << " logins: " << body;
+    } catch (const TransportError& error) {
+        EXPECT_NE(std::string(error.what()).find("imed out"), std::string::npos) << error.what();
+    }
+    EXPECT_LE(asked, 2);
+}
+
 TEST_F(TransportTest, OversizedAnswerIsRefusedAndClosesTheConnection) {
     quotes::TransportSettings settings;
     settings.maxResponseSize = 1000;
