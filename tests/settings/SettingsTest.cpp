@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void savingKeepsTheRestOfTheFile();
     void filesThatNeverEndAreNotRead_data();
     void filesThatNeverEndAreNotRead();
+    void savingWaitsForTheLockOfQSettings_data();
+    void savingWaitsForTheLockOfQSettings();
+    void savingReplacesTheFileWhole();
 
 private:
     // A private settings folder holding the content, when not empty.
@@ -358,6 +362,61 @@ void SettingsTest::filesThatNeverEndAreNotRead() {
     QCOMPARE(RequestDeadline::Restore(), RequestDeadline::kDefault);
     SavedSelection::SaveFrom(4);
     QVERIFY(!QFileInfo(path).isFile());
+}
+
+void SettingsTest::savingWaitsForTheLockOfQSettings_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("a file of values") << QByteArray("; kept\n[General]\ncurfrom=3\ncurto=14\n");
+}
+
+// Another instance holds QSettings' own lock while it writes: a save that
+// went ahead would lose that instance's value. The save gives up, says so
+// and leaves the file as it found it.
+void SettingsTest::savingWaitsForTheLockOfQSettings() {
+    QFETCH(QByteArray, before);
+    QTemporaryDir folder;
+    UseSettings(folder, before);
+    const QString path = SettingsPath(folder);
+    QLockFile held(path + u".lock"_s);
+    QVERIFY(held.tryLock(0));
+    QVERIFY(!SavedSelection::kFrom.Set(9));
+    if (before.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+    // Once the lock is free, the same save goes through.
+    held.unlock();
+    QVERIFY(SavedSelection::kFrom.Set(9));
+    QCOMPARE(SavedSelection::Restore().from, 9);
+}
+
+// A reader that opened the file before a save, as another instance may have,
+// reads the old content whole: the save writes a new file and puts it in
+// place, it never cuts and rewrites the one being read. A kill in the middle
+// of a save therefore leaves the old file or the new one, never a part.
+void SettingsTest::savingReplacesTheFileWhole() {
+    QTemporaryDir folder;
+    const QByteArray before =
+        "; by hand\n[General]\ncurfrom=3\ncurto=14\n" + QByteArray(64 * 1024, ';') + '\n';
+    UseSettings(folder, before);
+    const QString path = SettingsPath(folder);
+    struct stat old {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    QVERIFY(SavedSelection::kFrom.Set(4));
+    QCOMPARE(reader.readAll(), before);
+    struct stat replaced {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &replaced), 0);
+    QVERIFY2(replaced.st_ino != old.st_ino, "the file was written in place");
+    QCOMPARE(SavedSelection::Restore().from, 4);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), SettingsFile::WithValue(before, "curfrom", "4"));
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

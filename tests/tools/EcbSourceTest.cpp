@@ -279,6 +279,51 @@ TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
               "quote-server: serving the reference rates of 2026-12-15\n");
 }
 
+// The rates served never go back in time, whatever came before: a file of
+// an earlier day, fetched after a later one, is refused, and neither served
+// nor cached.
+TEST(EcbSource, EarlierDayAfterALaterFetchIsRefused) {
+    TemporaryFolder cache;
+    std::string later = FixtureWith("rate='1.0632'", "rate='1.0701'");
+    later.replace(later.find(kFixtureDate), std::string_view(kFixtureDate).size(), "2026-12-15");
+    StandInPublisher publisher(Serving(later));
+    std::ostringstream log;
+    EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
+    source.FetchOnce();
+    ASSERT_EQ(source.Date(), "2026-12-15");
+    const std::vector<std::string> served = Prices(source.NextSnapshot(kQuoteClass));
+
+    publisher.SetAnswer(Serving(FixtureDailyFile()));
+    source.FetchOnce();
+
+    EXPECT_EQ(publisher.requestCount(), 2U);
+    EXPECT_EQ(source.Date(), "2026-12-15");
+    EXPECT_EQ(Prices(source.NextSnapshot(kQuoteClass)), served);
+    EXPECT_EQ(ReadFile(CacheFile(cache)), later);
+    EXPECT_NE(log.str().find("older than the rates served (2026-12-15)"), std::string::npos)
+        << log.str();
+}
+
+class ZeroRateInTheCache : public testing::TestWithParam<const char*> {};
+
+// A cached file is checked as a fetched one: a zero rate, which every cross
+// rate of its currency would divide by, keeps the whole file from being
+// served at start-up, in any spelling of zero.
+TEST_P(ZeroRateInTheCache, IsNotServedAtStartUp) {
+    TemporaryFolder cache;
+    WriteFile(CacheFile(cache),
+              FixtureWith("rate='0.84215'", std::string("rate='") + GetParam() + "'"));
+    std::ostringstream log;
+    EcbSource source(OptionsFor("http://127.0.0.1:1/unused", cache.path(), &log));
+    EXPECT_EQ(source.Date(), std::nullopt);
+    EXPECT_THROW(source.NextSnapshot(kQuoteClass), NoRatesError);
+    EXPECT_NE(log.str().find("are not used: the rate of GBP is not a positive number"),
+              std::string::npos)
+        << log.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, ZeroRateInTheCache, testing::Values("0", "0.0", "000.0000"));
+
 TEST(EcbSource, SlowAnswerWithinTheDeadlinesIsTaken) {
     TemporaryFolder cache;
     StandInPublisher publisher(Serving(FixtureDailyFile(), Behaviour::Drip));

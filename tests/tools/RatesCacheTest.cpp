@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,5 +111,45 @@ TEST(RatesCache, AnotherWritersRecentFileIsLeftAlone) {
     RatesCache(folder.path()).Store(FixtureDailyFile());
     EXPECT_TRUE(std::filesystem::exists(writing));
 }
+
+struct LeftoverCase {
+    const char* name;
+    std::chrono::minutes age;
+    bool kept;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LeftoverAge : public testing::TestWithParam<LeftoverCase> {};
+
+// A store removes what killed writers left, and only that: a file young
+// enough to be another writer's, about to be renamed, stays; so does a file
+// of another name, however old.
+TEST_P(LeftoverAge, DecidesWhetherAStoreRemovesIt) {
+    const LeftoverCase& c = GetParam();
+    TemporaryFolder folder;
+    const std::filesystem::path leftover =
+        folder.path() / ("." + std::string(RatesCache::kFileName) + ".Xy7Q2z");
+    const std::filesystem::path other = folder.path() / "notes.txt";
+    for (const auto& path : {leftover, other}) {
+        std::ofstream(path) << "half";
+        std::filesystem::last_write_time(path,
+                                         std::filesystem::file_time_type::clock::now() - c.age);
+    }
+    RatesCache(folder.path()).Store(FixtureDailyFile());
+    EXPECT_EQ(std::filesystem::exists(leftover), c.kept);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(RatesCache(folder.path()).Load(), FixtureDailyFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, LeftoverAge,
+                         testing::Values(LeftoverCase{"JustWritten", std::chrono::minutes(0), true},
+                                         LeftoverCase{"NineMinutes", std::chrono::minutes(9), true},
+                                         LeftoverCase{"ElevenMinutes", std::chrono::minutes(11),
+                                                      false},
+                                         LeftoverCase{"ADay", std::chrono::hours(24), false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -44,6 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "<MnGetQuotesByInstrument><_MnClassID>1</_MnClassID>"
                         "</MnGetQuotesByInstrument>" +
                         kEnvelopeEnd,
+                    // A whole call, but not in a SOAP 1.1 envelope.
+                    "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body>"
+                    "<MnGetQuotes><_MnClassID>1</_MnClassID></MnGetQuotes></e:Body></e:Envelope>",
+                    "<Envelope><Body><MnGetQuotes><_MnClassID>1</_MnClassID></MnGetQuotes>"
+                    "</Body></Envelope>",
                     // An external entity is neither loaded nor expanded.
                     std::string("<!DOCTYPE e [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>") +
                         kEnvelopeStart + "<MnGetQuotes><_MnClassID>&x;</_MnClassID>" +

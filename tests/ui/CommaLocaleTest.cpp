@@ -2,7 +2,10 @@
 // (German, built with localedef into a private folder before the
 // application starts): every number it writes and reads carries the comma,
 // the quote server's "." prices included, and so after a locale-change
-// event announces new regional settings.
+// event announces new regional settings. A change of the regional settings
+// themselves is played by a system locale of the test's own. Every modal box
+// is answered at once and reported, so that a broken separator fails the
+// test at once instead of leaving it waiting on a box.
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QtCore/private/qlocale_p.h>
 
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
@@ -53,12 +57,44 @@ void Convert(FormHarness& harness, const QString& amount) {
     QTest::mouseRelease(form, Qt::LeftButton, {}, kConvertButton);
 }
 
+// The regional settings with another decimal separator, from construction
+// to destruction, as a platform reports them: QLocale::system() asks it.
+class SwitchedSeparator final : public QSystemLocale {
+public:
+    explicit SwitchedSeparator(QString separator)
+        : m_separator(std::move(separator)) {}
+    QVariant query(QueryType type, QVariant in) const override {
+        if (type == DecimalPoint)
+            return m_separator;
+        return QSystemLocale::query(type, std::move(in));
+    }
+
+private:
+    QString m_separator;
+};
+
+void AnnounceLocaleChange(FormHarness& harness) {
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(&harness.form(), &change);
+}
+
 bool StartShown(FormHarness& harness) {
     if (!harness.start())
         return false;
     harness.form().findChild<QTimer*>(u"Tick"_s)->stop();
     harness.form().show();
     return QTest::qWaitForWindowExposed(&harness.form());
+}
+
+// Empty once the window is shown with no box opened; else what went wrong,
+// with the texts of the boxes (answered at once) that a broken separator
+// brings up.
+QString StartProblem(FormHarness& harness, const ModalResponder& responder) {
+    const bool shown = StartShown(harness);
+    if (shown && responder.texts().isEmpty())
+        return {};
+    return (shown ? u"shown"_s : u"not shown"_s) + u", boxes: "_s +
+           responder.texts().join(u" | "_s);
 }
 
 } // namespace
@@ -72,6 +108,7 @@ private Q_SLOTS:
     void conversion_data();
     void conversion();
     void announcedLocaleChangeKeepsTheComma();
+    void changedSeparatorIsTakenAtTheChange();
 };
 
 void CommaLocaleTest::initTestCase() {
@@ -82,7 +119,8 @@ void CommaLocaleTest::initTestCase() {
 void CommaLocaleTest::numbersCarryTheComma() {
     FormHarness harness;
     harness.setAnswer(Quotes(1.2347));
-    QVERIFY(StartShown(harness));
+    ModalResponder responder;
+    QCOMPARE(StartProblem(harness, responder), QString());
     QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1,2347 USD"_s);
     harness.setAnswer(Quotes(1.2345));
     FireTick(harness);
@@ -91,6 +129,7 @@ void CommaLocaleTest::numbersCarryTheComma() {
     QCOMPARE(Text(harness, u"ask1"_s), u"1,2348"_s);
     QCOMPARE(Text(harness, u"ch1"_s), u"0,0002"_s);
     QCOMPARE(Text(harness, u"bid2"_s), u"109,87"_s);
+    QCOMPARE(responder.texts(), QStringList());
 }
 
 void CommaLocaleTest::conversion_data() {
@@ -111,8 +150,8 @@ void CommaLocaleTest::conversion() {
     FormHarness harness;
     harness.setAnswer(Quotes());
     harness.writeSettings("[General]\ncurfrom=14\ncurto=6\n"_ba); // USD to JPY, 109,87
-    QVERIFY(StartShown(harness));
     ModalResponder responder;
+    QCOMPARE(StartProblem(harness, responder), QString());
     Convert(harness, amount);
     QCOMPARE(responder.texts(), error.isEmpty() ? QStringList() : QStringList{error});
     QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(),
@@ -124,17 +163,46 @@ void CommaLocaleTest::conversion() {
 void CommaLocaleTest::announcedLocaleChangeKeepsTheComma() {
     FormHarness harness;
     harness.setAnswer(Quotes());
-    QVERIFY(StartShown(harness));
-    QEvent change(QEvent::LocaleChange);
-    QApplication::sendEvent(&harness.form(), &change);
+    ModalResponder responder;
+    QCOMPARE(StartProblem(harness, responder), QString());
+    AnnounceLocaleChange(harness);
     harness.setAnswer(Quotes(1.5));
     FireTick(harness);
     QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1,5 USD"_s);
     QCOMPARE(Text(harness, u"ch1"_s), u"-0,2655"_s);
-    ModalResponder responder;
     Convert(harness, u"2,5"_s);
-    QCOMPARE(responder.seen().size(), 0);
+    QCOMPARE(responder.texts(), QStringList());
     QCOMPARE(harness.control<QLineEdit>(u"ediResultValue"_s)->text(), u"3,75"_s);
+}
+
+// The user switches the regional separator to "." while the window runs:
+// from the announcement on, amounts typed with "." convert and numbers are
+// written with it, and the comma is refused; switched back, the comma is
+// taken again.
+void CommaLocaleTest::changedSeparatorIsTakenAtTheChange() {
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    ModalResponder responder;
+    QCOMPARE(StartProblem(harness, responder), QString());
+    auto* result = harness.control<QLineEdit>(u"ediResultValue"_s);
+    harness.setAnswer(Quotes(1.5));
+    {
+        const SwitchedSeparator dot(u"."_s);
+        QCOMPARE(QLocale::system().decimalPoint(), u"."_s);
+        AnnounceLocaleChange(harness);
+        Convert(harness, u"2.5"_s);
+        QCOMPARE(responder.texts(), QStringList());
+        QCOMPARE(result->text(), u"3.75"_s);
+        QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1.5 USD"_s);
+        Convert(harness, u"2,5"_s);
+        QCOMPARE(responder.texts(), QStringList{u"'2,5' is not a valid floating point value."_s});
+    }
+    QCOMPARE(QLocale::system().decimalPoint(), u","_s);
+    AnnounceLocaleChange(harness);
+    Convert(harness, u"0,5"_s);
+    QCOMPARE(responder.texts().size(), 1);
+    QCOMPARE(result->text(), u"0,75"_s);
+    QCOMPARE(Text(harness, u"labRate"_s), u"1 EUR = 1,5 USD"_s);
 }
 
 // The locale is built before QApplication reads it; without the locale

@@ -125,6 +125,8 @@ private Q_SLOTS:
     void restoredSelection_data();
     void restoredSelection();
     void pickingACurrencySavesItThenRefreshes();
+    void aPickIsStoredBeforeItsRefreshFails_data();
+    void aPickIsStoredBeforeItsRefreshFails();
     void damagedOrUnwritableSettingsAreLeftAlone_data();
     void damagedOrUnwritableSettingsAreLeftAlone();
     void conversion_data();
@@ -298,6 +300,58 @@ void LiveRatesTest::pickingACurrencySavesItThenRefreshes() {
     QTest::keyClick(into, Qt::Key_Up); // USD to TRY
     QCOMPARE(harness.requestCount(), std::size_t{6});
     QVERIFY(harness.readSettings().contains("curto=13"));
+}
+
+void LiveRatesTest::aPickIsStoredBeforeItsRefreshFails_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("serverGone"); // else a zero EURUSD bid
+    QTest::addColumn<QString>("message");
+    const QString zeroBid = u"Floating point division by zero."_s;
+    // TRY to EUR has no rate; USD to EUR divides by the EURUSD bid.
+    const QByteArray tryEur = "[General]\ncurfrom=13\ncurto=3\n"_ba;
+    // USD to GBP, then EUR.
+    const QByteArray usdGbp = "[General]\ncurfrom=14\ncurto=4\n"_ba;
+    QTest::newRow("source, zero bid") << u"comboFromCurrency"_s << tryEur << int(Qt::Key_Down)
+                                      << "curfrom=14"_ba << false << zeroBid;
+    QTest::newRow("target, zero bid")
+        << u"comboIntoCurrency"_s << usdGbp << int(Qt::Key_Up) << "curto=3"_ba << false << zeroBid;
+    QTest::newRow("source, server gone") << u"comboFromCurrency"_s << tryEur << int(Qt::Key_Down)
+                                         << "curfrom=14"_ba << true << kConnectionMessage;
+    QTest::newRow("target, server gone") << u"comboIntoCurrency"_s << usdGbp << int(Qt::Key_Up)
+                                         << "curto=3"_ba << true << kConnectionMessage;
+}
+
+// The choice is stored before the refresh it starts, so that a refresh that
+// fails, or a program killed while it waits, does not lose it. The file is
+// read as the failure's box opens, while the refresh is still under way.
+void LiveRatesTest::aPickIsStoredBeforeItsRefreshFails() {
+    QFETCH(QString, selector);
+    QFETCH(QByteArray, settings);
+    QFETCH(int, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, serverGone);
+    QFETCH(QString, message);
+    FormHarness harness;
+    harness.setAnswer(Quotes());
+    harness.writeSettings(settings);
+    QVERIFY(StartShown(harness));
+    if (serverGone)
+        harness.server().Stop();
+    else
+        harness.setAnswer(Quotes(0));
+    ModalResponder responder;
+    QList<QByteArray> storedAtTheBox;
+    responder.setOnOpen([&] { storedAtTheBox << harness.readSettings(); });
+    auto* combo = harness.control<QComboBox>(selector);
+    combo->setFocus();
+    QTest::keyClick(combo, static_cast<Qt::Key>(key));
+    QCOMPARE(responder.texts(), QStringList{message});
+    QCOMPARE(storedAtTheBox.size(), 1);
+    QVERIFY2(storedAtTheBox.first().contains(stored), storedAtTheBox.first().constData());
+    QVERIFY(harness.readSettings().contains(stored));
 }
 
 void LiveRatesTest::damagedOrUnwritableSettingsAreLeftAlone_data() {

@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                   File("nil_items.xml"),
                   '.',
                   {Quote{"EURUSD", 1.1, 1.2}, std::nullopt, std::nullopt, std::nullopt,
-                   std::nullopt, std::nullopt, Quote{"USDSEK"}, Quote{"OLDNIL"}}},
+                   std::nullopt, std::nullopt, Quote{"USDSEK"}, Quote{"OLDNIL"}, std::nullopt,
+                   std::nullopt, std::nullopt, Quote{"USDNOK"}}},
         ArrayCase{"MissingAndUnknownFields",
                   File("missing_and_unknown_fields.xml"),
                   '.',
@@ -199,6 +200,59 @@ INSTANTIATE_TEST_SUITE_P(
                   '.',
                   {Quote{"", 3}}}),
     [](const auto& instance) { return instance.param.name; });
+
+struct RepeatedFieldCase {
+    const char* name;
+    const char* fields; // of the one record
+    std::optional<Quote> expected;
+    const char* error; // when expected is empty
+};
+
+void PrintTo(const RepeatedFieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RepeatedFieldTest : public ::testing::TestWithParam<RepeatedFieldCase> {};
+
+// The first element of a field's name is the field; later ones are never
+// read, so that not even a bad price among them fails the call.
+TEST_P(RepeatedFieldTest, TheFirstOneIsTheField) {
+    const RepeatedFieldCase& c = GetParam();
+    const std::string body = std::string(kEnvelopeOpen) + "<s:Body><r><return><i>" + c.fields +
+                             "</i></return></r></s:Body></s:Envelope>";
+    if (!c.expected) {
+        try {
+            DecodeMnGetQuotesResponse(body, '.');
+            FAIL() << "decoded";
+        } catch (const MalformedResponseError& error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
+        return;
+    }
+    const ArrayOfMnQuote slots = DecodeMnGetQuotesResponse(body, '.');
+    ASSERT_EQ(slots.size(), 1U);
+    ExpectQuote(slots[0], c.expected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RepeatedFieldTest,
+    ::testing::Values(
+        RepeatedFieldCase{"BadPriceAfterTheFirst", "<MnBid>1.5</MnBid><MnBid>oops</MnBid>",
+                          Quote{"", 1.5}, nullptr},
+        RepeatedFieldCase{"BadPriceFirst", "<MnBid>oops</MnBid><MnBid>1.5</MnBid>", std::nullopt,
+                          "'oops' is not a valid floating point value"},
+        RepeatedFieldCase{"InstrumentTwiceAroundAPrice",
+                          "<MnInstrumentid>EURUSD</MnInstrumentid><MnAsk>2</MnAsk>"
+                          "<MnInstrumentid>USDJPY</MnInstrumentid><MnAsk>3</MnAsk>",
+                          Quote{"EURUSD", 0, 2}, nullptr},
+        RepeatedFieldCase{"EveryFieldThreeTimes",
+                          "<MnClose>6</MnClose><MnLow>5</MnLow><MnHigh>4</MnHigh><MnAsk>3</MnAsk>"
+                          "<MnBid>2</MnBid><MnInstrumentid>A</MnInstrumentid>"
+                          "<MnClose>60</MnClose><MnLow>50</MnLow><MnHigh>40</MnHigh>"
+                          "<MnAsk>30</MnAsk><MnBid>20</MnBid><MnInstrumentid>B</MnInstrumentid>"
+                          "<MnClose>x</MnClose><MnBid>x</MnBid><MnInstrumentid>C</MnInstrumentid>",
+                          Quote{"A", 2, 3, 4, 5, 6}, nullptr}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(MultiReferenceTest, ItemsReferringToOneIdShareOneRecord) {
     const ArrayOfMnQuote slots =
@@ -556,12 +610,14 @@ TEST_P(RecordAnswerTest, DecodesOneRecordOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RecordAnswerTest,
-    ::testing::Values(RecordCase{"Record", "by_instrument.xml", Quote{"EURUSD", 1.0842, 1.0845}},
-                      RecordCase{"ReferencedRecord", "by_instrument_multiref.xml",
-                                 Quote{"GBPJPY", 191.2, 191.3}},
-                      RecordCase{"NilRecord", "by_instrument_nil.xml", std::nullopt},
-                      RecordCase{"NoReturnElement", "by_instrument_no_return.xml", std::nullopt},
-                      RecordCase{"NoResponseElement", "body_without_element.xml", std::nullopt}),
+    ::testing::Values(
+        RecordCase{"Record", "by_instrument.xml", Quote{"EURUSD", 1.0842, 1.0845}},
+        RecordCase{"ReferencedRecord", "by_instrument_multiref.xml", Quote{"GBPJPY", 191.2, 191.3}},
+        RecordCase{"NilRecord", "by_instrument_nil.xml", std::nullopt},
+        RecordCase{"NilRecordWithFields", "by_instrument_nil_with_fields.xml", std::nullopt},
+        RecordCase{"NullRecordWithFields", "by_instrument_null_with_fields.xml", std::nullopt},
+        RecordCase{"NoReturnElement", "by_instrument_no_return.xml", std::nullopt},
+        RecordCase{"NoResponseElement", "body_without_element.xml", std::nullopt}),
     [](const auto& instance) { return instance.param.name; });
 
 TEST(RecordAnswerTest, FailsLikeTheArrayOperation) {

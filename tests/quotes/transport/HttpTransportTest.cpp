@@ -376,6 +376,50 @@ TEST(Redirect, IsAStatusErrorAndNothingReachesTheTarget) {
     EXPECT_TRUE(target.requests().empty());
 }
 
+struct StatusCase {
+    int code;
+    const char* phrase;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.code;
+}
+
+class StatusWithXml : public testing::TestWithParam<StatusCase> {};
+
+// Every status from 300 on but 500 is an error, even with a body that passes
+// for a SOAP answer: a redirect page in XML is not a list of quotes.
+TEST_P(StatusWithXml, IsAStatusErrorNotAnAnswer) {
+    const StatusCase& c = GetParam();
+    const std::string body = "<?xml version=\"1.0\"?><soap:Envelope "
+                             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                             "<soap:Body/></soap:Envelope>";
+    testsupport::RawHttpServer server("HTTP/1.1 " + std::to_string(c.code) + " " + c.phrase +
+                                      "\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                      "Content-Length: " +
+                                      std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body);
+    HttpTransport transport;
+    const std::string url = server.url("/wsMetaInfo/mnPrices.asmx");
+    transport.SetEndpoint(url);
+    try {
+        const std::string answer = transport.Execute(Request(), kAction);
+        FAIL() << "taken as an answer: " << answer;
+    } catch (const TransportError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  std::string(c.phrase) + " (" + std::to_string(c.code) + ") - '" + url + "'");
+        EXPECT_EQ(error.statusCode(), c.code);
+    }
+    EXPECT_FALSE(transport.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StatusWithXml,
+    testing::Values(StatusCase{300, "Multiple Choices"}, StatusCase{301, "Moved Permanently"},
+                    StatusCase{307, "Temporary Redirect"}, StatusCase{399, "Unassigned"},
+                    StatusCase{400, "Bad Request"}, StatusCase{501, "Not Implemented"}),
+    [](const testing::TestParamInfo<StatusCase>& test) { return std::to_string(test.param.code); });
+
 class AcceptedContentType : public TransportTest,
                             public testing::WithParamInterface<const char*> {};
 
@@ -493,6 +537,44 @@ TEST(Deadline, IsSharedByTheSendingsOfOneRequest) {
     }
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// The same over three sendings, a wrong login between them: each answer
+// drips for a little under half the deadline, which a deadline per sending
+// would let through every time. Together they last longer than the deadline
+// however fast the machine, so the call always ends timed out; a slow machine
+// only ends it sooner.
+TEST(Deadline, CoversEverySendingAfterEachLogin) {
+    constexpr std::string_view kUnauthorized =
+        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+        "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string answer =
+        testsupport::CannedResponse("text/xml", "<a>" + std::string(100, 'x') + "</a>");
+    testsupport::RawHttpServer server(
+        {std::string(kUnauthorized), std::string(kUnauthorized), answer});
+    constexpr auto kDeadline = std::chrono::milliseconds(2000);
+    constexpr auto kEachAnswer = kDeadline * 9 / 20;
+    server.SetBytePause(kEachAnswer / kUnauthorized.size());
+    HttpTransport transport;
+    transport.SetEndpoint(server.url("/"));
+    quotes::TransportSettings settings;
+    settings.totalTimeout = kDeadline;
+    transport.SetSettings(settings);
+    int asked = 0;
+    transport.SetCredentialPrompt(
+        [&](const quotes::AuthChallenge&) -> std::optional<quotes::Credentials> {
+            if (++asked == 2) {
+                server.SetBytePause(kEachAnswer / answer.size());
+            }
+            return quotes::Credentials{"trader", asked == 1 ? "wrong" : "s3cret"};
+        });
+    try {
+        const std::string body = transport.Execute(Request(), kAction);
+        FAIL() << "answered after " << asked << " logins: " << body;
+    } catch (const TransportError& error) {
+        EXPECT_NE(std::string(error.what()).find("imed out"), std::string::npos) << error.what();
+    }
+    EXPECT_LE(asked, 2);
 }
 
 TEST_F(TransportTest, OversizedAnswerIsRefusedAndClosesTheConnection) {
@@ -656,6 +738,35 @@ TEST_F(CredentialTest, WithoutAPromptUnauthorizedIsAStatusError) {
     }
 }
 
+// A password typed for one server is never sent to another: after a login to
+// the first, the second server sees no Authorization, and asks for its own.
+TEST_F(CredentialTest, ServerLoginIsNotSentToAnotherServer) {
+    RequireServerLogin();
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"trader", "s3cret"}));
+    Call();
+    ASSERT_EQ(m_challenges.size(), 1U);
+    ASSERT_EQ(m_server.requests().back().authorization, "Basic dHJhZGVyOnMzY3JldA==");
+
+    ServerFaults faults;
+    faults.basicAuth = "other:login";
+    LoopbackQuoteServer other(faults);
+    m_transport.SetEndpoint(other.url());
+    m_transport.SetCredentialPrompt(Answering(std::nullopt));
+    EXPECT_THROW(Call(), quotes::AbortError);
+    const auto requests = other.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].authorization, "");
+    EXPECT_EQ(requests[0].status, 401);
+    ASSERT_EQ(m_challenges.size(), 2U);
+    EXPECT_EQ(m_challenges[1].url, other.url());
+
+    // Nor is it kept for the way back to the first server.
+    m_transport.SetEndpoint(m_server.url());
+    EXPECT_THROW(Call(), quotes::AbortError);
+    EXPECT_EQ(m_server.requests().back().authorization, "");
+    EXPECT_EQ(m_challenges.size(), 3U);
+}
+
 TEST_F(CredentialTest, ProxyLoginIsAskedAsProxy) {
     const std::string endpoint = UseProxyRequiringLogin();
 
@@ -772,6 +883,31 @@ TEST_P(ProxyLoginTest, WithoutAPromptTheRefusalIsTheError) {
             EXPECT_EQ(message, "Proxy Authentication Required (407) - '" + m_endpoint + "'");
         }
     }
+}
+
+// A proxy login typed for one proxy never reaches another, over a tunnel
+// too: the second proxy is asked without it, and its own prompt comes up.
+TEST_P(ProxyLoginTest, ALoginStaysWithItsProxy) {
+    m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
+    if (Tunnelled()) {
+        EXPECT_THROW(Call(), TransportError); // the TLS handshake, after the login
+    } else {
+        Call();
+    }
+    ASSERT_EQ(m_proxy.requests().back().proxyAuthorization, kProxyAuthorization);
+
+    testsupport::TunnelProxy other(kProxyLogin, m_server.port());
+    quotes::TransportSettings settings;
+    settings.proxyServer = other.origin();
+    m_transport.SetSettings(settings);
+    m_transport.SetCredentialPrompt(Answering(std::nullopt));
+    EXPECT_THROW(Call(), quotes::AbortError);
+    const auto requests = other.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].proxyAuthorization, "");
+    ASSERT_EQ(m_challenges.size(), 2U);
+    EXPECT_EQ(m_challenges[1].proxyUrl, other.origin());
+    m_transport.SetSettings({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Endpoints, ProxyLoginTest, testing::Values("http", "https"));

@@ -16,6 +16,7 @@
 #include "quotes/ServiceErrors.h"
 #include "quotes/SoapRequest.h"
 #include "tests/support/LoopbackQuoteServer.h"
+#include "tests/support/RawHttpServer.h"
 #include "tools/quote-server/SoapResponseWriter.h"
 
 namespace {
@@ -168,6 +169,43 @@ TEST_F(ProxyTest, StatusErrorClosesTheConnection) {
     m_server.SetFaults({});
     EXPECT_EQ(m_proxy.MnGetQuotes(1).size(), kInstruments);
     EXPECT_EQ(m_server.connectionCount(), 2U);
+}
+
+// Quotes in an envelope of another SOAP version are not an answer of this
+// service, though every element but the envelope's namespace is right.
+TEST_F(ProxyTest, AnswerInAnotherEnvelopeNamespaceIsMalformed) {
+    std::string body =
+        quoteserver::SoapResponseWriter(product::kServiceNamespace)
+            .GetQuotesResponse({quotes::mnQuote{"EURUSD", 1.25, 1.2503, 0, 0, 0}}, {});
+    const std::string soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+    const std::size_t at = body.find(soap11);
+    ASSERT_NE(at, std::string::npos);
+    body.replace(at, soap11.size(), "http://www.w3.org/2003/05/soap-envelope");
+    ServerFaults faults;
+    faults.bodyOverride = body;
+    m_server.SetFaults(faults);
+    EXPECT_THROW(m_proxy.MnGetQuotes(1), quotes::MalformedResponseError);
+}
+
+// A page of another status whose XML reads as quotes is not decoded.
+TEST(ProxyStatus, AnAnswerOfStatus300IsAStatusErrorThoughItHoldsQuotes) {
+    const std::string body =
+        quoteserver::SoapResponseWriter(product::kServiceNamespace)
+            .GetQuotesResponse({quotes::mnQuote{"EURUSD", 1.25, 1.2503, 0, 0, 0}}, {});
+    testsupport::RawHttpServer server(
+        "HTTP/1.1 300 Multiple Choices\r\nContent-Type: text/xml; charset=utf-8\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    PriceServiceProxy proxy;
+    const std::string url = server.url("/wsMetaInfo/mnPrices.asmx");
+    proxy.SetEndpoint(url);
+    try {
+        const quotes::ArrayOfMnQuote quotes = proxy.MnGetQuotes(1);
+        FAIL() << "decoded " << quotes.size() << " quotes";
+    } catch (const quotes::TransportError& error) {
+        EXPECT_EQ(std::string(error.what()), "Multiple Choices (300) - '" + url + "'");
+        EXPECT_EQ(error.statusCode(), 300);
+    }
 }
 
 // ---- WSDL mode ---------------------------------------------------------------
