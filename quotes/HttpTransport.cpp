@@ -67,6 +67,15 @@ std::string_view TrimLineEnd(std::string_view text) {
     return text;
 }
 
+// "HTTP 503 Service Unavailable"; the reason phrase is optional (HTTP/2 has none).
+std::string StatusLine(long statusCode, const std::string& reasonPhrase) {
+    std::string line = "HTTP " + std::to_string(statusCode);
+    if (!reasonPhrase.empty()) {
+        line.append(" ").append(reasonPhrase);
+    }
+    return line;
+}
+
 std::string RealmOf(std::string_view challenge) {
     static constexpr std::string_view kRealm = "realm=\"";
     const std::string lower = ascii::ToLower(challenge);
@@ -467,11 +476,12 @@ void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const
     if (statusCode >= kFirstStatusError && statusCode != kServerErrorWithFault) {
         throw TransportError(exchange.reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
                                  m_endpoint.shownUrl + "'",
-                             static_cast<int>(statusCode));
+                             static_cast<int>(statusCode),
+                             StatusLine(statusCode, exchange.reasonPhrase));
     }
 }
 
-void HttpTransport::CheckContentType() {
+void HttpTransport::CheckContentType(const Exchange& exchange, long statusCode) {
     const char* contentType = nullptr;
     curl_easy_getinfo(m_curl->handle.get(), CURLINFO_CONTENT_TYPE, &contentType);
     m_lastContentType = contentType != nullptr ? contentType : "";
@@ -480,8 +490,14 @@ void HttpTransport::CheckContentType() {
     }
     const std::string lower = ascii::ToLower(m_lastContentType);
     if (lower == "text/plain" || lower == "text/html") {
-        throw TransportError("Received content of invalid Content-Type setting: " +
-                             m_lastContentType + " - SOAP expects \"text/xml\"");
+        // A 500 passes the status check for the fault it should carry; one
+        // that brings an error page instead still says why it failed.
+        throw TransportError(
+            "Received content of invalid Content-Type setting: " + m_lastContentType +
+                " - SOAP expects \"text/xml\"",
+            0,
+            statusCode >= kFirstStatusError ? StatusLine(statusCode, exchange.reasonPhrase)
+                                            : std::string());
     }
 }
 
@@ -524,7 +540,7 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
             throw Failure(*exchange.tunnelRefused);
         }
         CheckStatus(exchange, statusCode);
-        CheckContentType();
+        CheckContentType(exchange, statusCode);
         return std::move(exchange.response);
     } catch (...) {
         Disconnect();

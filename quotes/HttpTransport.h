@@ -129,7 +129,7 @@ private:
     bool AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft);
     std::string ProxyInUse() const;
     void CheckStatus(const Exchange& exchange, long statusCode) const;
-    void CheckContentType();
+    void CheckContentType(const Exchange& exchange, long statusCode);
     void RefuseDuringCall(std::string_view what) const;
     // "%s - URL:%s - SOAPAction:%s" for the call under way.
     TransportError Failure(std::string_view message) const;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quotes {
 
@@ -10,6 +11,12 @@ namespace quotes {
 class ServiceError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // What the service itself answered, when the call failed on its answer:
+    // a fault string, or the status line of an HTTP error. Empty when no
+    // answer said why (refused, timed out, cut off, unreadable). It is the
+    // server's text, unchecked: escape it before showing it.
+    virtual std::string serviceCause() const { return {}; }
 };
 
 // The endpoint's scheme is neither http nor https.
@@ -19,16 +26,23 @@ public:
 };
 
 // The HTTP exchange failed: transport, status, content type or request length.
-// statusCode() is the HTTP status for a status error, else 0.
+// statusCode() is the HTTP status for a status error, else 0. An answer with
+// an error status keeps its status line ("HTTP 503 Service Unavailable") as
+// the service's cause, also when the error raised is another one (an error
+// page whose content type SOAP refuses).
 class TransportError : public ServiceError {
 public:
-    explicit TransportError(const std::string& message, int statusCode = 0)
+    explicit TransportError(const std::string& message, int statusCode = 0,
+                            std::string statusLine = {})
         : ServiceError(message)
-        , m_statusCode(statusCode) {}
+        , m_statusCode(statusCode)
+        , m_statusLine(std::move(statusLine)) {}
     int statusCode() const noexcept { return m_statusCode; }
+    std::string serviceCause() const override { return m_statusLine; }
 
 private:
     int m_statusCode;
+    std::string m_statusLine;
 };
 
 // The call's arguments cannot be written into a request (a text that is not
@@ -64,6 +78,7 @@ public:
     const std::string& faultCode() const noexcept { return m_faultCode; }
     const std::string& faultActor() const noexcept { return m_faultActor; }
     const std::string& detail() const noexcept { return m_detail; }
+    std::string serviceCause() const override { return what(); }
 
 private:
     std::string m_faultCode;

@@ -1,6 +1,7 @@
 #pragma once
 
-class QString;
+#include <QString>
+
 class QWidget;
 
 namespace ui {
@@ -9,8 +10,10 @@ namespace ui {
 // title (QApplication::applicationName()) and centred on the screen.
 namespace MessageBoxes {
 
-// The connection message: no icon, one OK button.
-void ShowConnectionMessage();
+// The connection message: no icon, one OK button. A cause (the service's
+// own word, see ConnectionCause) goes below the message in smaller plain
+// text; an empty one shows the message alone.
+void ShowConnectionMessage(const QString& cause = {});
 
 // The default error box of an event handler: error icon, one OK button, the
 // error's message completed by ErrorBoxText.

@@ -34,6 +34,7 @@
 #include "settings/HelpModeSwitch.h"
 #include "settings/RequestDeadline.h"
 #include "settings/SavedSelection.h"
+#include "ui/ConnectionCause.h"
 #include "ui/DesignFonts.h"
 #include "ui/FormAccessibility.h"
 #include "ui/FormDesign.h"
@@ -399,10 +400,10 @@ void TmainFormCurrencyConverter::LoadingStep() {
     try {
         CreatePriceService();
         m_quoteBook->FillQuoteBook();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Nothing of the start-up runs after this, the window is never shown
         // and the empty quote book is never refreshed.
-        MessageBoxes::ShowConnectionMessage();
+        MessageBoxes::ShowConnectionMessage(ConnectionCause(error));
         return;
     }
     m_started = true;
@@ -434,7 +435,7 @@ void TmainFormCurrencyConverter::CreatePriceService() {
     quotes::CreatePriceService(false, {}, proxy);
     m_priceService = proxy;
     m_quoteBook = std::make_unique<rates::QuoteBook>(
-        proxy, [this](const std::exception&) { OnFetchFailure(); });
+        proxy, [this](const std::exception& error) { OnFetchFailure(error); });
 }
 
 void TmainFormCurrencyConverter::RestoreSelection() {
@@ -511,11 +512,11 @@ void TmainFormCurrencyConverter::WriteBoard() {
     }
 }
 
-void TmainFormCurrencyConverter::OnFetchFailure() {
+void TmainFormCurrencyConverter::OnFetchFailure(const std::exception& error) {
     // With a terminate request pending, a further message would be taken
     // away at once: the user sees the first one only.
     if (!m_terminateRequested)
-        MessageBoxes::ShowConnectionMessage();
+        MessageBoxes::ShowConnectionMessage(ConnectionCause(error));
     RequestTerminate();
 }
 

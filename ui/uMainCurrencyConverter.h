@@ -26,6 +26,7 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -181,7 +182,7 @@ private:
     void RefreshDisplay();
     void WriteBoard();
     void RequestTerminate();
-    void OnFetchFailure();
+    void OnFetchFailure(const std::exception& error);
 
     void comboFromCurrencyChange();
     void comboIntoCurrencyChange();

@@ -4,6 +4,10 @@
 // server fails or asks for a password.
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,15 +20,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include "BuildSettings.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
 #include "tests/ui/support/PinnedLocale.h"
+#include "tools/quote-server/EcbSource.h"
+#include "tools/quote-server/QuoteServer.h"
 #include "ui/LabelControl.h"
 #include "ui/MessageBoxes.h"
 
@@ -111,6 +119,92 @@ bool StartShown(FormHarness& harness) {
     return QTest::qWaitForWindowExposed(&harness.form());
 }
 
+// How a service fails in a case of the connection message's cause.
+enum class Failing {
+    Fault,     // the local server's SOAP fault with the payload as its string
+    Status,    // the local server's error page with the payload's status
+    Raw,       // a server that sends the payload as its whole answer
+    Gateway,   // the ECB gateway before it has any rates
+    Refused,   // nothing listens
+    Malformed, // a 200 answer that is not an envelope
+    CutOff,    // the answer breaks off
+};
+
+struct CauseCase {
+    const char* name;
+    Failing failing;
+    std::string payload;
+    // The informative text the message must show, empty for none.
+    QString cause;
+    // Also run on a tick of a window that started well.
+    bool onTick = false;
+};
+
+std::string Repeated(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+const std::vector<CauseCase>& CauseCases() {
+    static const std::vector<CauseCase> cases = {
+        {"gateway without rates", Failing::Gateway, {}, u"No reference rates are available yet"_s},
+        {"SOAP fault", Failing::Fault, "Quotes are closed for the weekend",
+         u"Quotes are closed for the weekend"_s, true},
+        {"HTTP 503", Failing::Status, "503", u"HTTP 503 Service Unavailable"_s, true},
+        {"error page at status 500", Failing::Status, "500", u"HTTP 500 Internal Server Error"_s},
+        {"fault with controls and bidi overrides", Failing::Fault,
+         "Closed\u202E\tuntil\nMonday\u2066 \u0085\u009B2J\x7F \\ end",
+         u"Closed\\u202E\\x09until\\x0AMonday\\u2066 \\u0085\\u009B2J\\x7F \\\\ end"_s, true},
+        {"reason phrase with terminal controls", Failing::Raw,
+         "HTTP/1.1 503 \x1B]0;pwned\x07\x1B[2J\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+         u"HTTP 503 \\x1B]0;pwned\\x07\\x1B[2J"_s},
+        // Shown as it is: as markup its link would open on a click.
+        {"fault in markup", Failing::Fault, "<a href=\"http://127.0.0.1:9/\">Read <b>why</b></a>",
+         u"<a href=\"http://127.0.0.1:9/\">Read <b>why</b></a>"_s},
+        {"fault with blanks around it", Failing::Fault, "\n\t  Feed halted  \n", u"Feed halted"_s},
+        {"fault of blanks only", Failing::Fault, " \n ", {}},
+        {"huge fault string", Failing::Fault, Repeated("0123456789", 20000),
+         QString::fromLatin1(Repeated("0123456789", 20).substr(0, 199)) + u"\u2026"_s},
+        // Characters, not bytes: "é" is two.
+        {"fault of exactly the longest length", Failing::Fault, Repeated("\u00E9", 200),
+         QString(200, QChar(0xE9))},
+        {"fault one character too long", Failing::Fault, Repeated("\u00E9", 201),
+         QString(199, QChar(0xE9)) + u"\u2026"_s},
+        // The escape is six characters: it goes whole or not at all.
+        {"escape at the cut", Failing::Fault,
+         std::string(197, 'a') + "\u202E" + std::string(9, 'b'), QString(197, u'a') + u"\u2026"_s},
+        {"refused connection", Failing::Refused, {}, {}, true},
+        {"malformed answer", Failing::Malformed, "<SOAP-ENV:Envelope", {}},
+        {"answer cut off", Failing::CutOff, {}, {}},
+    };
+    return cases;
+}
+
+quoteserver::ServerFaults FaultsOf(const CauseCase& c) {
+    quoteserver::ServerFaults faults;
+    switch (c.failing) {
+    case Failing::Fault:
+        faults.soapFault = c.payload;
+        break;
+    case Failing::Status:
+        faults.statusCode = std::stoi(c.payload);
+        break;
+    case Failing::Malformed:
+        faults.bodyOverride = c.payload;
+        break;
+    case Failing::CutOff:
+        faults.dropConnection = true;
+        break;
+    case Failing::Raw:
+    case Failing::Gateway:
+    case Failing::Refused:
+        break;
+    }
+    return faults;
+}
+
 } // namespace
 
 class LiveRatesTest : public QObject {
@@ -146,6 +240,8 @@ private Q_SLOTS:
     void serverGoneDuringASwap();
     void failedAnswersEndTheApplication_data();
     void failedAnswersEndTheApplication();
+    void connectionMessageSaysTheServicesCause_data();
+    void connectionMessageSaysTheServicesCause();
     void dripServerIsLeftAtTheStoredDeadline_data();
     void dripServerIsLeftAtTheStoredDeadline();
     void nilItemsAndEmptyAnswers();
@@ -678,6 +774,80 @@ void LiveRatesTest::failedAnswersEndTheApplication() {
     FireTick(harness);
     QCOMPARE(responder.texts(), QStringList{kConnectionMessage});
     QVERIFY(harness.form().TerminateRequested());
+}
+
+void LiveRatesTest::connectionMessageSaysTheServicesCause_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("atStart");
+    const std::vector<CauseCase>& cases = CauseCases();
+    for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
+        QTest::addRow("%s, at start", cases[i].name) << i << true;
+        if (cases[i].onTick)
+            QTest::addRow("%s, on a tick", cases[i].name) << i << false;
+    }
+}
+
+// The message keeps its text; what the service said goes below it, escaped,
+// cut, in smaller type and never read as markup. A failure the service did
+// not explain shows the message alone.
+void LiveRatesTest::connectionMessageSaysTheServicesCause() {
+    QFETCH(int, index);
+    QFETCH(bool, atStart);
+    const CauseCase& c = CauseCases().at(static_cast<std::size_t>(index));
+    // Declared before the window's harness, so that they outlive its connection.
+    std::unique_ptr<testsupport::RawHttpServer> raw;
+    const testsupport::ClosedPort publisher;
+    QTemporaryDir cache;
+    std::unique_ptr<quoteserver::QuoteServer> gateway;
+
+    FormHarness harness(atStart ? FaultsOf(c) : quoteserver::ServerFaults{});
+    if (c.failing == Failing::Raw) {
+        raw = std::make_unique<testsupport::RawHttpServer>(c.payload);
+        qputenv("CURRENCY_CONVERTER_ENDPOINT",
+                QByteArray::fromStdString(raw->url(product::kEndpointPath)));
+    } else if (c.failing == Failing::Gateway) {
+        // Nothing in its cache and nothing fetched: it has no rates to serve.
+        quoteserver::EcbSourceOptions options;
+        options.url = "http://127.0.0.1:" + std::to_string(publisher.port()) + "/eurofxref.xml";
+        options.cacheFolder = cache.path().toStdString();
+        gateway = std::make_unique<quoteserver::QuoteServer>(
+            std::make_unique<quoteserver::EcbSource>(options), product::kServiceNamespace);
+        gateway->Start("127.0.0.1", 0);
+        qputenv("CURRENCY_CONVERTER_ENDPOINT", QByteArray::fromStdString(gateway->endpointUrl()));
+    }
+
+    std::unique_ptr<ModalResponder> responder;
+    if (atStart) {
+        if (c.failing == Failing::Refused)
+            harness.server().Stop();
+        responder = std::make_unique<ModalResponder>();
+        QVERIFY(!harness.start());
+        QVERIFY(!harness.form().isVisible());
+    } else {
+        harness.setAnswer(Quotes());
+        QVERIFY(StartShown(harness));
+        if (c.failing == Failing::Refused)
+            harness.server().Stop();
+        else
+            harness.server().SetFaults(FaultsOf(c));
+        responder = std::make_unique<ModalResponder>();
+        FireTick(harness);
+        QVERIFY(harness.form().TerminateRequested());
+    }
+    QCOMPARE(responder->seen().size(), 1);
+    const uitest::SeenModal& seen = responder->seen().first();
+    QCOMPARE(seen.title, kTitle);
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.text, kConnectionMessage);
+    QCOMPARE(seen.informativeText, c.cause);
+    if (!c.cause.isEmpty()) {
+        QCOMPARE(seen.informativeFormat, Qt::PlainText);
+        QVERIFY2(
+            seen.informativePixelSize < seen.textPixelSize,
+            qPrintable(
+                u"%1 px beside %2 px"_s.arg(seen.informativePixelSize).arg(seen.textPixelSize)));
+        QVERIFY(seen.informativeBelowText);
+    }
 }
 
 void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline_data() {

@@ -286,6 +286,8 @@ struct FailureCase {
     std::string (*expected)(const std::string& url);
     bool wholeText;
     int statusCode;
+    // What the window shows as the service's own word: an error status's line.
+    std::string serviceCause;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -308,6 +310,7 @@ TEST_P(TransportFailure, RaisesItsTextAndClosesTheConnection) {
             EXPECT_TRUE(EndsWith(error.what(), expected)) << error.what();
         }
         EXPECT_EQ(error.statusCode(), c.statusCode);
+        EXPECT_EQ(error.serviceCause(), c.serviceCause);
     }
     EXPECT_FALSE(m_transport.connected());
     m_server.SetFaults({});
@@ -343,17 +346,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"NotFound", WithStatus(404),
                     [](const std::string& url) { return "Not Found (404) - '" + url + "'"; }, true,
-                    404},
+                    404, "HTTP 404 Not Found"},
         FailureCase{
             "Unavailable", WithStatus(503),
             [](const std::string& url) { return "Service Unavailable (503) - '" + url + "'"; },
-            true, 503},
+            true, 503, "HTTP 503 Service Unavailable"},
         FailureCase{"Html", WithContentType("text/html"),
-                    [](const std::string&) { return ContentTypeText("text/html"); }, true, 0},
+                    [](const std::string&) { return ContentTypeText("text/html"); }, true, 0, ""},
+        // A 500 passes the status check for its fault; an error page instead
+        // fails the content type, and the status still says why.
+        FailureCase{"ErrorPageAt500", WithStatus(500),
+                    [](const std::string&) { return ContentTypeText("text/html"); }, true, 0,
+                    "HTTP 500 Internal Server Error"},
         FailureCase{"PlainAnyCase", WithContentType("TEXT/Plain"),
-                    [](const std::string&) { return ContentTypeText("TEXT/Plain"); }, true, 0},
+                    [](const std::string&) { return ContentTypeText("TEXT/Plain"); }, true, 0, ""},
         FailureCase{"ConnectionLost", Dropping(),
-                    [](const std::string& url) { return ErrorSuffix(url, kAction); }, false, 0}),
+                    [](const std::string& url) { return ErrorSuffix(url, kAction); }, false, 0,
+                    ""}),
     [](const testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 // A redirect is an answer like any other status: it is reported, not
@@ -371,6 +380,7 @@ TEST(Redirect, IsAStatusErrorAndNothingReachesTheTarget) {
     } catch (const TransportError& error) {
         EXPECT_EQ(std::string(error.what()), "Found (302) - '" + url + "'");
         EXPECT_EQ(error.statusCode(), 302);
+        EXPECT_EQ(error.serviceCause(), "HTTP 302 Found");
     }
     EXPECT_EQ(server.requests().size(), 1U);
     EXPECT_TRUE(target.requests().empty());
@@ -420,6 +430,29 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{400, "Bad Request"}, StatusCase{501, "Not Implemented"}),
     [](const testing::TestParamInfo<StatusCase>& test) { return std::to_string(test.param.code); });
 
+// The status line the service's cause is made of, whether or not the server
+// sends a reason phrase (HTTP/2 never does).
+TEST(StatusLine, IsTheCodeAndTheReasonPhraseIfAny) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"HTTP/1.1 503 Service Unavailable", "HTTP 503 Service Unavailable"},
+        {"HTTP/1.1 503 Back at 5pm, closed", "HTTP 503 Back at 5pm, closed"},
+        {"HTTP/1.1 503", "HTTP 503"},
+    };
+    for (const auto& [statusLine, cause] : cases) {
+        testsupport::RawHttpServer server(std::string(statusLine) +
+                                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        HttpTransport transport;
+        transport.SetEndpoint(server.url("/wsMetaInfo/mnPrices.asmx"));
+        try {
+            transport.Execute(Request(), kAction);
+            ADD_FAILURE() << statusLine << ": no error";
+        } catch (const TransportError& error) {
+            EXPECT_EQ(error.serviceCause(), cause) << statusLine;
+            EXPECT_EQ(error.statusCode(), 503) << statusLine;
+        }
+    }
+}
+
 class AcceptedContentType : public TransportTest,
                             public testing::WithParamInterface<const char*> {};
 
@@ -447,6 +480,7 @@ TEST_P(RefusedConnection, IsATransportErrorAndTheNextCallConnectsAgain) {
         // libcurl's own message stands before the URL.
         EXPECT_GT(text.size(), ErrorSuffix(m_server.url(), action).size());
         EXPECT_EQ(error.statusCode(), 0);
+        EXPECT_EQ(error.serviceCause(), "");
     }
     m_server.Restart();
     EXPECT_NO_THROW(m_transport.Execute(Request(), action));

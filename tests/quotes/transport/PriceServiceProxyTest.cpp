@@ -142,6 +142,7 @@ TEST_F(ProxyTest, FaultRaisesAndKeepsTheConnection) {
         FAIL() << "no fault";
     } catch (const quotes::SoapFault& fault) {
         EXPECT_STREQ(fault.what(), "Quote feed halted");
+        EXPECT_EQ(fault.serviceCause(), "Quote feed halted");
     }
     EXPECT_TRUE(m_proxy.connected());
     m_server.SetFaults({});

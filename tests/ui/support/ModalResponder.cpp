@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QFontInfo>
+#include <QLabel>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace uitest {
 
@@ -41,13 +45,23 @@ void ModalResponder::poll() {
     auto open =
         std::ranges::find_if(m_open, [modal](const OpenModal& o) { return o.widget == modal; });
     if (open == m_open.end()) {
-        SeenModal seen{QString::fromLatin1(modal->metaObject()->className()),
-                       modal->windowTitle(),
-                       {},
-                       QMessageBox::NoIcon};
+        SeenModal seen;
+        seen.className = QString::fromLatin1(modal->metaObject()->className());
+        seen.title = modal->windowTitle();
         if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.text = box->text();
             seen.icon = box->icon();
+            seen.informativeText = box->informativeText();
+            // Qt's own names for the box's two labels.
+            const auto* text = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+            const auto* informative = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s);
+            if (text != nullptr && informative != nullptr && informative->isVisible()) {
+                seen.informativeFormat = informative->textFormat();
+                seen.textPixelSize = QFontInfo(text->font()).pixelSize();
+                seen.informativePixelSize = QFontInfo(informative->font()).pixelSize();
+                seen.informativeBelowText = informative->mapTo(box, QPoint(0, 0)).y() >=
+                                            text->mapTo(box, QPoint(0, text->height())).y();
+            }
         }
         m_seen << seen;
         m_open.append({modal, now});

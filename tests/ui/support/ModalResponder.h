@@ -17,6 +17,14 @@ struct SeenModal {
     QString title;
     QString text; // a message box's text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // A message box's informative text and how its label shows it: as what
+    // kind of text, in which pixel size beside the text's, and whether below
+    // the text.
+    QString informativeText;
+    Qt::TextFormat informativeFormat = Qt::AutoText;
+    int textPixelSize = 0;
+    int informativePixelSize = 0;
+    bool informativeBelowText = false;
 };
 
 // Answers the modal windows that the form opens (message boxes, the login
