@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -233,6 +234,9 @@ void HttpTransport::RefuseDuringCall(std::string_view what) const {
 }
 
 TransportError HttpTransport::Failure(std::string_view message) const {
+    if (m_get) {
+        return TransportError(std::string(message) + " - URL:" + m_endpoint.shownUrl);
+    }
     return TransportError(std::string(message) + " - URL:" + m_endpoint.shownUrl +
                           " - SOAPAction:" + (m_soapAction.empty() ? "\"\"" : m_soapAction));
 }
@@ -265,7 +269,6 @@ void HttpTransport::Connect() {
             : kDefaultStallSeconds;
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_URL, m_endpoint.url.c_str()));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, product::kHttpAgent));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
@@ -333,9 +336,11 @@ void HttpTransport::Perform(Exchange& exchange) {
     HeaderList headers(nullptr, &curl_slist_free_all);
     // SOAPAction goes before Content-Type; an empty action is sent as "".
     // Blank "Accept:" and "Expect:" stop libcurl adding its own.
-    for (const std::string& line :
-         {"SOAPAction: \"" + m_soapAction + "\"", std::string("Content-Type: text/xml"),
-          std::string("Accept:"), std::string("Expect:")}) {
+    const std::vector<std::string> lines =
+        m_get ? std::vector<std::string>{"Accept: text/csv, text/plain"}
+              : std::vector<std::string>{"SOAPAction: \"" + m_soapAction + "\"",
+                                         "Content-Type: text/xml", "Accept:", "Expect:"};
+    for (const std::string& line : lines) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
         if (extended == nullptr) {
             throw Failure("libcurl could not build the request head");
@@ -345,10 +350,15 @@ void HttpTransport::Perform(Exchange& exchange) {
     }
     const bool inPieces = exchange.request.size() > kMaxSinglePostSize;
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                                        static_cast<curl_off_t>(exchange.request.size())));
-    m_curl->SetOrThrow(
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, inPieces ? nullptr : exchange.request.data()));
+    if (m_get) {
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+    } else {
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                            static_cast<curl_off_t>(exchange.request.size())));
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                                            inPieces ? nullptr : exchange.request.data()));
+    }
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Exchange::Read));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_READDATA, &exchange));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Exchange::Seek));
@@ -464,7 +474,8 @@ std::string HttpTransport::ProxyInUse() const {
 }
 
 void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const {
-    if (statusCode >= kFirstStatusError && statusCode != kServerErrorWithFault) {
+    // A SOAP fault comes with status 500; a GET has no fault to read.
+    if (statusCode >= kFirstStatusError && (m_get || statusCode != kServerErrorWithFault)) {
         throw TransportError(exchange.reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
                                  m_endpoint.shownUrl + "'",
                              static_cast<int>(statusCode));
@@ -479,7 +490,8 @@ void HttpTransport::CheckContentType() {
         m_lastContentType.resize(kMaxContentTypeLength);
     }
     const std::string lower = ascii::ToLower(m_lastContentType);
-    if (lower == "text/plain" || lower == "text/html") {
+    // What a GET answers is its caller's to judge.
+    if (!m_get && (lower == "text/plain" || lower == "text/html")) {
         throw TransportError("Received content of invalid Content-Type setting: " +
                              m_lastContentType + " - SOAP expects \"text/xml\"");
     }
@@ -493,6 +505,7 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
                              (soapAction.empty() ? std::string("\"\"") : std::string(soapAction)));
     }
     m_inCall = true;
+    m_get = false;
     m_soapAction = soapAction;
     struct CallEnd {
         bool& inCall;
@@ -503,6 +516,25 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
     if (soapAction.find_first_of(std::string_view("\r\n\0\"", 4)) != std::string_view::npos) {
         throw Failure("SOAPAction cannot be sent in a header");
     }
+    return Send(request);
+}
+
+std::string HttpTransport::Get() {
+    if (m_inCall) {
+        throw TransportError("Another call is under way - URL:" + m_endpoint.shownUrl);
+    }
+    m_inCall = true;
+    m_get = true;
+    m_soapAction.clear();
+    struct CallEnd {
+        bool& inCall;
+        bool& get;
+        ~CallEnd() { inCall = get = false; }
+    } callEnd{m_inCall, m_get};
+    return Send({});
+}
+
+std::string HttpTransport::Send(std::string_view request) {
     try {
         Connect();
         Exchange exchange;

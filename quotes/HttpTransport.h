@@ -113,6 +113,10 @@ public:
     // whose dialog runs the event loop) is refused with a TransportError and
     // leaves the call under way untouched.
     std::string Execute(std::string_view request, std::string_view soapAction);
+    // One GET of the endpoint under the same settings, proxy, deadline, size
+    // bound and credential prompt as a call. Returns the body of a 2xx
+    // answer; any other status throws a TransportError that carries it.
+    std::string Get();
 
     bool connected() const;
     const std::string& lastContentType() const { return m_lastContentType; }
@@ -128,6 +132,8 @@ private:
     void Perform(Exchange& exchange);
     bool AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft);
     std::string ProxyInUse() const;
+    // The exchange of Execute() and Get(), with its retries after a login.
+    std::string Send(std::string_view request);
     void CheckStatus(const Exchange& exchange, long statusCode) const;
     void CheckContentType();
     void RefuseDuringCall(std::string_view what) const;
@@ -143,6 +149,8 @@ private:
     std::optional<Credentials> m_proxyCredentials;
     std::unique_ptr<Curl> m_curl;
     bool m_inCall = false;
+    // The call under way is a GET: no body, no SOAPAction.
+    bool m_get = false;
     std::string m_soapAction;
     std::string m_lastContentType;
 };
