@@ -473,25 +473,27 @@ std::string HttpTransport::ProxyInUse() const {
     return UrlWithoutUserInfo(proxy);
 }
 
-void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const {
-    // A SOAP fault comes with status 500; a GET has no fault to read.
-    if (statusCode >= kFirstStatusError && (m_get || statusCode != kServerErrorWithFault)) {
-        throw TransportError(exchange.reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
+void HttpTransport::CheckStatus(long statusCode) const {
+    if (statusCode >= kFirstStatusError && statusCode != kServerErrorWithFault) {
+        throw TransportError(m_reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
                                  m_endpoint.shownUrl + "'",
                              static_cast<int>(statusCode));
     }
 }
 
-void HttpTransport::CheckContentType() {
+void HttpTransport::RecordContentType() {
     const char* contentType = nullptr;
     curl_easy_getinfo(m_curl->handle.get(), CURLINFO_CONTENT_TYPE, &contentType);
     m_lastContentType = contentType != nullptr ? contentType : "";
     if (m_lastContentType.size() > kMaxContentTypeLength) {
         m_lastContentType.resize(kMaxContentTypeLength);
     }
+}
+
+void HttpTransport::CheckContentType() {
+    RecordContentType();
     const std::string lower = ascii::ToLower(m_lastContentType);
-    // What a GET answers is its caller's to judge.
-    if (!m_get && (lower == "text/plain" || lower == "text/html")) {
+    if (lower == "text/plain" || lower == "text/html") {
         throw TransportError("Received content of invalid Content-Type setting: " +
                              m_lastContentType + " - SOAP expects \"text/xml\"");
     }
@@ -516,10 +518,20 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
     if (soapAction.find_first_of(std::string_view("\r\n\0\"", 4)) != std::string_view::npos) {
         throw Failure("SOAPAction cannot be sent in a header");
     }
-    return Send(request);
+    long statusCode = 0;
+    std::string response = Send(request, statusCode);
+    try {
+        CheckStatus(statusCode);
+        CheckContentType();
+    } catch (...) {
+        // A refused answer drops the connection, as any failure of the exchange does.
+        Disconnect();
+        throw;
+    }
+    return response;
 }
 
-std::string HttpTransport::Get() {
+HttpAnswer HttpTransport::Get() {
     if (m_inCall) {
         throw TransportError("Another call is under way - URL:" + m_endpoint.shownUrl);
     }
@@ -531,10 +543,14 @@ std::string HttpTransport::Get() {
         bool& get;
         ~CallEnd() { inCall = get = false; }
     } callEnd{m_inCall, m_get};
-    return Send({});
+    HttpAnswer answer;
+    answer.body = Send({}, answer.status);
+    RecordContentType();
+    answer.contentType = m_lastContentType;
+    return answer;
 }
 
-std::string HttpTransport::Send(std::string_view request) {
+std::string HttpTransport::Send(std::string_view request, long& statusCode) {
     try {
         Connect();
         Exchange exchange;
@@ -542,7 +558,6 @@ std::string HttpTransport::Send(std::string_view request) {
         exchange.maxResponseSize = m_settings.maxResponseSize;
         exchange.timeLeft = std::chrono::milliseconds(
             MillisecondsOr(m_settings.totalTimeout, kDefaultTotalTimeoutMs));
-        long statusCode = 0;
         int promptsLeft = kMaxCredentialPrompts;
         do {
             Perform(exchange);
@@ -555,8 +570,7 @@ std::string HttpTransport::Send(std::string_view request) {
         if (exchange.tunnelRefused) {
             throw Failure(*exchange.tunnelRefused);
         }
-        CheckStatus(exchange, statusCode);
-        CheckContentType();
+        m_reasonPhrase = std::move(exchange.reasonPhrase);
         return std::move(exchange.response);
     } catch (...) {
         Disconnect();

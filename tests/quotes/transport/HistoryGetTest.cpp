@@ -11,6 +11,7 @@
 #include "quotes/HttpTransport.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/SoapRequest.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/RawHttpServer.h"
 
 namespace {
@@ -90,7 +91,10 @@ TEST(HistoryGet, SendsAGetWithoutBodyOrSoapActionAndReturnsThePlainTextBody) {
     RawHttpServer server(CannedResponse("text/plain; charset=utf-8", kHistory));
     HttpTransport transport;
     transport.SetEndpoint(server.url("/history?pair=EURUSD&days=90"));
-    EXPECT_EQ(transport.Get(), kHistory);
+    const quotes::HttpAnswer answer = transport.Get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.contentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(answer.body, kHistory);
     ASSERT_EQ(server.requests().size(), 1U);
     const std::string raw = server.requests().front();
     EXPECT_EQ(raw.rfind("GET /history?pair=EURUSD&days=90 HTTP/1.1\r\n", 0), 0U) << raw;
@@ -108,7 +112,7 @@ TEST(HistoryGet, APostAfterAGetIsAPostAgain) {
         {CannedResponse("text/csv", kHistory), CannedResponse("text/xml", "<a/>")});
     HttpTransport transport;
     transport.SetEndpoint(server.url("/"));
-    transport.Get();
+    EXPECT_EQ(transport.Get().body, kHistory);
     const std::string request = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
     EXPECT_EQ(transport.Execute(request, "action"), "<a/>");
     ASSERT_EQ(server.requests().size(), 2U);
@@ -133,22 +137,16 @@ void PrintTo(const StatusCase& c, std::ostream* os) {
 
 class HistoryGetStatus : public testing::TestWithParam<StatusCase> {};
 
-// A 500 is no SOAP fault here: every status from 300 on is an error.
-TEST_P(HistoryGetStatus, IsATransportErrorWithTheStatusAndNoSoapAction) {
+// Any status comes back with its body (a 500 is no SOAP fault here), and
+// the connection stays open for the next GET.
+TEST_P(HistoryGetStatus, ComesBackWithItsBody) {
     RawHttpServer server(StatusResponse(GetParam().status, GetParam().reason, "unknown pair\n"));
     HttpTransport transport;
-    const std::string url = server.url("/history?pair=EURUSD&days=90");
-    transport.SetEndpoint(url);
-    try {
-        transport.Get();
-        FAIL() << "no error";
-    } catch (const TransportError& error) {
-        EXPECT_EQ(error.statusCode(), GetParam().status);
-        EXPECT_EQ(std::string(error.what()), std::string(GetParam().reason) + " (" +
-                                                 std::to_string(GetParam().status) + ") - '" + url +
-                                                 "'");
-    }
-    EXPECT_FALSE(transport.connected());
+    transport.SetEndpoint(server.url("/history?pair=EURUSD&days=90"));
+    const quotes::HttpAnswer answer = transport.Get();
+    EXPECT_EQ(answer.status, GetParam().status);
+    EXPECT_EQ(answer.contentType, "text/plain");
+    EXPECT_EQ(answer.body, "unknown pair\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, HistoryGetStatus,
@@ -157,6 +155,20 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HistoryGetStatus,
                                          StatusCase{405, "Method Not Allowed"},
                                          StatusCase{500, "Internal Server Error"},
                                          StatusCase{503, "Service Unavailable"}));
+
+TEST(HistoryGet, NoAnswerIsATransportErrorWithoutSoapAction) {
+    const testsupport::ClosedPort closed;
+    HttpTransport transport;
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(closed.port()) + "/history?pair=EURUSD&days=90";
+    transport.SetEndpoint(url);
+    try {
+        transport.Get();
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_TRUE(std::string(error.what()).ends_with(" - URL:" + url)) << error.what();
+    }
+}
 
 TEST(HistoryGet, AnAnswerOverTheBoundIsRefused) {
     RawHttpServer server(CannedResponse("text/csv", std::string(5000, '1')));
