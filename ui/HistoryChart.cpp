@@ -44,6 +44,7 @@ constexpr int kSpanButtonWidth = 74;
 constexpr int kSpanButtonHeight = 24;
 constexpr int kSpanButtonGap = 8;
 constexpr int kSpanButtonTop = 64;
+constexpr int kReadOutLeft = 150;
 constexpr QSize kCloserSize{29, 29};
 constexpr int kValueTicks = 4;
 constexpr int kDateTicks = 6;
@@ -657,8 +658,9 @@ void HistoryChart::PaintReadOut(QPainter& painter) const {
     painter.setFont(DesignFonts::Arial(12, true));
     const QString text = readOut();
     const QFontMetrics metrics(painter.font());
-    const QRectF box(kPlot.left() + 8, kPlot.top() - 30, metrics.horizontalAdvance(text) + 16,
-                     metrics.height() + 6);
+    // In the caption row, between the caption and the spans.
+    const QRectF box(kReadOutLeft, kSpanButtonTop, metrics.horizontalAdvance(text) + 16,
+                     kSpanButtonHeight);
     painter.setPen(QPen(QColor(kGold), 1));
     painter.setBrush(QColor(kTitleBand));
     painter.drawRoundedRect(box, 4, 4);
