@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -242,6 +243,9 @@ void HttpTransport::RefuseDuringCall(std::string_view what) const {
 }
 
 TransportError HttpTransport::Failure(std::string_view message) const {
+    if (m_get) {
+        return TransportError(std::string(message) + " - URL:" + m_endpoint.shownUrl);
+    }
     return TransportError(std::string(message) + " - URL:" + m_endpoint.shownUrl +
                           " - SOAPAction:" + (m_soapAction.empty() ? "\"\"" : m_soapAction));
 }
@@ -274,7 +278,6 @@ void HttpTransport::Connect() {
             : kDefaultStallSeconds;
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_URL, m_endpoint.url.c_str()));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, product::kHttpAgent));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
@@ -342,9 +345,11 @@ void HttpTransport::Perform(Exchange& exchange) {
     HeaderList headers(nullptr, &curl_slist_free_all);
     // SOAPAction goes before Content-Type; an empty action is sent as "".
     // Blank "Accept:" and "Expect:" stop libcurl adding its own.
-    for (const std::string& line :
-         {"SOAPAction: \"" + m_soapAction + "\"", std::string("Content-Type: text/xml"),
-          std::string("Accept:"), std::string("Expect:")}) {
+    const std::vector<std::string> lines =
+        m_get ? std::vector<std::string>{"Accept: text/csv, text/plain"}
+              : std::vector<std::string>{"SOAPAction: \"" + m_soapAction + "\"",
+                                         "Content-Type: text/xml", "Accept:", "Expect:"};
+    for (const std::string& line : lines) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
         if (extended == nullptr) {
             throw Failure("libcurl could not build the request head");
@@ -354,10 +359,15 @@ void HttpTransport::Perform(Exchange& exchange) {
     }
     const bool inPieces = exchange.request.size() > kMaxSinglePostSize;
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                                        static_cast<curl_off_t>(exchange.request.size())));
-    m_curl->SetOrThrow(
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, inPieces ? nullptr : exchange.request.data()));
+    if (m_get) {
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+    } else {
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POST, 1L));
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                            static_cast<curl_off_t>(exchange.request.size())));
+        m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                                            inPieces ? nullptr : exchange.request.data()));
+    }
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Exchange::Read));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_READDATA, &exchange));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Exchange::Seek));
@@ -472,22 +482,25 @@ std::string HttpTransport::ProxyInUse() const {
     return UrlWithoutUserInfo(proxy);
 }
 
-void HttpTransport::CheckStatus(const Exchange& exchange, long statusCode) const {
+void HttpTransport::CheckStatus(long statusCode) const {
     if (statusCode >= kFirstStatusError && statusCode != kServerErrorWithFault) {
-        throw TransportError(exchange.reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
+        throw TransportError(m_reasonPhrase + " (" + std::to_string(statusCode) + ") - '" +
                                  m_endpoint.shownUrl + "'",
-                             static_cast<int>(statusCode),
-                             StatusLine(statusCode, exchange.reasonPhrase));
+                             static_cast<int>(statusCode), StatusLine(statusCode, m_reasonPhrase));
     }
 }
 
-void HttpTransport::CheckContentType(const Exchange& exchange, long statusCode) {
+void HttpTransport::RecordContentType() {
     const char* contentType = nullptr;
     curl_easy_getinfo(m_curl->handle.get(), CURLINFO_CONTENT_TYPE, &contentType);
     m_lastContentType = contentType != nullptr ? contentType : "";
     if (m_lastContentType.size() > kMaxContentTypeLength) {
         m_lastContentType.resize(kMaxContentTypeLength);
     }
+}
+
+void HttpTransport::CheckContentType(long statusCode) {
+    RecordContentType();
     const std::string lower = ascii::ToLower(m_lastContentType);
     if (lower == "text/plain" || lower == "text/html") {
         // A 500 passes the status check for the fault it should carry; one
@@ -496,7 +509,7 @@ void HttpTransport::CheckContentType(const Exchange& exchange, long statusCode) 
             "Received content of invalid Content-Type setting: " + m_lastContentType +
                 " - SOAP expects \"text/xml\"",
             0,
-            statusCode >= kFirstStatusError ? StatusLine(statusCode, exchange.reasonPhrase)
+            statusCode >= kFirstStatusError ? StatusLine(statusCode, m_reasonPhrase)
                                             : std::string());
     }
 }
@@ -509,6 +522,7 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
                              (soapAction.empty() ? std::string("\"\"") : std::string(soapAction)));
     }
     m_inCall = true;
+    m_get = false;
     m_soapAction = soapAction;
     struct CallEnd {
         bool& inCall;
@@ -519,6 +533,39 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
     if (soapAction.find_first_of(std::string_view("\r\n\0\"", 4)) != std::string_view::npos) {
         throw Failure("SOAPAction cannot be sent in a header");
     }
+    long statusCode = 0;
+    std::string response = Send(request, statusCode);
+    try {
+        CheckStatus(statusCode);
+        CheckContentType(statusCode);
+    } catch (...) {
+        // A refused answer drops the connection, as any failure of the exchange does.
+        Disconnect();
+        throw;
+    }
+    return response;
+}
+
+HttpAnswer HttpTransport::Get() {
+    if (m_inCall) {
+        throw TransportError("Another call is under way - URL:" + m_endpoint.shownUrl);
+    }
+    m_inCall = true;
+    m_get = true;
+    m_soapAction.clear();
+    struct CallEnd {
+        bool& inCall;
+        bool& get;
+        ~CallEnd() { inCall = get = false; }
+    } callEnd{m_inCall, m_get};
+    HttpAnswer answer;
+    answer.body = Send({}, answer.status);
+    RecordContentType();
+    answer.contentType = m_lastContentType;
+    return answer;
+}
+
+std::string HttpTransport::Send(std::string_view request, long& statusCode) {
     try {
         Connect();
         Exchange exchange;
@@ -526,7 +573,6 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
         exchange.maxResponseSize = m_settings.maxResponseSize;
         exchange.timeLeft = std::chrono::milliseconds(
             MillisecondsOr(m_settings.totalTimeout, kDefaultTotalTimeoutMs));
-        long statusCode = 0;
         int promptsLeft = kMaxCredentialPrompts;
         do {
             Perform(exchange);
@@ -539,8 +585,7 @@ std::string HttpTransport::Execute(std::string_view request, std::string_view so
         if (exchange.tunnelRefused) {
             throw Failure(*exchange.tunnelRefused);
         }
-        CheckStatus(exchange, statusCode);
-        CheckContentType(exchange, statusCode);
+        m_reasonPhrase = std::move(exchange.reasonPhrase);
         return std::move(exchange.response);
     } catch (...) {
         Disconnect();

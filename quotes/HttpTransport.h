@@ -82,6 +82,13 @@ struct TransportSettings {
     std::size_t maxResponseSize = std::size_t{16} << 20;
 };
 
+// What a GET brought back.
+struct HttpAnswer {
+    long status = 0;
+    std::string contentType;
+    std::string body;
+};
+
 // One SOAP-over-HTTP POST per Execute(), on one libcurl easy handle that is
 // kept between calls so the connection stays open. Any failure of the
 // exchange drops the handle, and with it the connection.
@@ -113,6 +120,11 @@ public:
     // whose dialog runs the event loop) is refused with a TransportError and
     // leaves the call under way untouched.
     std::string Execute(std::string_view request, std::string_view soapAction);
+    // One GET of the endpoint under the same settings, proxy, deadline, size
+    // bound and credential prompt as a call. Returns the final answer
+    // whatever its status, which is the caller's to judge; throws
+    // TransportError or AbortError when none arrives.
+    HttpAnswer Get();
 
     bool connected() const;
     const std::string& lastContentType() const { return m_lastContentType; }
@@ -128,8 +140,12 @@ private:
     void Perform(Exchange& exchange);
     bool AskForCredentials(const Exchange& exchange, long statusCode, int& promptsLeft);
     std::string ProxyInUse() const;
-    void CheckStatus(const Exchange& exchange, long statusCode) const;
-    void CheckContentType(const Exchange& exchange, long statusCode);
+    // The exchange of Execute() and Get(), with its retries after a login;
+    // returns the answer's body and status.
+    std::string Send(std::string_view request, long& statusCode);
+    void CheckStatus(long statusCode) const;
+    void RecordContentType();
+    void CheckContentType(long statusCode);
     void RefuseDuringCall(std::string_view what) const;
     // "%s - URL:%s - SOAPAction:%s" for the call under way.
     TransportError Failure(std::string_view message) const;
@@ -143,8 +159,12 @@ private:
     std::optional<Credentials> m_proxyCredentials;
     std::unique_ptr<Curl> m_curl;
     bool m_inCall = false;
+    // The call under way is a GET: no body, no SOAPAction.
+    bool m_get = false;
     std::string m_soapAction;
     std::string m_lastContentType;
+    // Of the last answer's status line.
+    std::string m_reasonPhrase;
 };
 
 } // namespace quotes

@@ -42,6 +42,7 @@
 #include "ui/FormWidgets.h"
 #include "ui/GraphicAccessibility.h"
 #include "ui/HighDensityPictures.h"
+#include "ui/HistoryChart.h"
 #include "ui/JpegResource.h"
 #include "ui/LabelControl.h"
 #include "ui/LoginDialog.h"
@@ -61,6 +62,7 @@ constexpr QKeyCombination kSwapKeys = Qt::ALT | Qt::Key_S;
 constexpr QKeyCombination kConvertKeys = Qt::ALT | Qt::Key_C;
 constexpr QKeyCombination kQuitKeys = Qt::CTRL | Qt::Key_Q;
 constexpr QKeyCombination kRatesBoardKeys = Qt::ALT | Qt::Key_R;
+constexpr QKeyCombination kHistoryKeys = Qt::ALT | Qt::Key_H;
 
 // The amount stops taking typed characters at this length.
 constexpr qsizetype kMaxAmountLength = 14;
@@ -270,6 +272,9 @@ void TmainFormCurrencyConverter::BindHandlers() {
     connect(imaRight, &GraphicControl::mouseUp, this, &Form::imaRightMouseUp);
     connect(imaLeft, &GraphicControl::mouseDown, this, &Form::imaLeftMouseDown);
     connect(imaLeft, &GraphicControl::mouseUp, this, &Form::imaLeftMouseUp);
+    // The rate sentence is a label: it takes the pointer over its own
+    // rectangle, so its click is its own and never the background's.
+    connect(labRate, &Control::clicked, this, &Form::OpenHistoryChart);
     // activated: the user's picks only, by pointer, keys or wheel; setting
     // an index from the program does not run the handlers.
     connect(comboFromCurrency, &QComboBox::activated, this,
@@ -294,6 +299,7 @@ void TmainFormCurrencyConverter::BindShortcuts() {
     bind(kConvertKeys, &Form::PressConvert);
     bind(kQuitKeys, &Form::PressCloser);
     bind(kRatesBoardKeys, [this] { ShowRatesBoard(imaRight->isVisible()); });
+    bind(kHistoryKeys, &Form::OpenHistoryChart);
     // The help character, in help mode.
     bind(QKeySequence(Qt::Key_F1), [this] { Handle([this] { RunHelpAssistant(false); }); });
 }
@@ -321,6 +327,7 @@ void TmainFormCurrencyConverter::DescribeForAccessibility() {
          {label(u"Label3"_s), comboIntoCurrency, {}},
          {label(u"Label5"_s), ediFromValue, returnKey + u" converts"_s},
          {label(u"Label4"_s), ediResultValue, {}}});
+    labRate->setAccessibleDescription(u"History: "_s + keys(kHistoryKeys));
 }
 
 void TmainFormCurrencyConverter::PressSwap() {
@@ -348,6 +355,23 @@ void TmainFormCurrencyConverter::PressLeftArrow() {
 void TmainFormCurrencyConverter::ShowRatesBoard(bool shown) {
     ApplyBoardShape(shown);
     OfferBoardArrow(shown);
+}
+
+void TmainFormCurrencyConverter::OpenHistoryChart() {
+    if (!m_started || m_terminateRequested)
+        return;
+    if (!m_historyChart) {
+        quotes::TransportSettings transport;
+        transport.totalTimeout = settings::RequestDeadline::Restore();
+        m_historyChart = new HistoryChart(m_priceService->endpoint().url, transport, this);
+    }
+    m_historyChart->SetDecimalSeparator(m_decimalSeparator);
+    m_historyChart->Open(comboFromCurrency->currentText(), comboIntoCurrency->currentText());
+}
+
+void TmainFormCurrencyConverter::FollowInHistoryChart() {
+    if (m_historyChart)
+        m_historyChart->Follow(comboFromCurrency->currentText(), comboIntoCurrency->currentText());
 }
 
 void TmainFormCurrencyConverter::ApplyBoardShape(bool shown) {
@@ -543,11 +567,13 @@ void TmainFormCurrencyConverter::SwapCurrencies() {
 
 void TmainFormCurrencyConverter::comboFromCurrencyChange() {
     settings::SavedSelection::SaveFrom(comboFromCurrency->currentIndex());
+    FollowInHistoryChart();
     RefreshDisplay();
 }
 
 void TmainFormCurrencyConverter::comboIntoCurrencyChange() {
     settings::SavedSelection::SaveTo(comboIntoCurrency->currentIndex());
+    FollowInHistoryChart();
     RefreshDisplay();
 }
 

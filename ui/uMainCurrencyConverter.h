@@ -58,6 +58,7 @@ class QuoteBook;
 
 namespace ui {
 
+class HistoryChart;
 class LabelControl;
 class PictureControl;
 
@@ -169,6 +170,10 @@ private:
     // Opens or closes the rates board: its shape, and the arrow of the
     // other move.
     void ShowRatesBoard(bool shown);
+    // The chart of the selected pair's history, made when it first opens.
+    void OpenHistoryChart();
+    // A new pair while the chart is open is a new chart.
+    void FollowInHistoryChart();
     void ApplyBoardShape(bool shown);
     void OfferBoardArrow(bool shown);
     void LoadingStep();
@@ -263,6 +268,7 @@ private:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     QTimer* Tick = nullptr;
+    HistoryChart* m_historyChart = nullptr;
 
     ScriptPauseFactory m_scriptPause;
     // The character of the last help run, kept until the next one.
