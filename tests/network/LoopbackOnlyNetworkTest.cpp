@@ -211,6 +211,9 @@ TEST_P(PublicAddress, IsUnreachableAtOnce) {
     const std::optional<SocketAddress> address = LiteralAddress(c.address, c.port);
     ASSERT_TRUE(address);
     const Socket socket(address->family(), c.type | SOCK_NONBLOCK);
+    if (socket.fd() < 0 && errno == EAFNOSUPPORT) {
+        GTEST_SKIP() << "no IPv6 in this kernel";
+    }
     ASSERT_GE(socket.fd(), 0) << std::strerror(errno);
     EXPECT_EQ(Failure(connect(socket.fd(), address->get(), address->length)),
               std::strerror(ENETUNREACH));
