@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -155,6 +156,38 @@ std::vector<std::string> NameServers() {
 
 constexpr std::uint16_t kDnsPort = 53;
 
+// What could answer a lookup from outside the namespace, or nothing. A socket
+// file reaches out of a network namespace: the cache daemon's, and those of
+// the host modules beyond the hosts file, the name servers and the machine's
+// own name (resolve, mdns and the like ask a daemon that is outside).
+std::optional<std::string> LookupAnsweredOutside() {
+    const Socket cache(AF_UNIX, SOCK_STREAM);
+    sockaddr_un path{};
+    path.sun_family = AF_UNIX;
+    constexpr std::string_view kCacheSocket = "/var/run/nscd/socket";
+    kCacheSocket.copy(path.sun_path, sizeof path.sun_path - 1);
+    if (connect(cache.fd(), reinterpret_cast<const sockaddr*>(&path), sizeof path) == 0) {
+        return "the name service cache daemon answers at " + std::string(kCacheSocket);
+    }
+    const std::set<std::string> answeredHere = {"files", "dns", "myhostname"};
+    std::ifstream file("/etc/nsswitch.conf");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string database;
+        if (!(words >> database) || database != "hosts:") {
+            continue;
+        }
+        for (std::string module; words >> module;) {
+            // "[NOTFOUND=return]" and the like are actions, not modules.
+            if (module.front() != '[' && answeredHere.count(module) == 0) {
+                return "the host module " + module + " of /etc/nsswitch.conf";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // A host name or an address, and the name of its case.
 struct NamedText {
     const char* name;
@@ -232,8 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
 class PublicName : public LoopbackOnlyNetwork, public testing::WithParamInterface<NamedText> {};
 
 // Without AI_ADDRCONFIG, which would skip the query for want of a public
-// address, so that the resolver does ask its name servers.
+// address, so that the resolver does ask its name servers. Not asked at
+// all where something outside the namespace could answer.
 TEST_P(PublicName, IsNotFound) {
+    const std::optional<std::string> outside = LookupAnsweredOutside();
+    ASSERT_FALSE(outside) << "a lookup here could leave the machine: " << *outside;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
