@@ -17,20 +17,20 @@
 
 #include "BuildSettings.h"
 #include "bench/BarePost.h"
+#include "gateway/QuoteServer.h"
 #include "quotes/CurlGlobal.h"
 #include "quotes/HttpTransport.h"
 #include "quotes/PriceServiceProxy.h"
 #include "quotes/SoapRequest.h"
 #include "quotes/SoapResponse.h"
-#include "tools/quote-server/QuoteServer.h"
 
 namespace {
 
 constexpr int kRepetitions = 9;
 constexpr std::uint64_t kSeed = 1;
 
-quoteserver::QuoteServer& Server() {
-    static quoteserver::QuoteServer server(kSeed, product::kServiceNamespace);
+gateway::QuoteServer& Server() {
+    static gateway::QuoteServer server(kSeed, product::kServiceNamespace);
     return server;
 }
 

@@ -532,7 +532,7 @@ void LiveRatesTest::amountKeyFilter() {
 }
 
 void LiveRatesTest::startupFailure() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.statusCode = 500;
     FormHarness harness(faults);
     ModalResponder responder(300);
@@ -606,7 +606,7 @@ void LiveRatesTest::failedAnswersEndTheApplication() {
     FormHarness harness;
     harness.setAnswer(Quotes());
     QVERIFY(StartShown(harness));
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     if (fault == u"not found"_s)
         faults.statusCode = 404;
     else if (fault == u"SOAP fault"_s)
@@ -665,7 +665,7 @@ void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline() {
 }
 
 void LiveRatesTest::nilItemsAndEmptyAnswers() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.encoding.nilItems = true;
     FormHarness harness(faults);
     QVERIFY(StartShown(harness));
@@ -870,7 +870,7 @@ void LiveRatesTest::bidThatIsNotANumber() {
     QCOMPARE(row3.at(1), u"109.87"_s);
     std::string body = uitest::CannedAnswer(Quotes(1.2345, 111));
     body.replace(body.find("1.2345"), 6, bidText.toStdString());
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.bodyOverride = body;
     harness.server().SetFaults(faults);
     ModalResponder responder;
@@ -940,7 +940,7 @@ void LiveRatesTest::amountLimitCountsTheWholeTextWhenPartIsSelected() {
 // The password the server takes changes while the window runs: a later
 // refresh asks again, the user cancels, and that request has failed.
 void LiveRatesTest::loginCancelledDuringALaterRefresh() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.basicAuth = "ann:s3cret";
     FormHarness harness(faults);
     faults.bodyOverride = uitest::CannedAnswer(Quotes());
@@ -969,7 +969,7 @@ void LiveRatesTest::loginCancelledDuringALaterRefresh() {
 }
 
 void LiveRatesTest::loginPrompt() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.basicAuth = "ann:s3cret";
     FormHarness harness(faults);
     ModalResponder responder;
@@ -991,7 +991,7 @@ void LiveRatesTest::loginPrompt() {
 }
 
 void LiveRatesTest::cancelledLoginIsAStartupFailure() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.basicAuth = "ann:s3cret";
     FormHarness harness(faults);
     ModalResponder responder; // cancels the login dialog

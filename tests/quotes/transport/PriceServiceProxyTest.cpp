@@ -12,16 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "gateway/SoapResponseWriter.h"
 #include "quotes/CreatePriceService.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/SoapRequest.h"
 #include "tests/support/LoopbackQuoteServer.h"
-#include "tools/quote-server/SoapResponseWriter.h"
 
 namespace {
 
+using gateway::ServerFaults;
 using quotes::PriceServiceProxy;
-using quoteserver::ServerFaults;
 using testsupport::LoopbackQuoteServer;
 
 constexpr std::size_t kInstruments = 28;
@@ -200,7 +200,7 @@ protected:
 
     void WriteDescription(const std::string& text) { std::ofstream(m_path) << text; }
     std::string Description(const std::string& ns) const {
-        return quoteserver::SoapResponseWriter(ns).ServiceDescription(m_server.url());
+        return gateway::SoapResponseWriter(ns).ServiceDescription(m_server.url());
     }
 
     LoopbackQuoteServer m_server;
