@@ -1,66 +1,24 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
+#include "gateway/FaultSwitches.h"
+#include "gateway/HttpLayer.h"
 #include "gateway/QuoteSource.h"
+#include "gateway/RequestLog.h"
+#include "gateway/Routes.h"
+#include "gateway/SoapAnswer.h"
 #include "gateway/SoapResponseWriter.h"
-
-struct MHD_Daemon;
-struct MHD_Connection;
+#include "gateway/Sockets.h"
 
 namespace gateway {
-
-// Switches for the faults that tests provoke. The defaults serve normally.
-struct ServerFaults {
-    // Answer every POST with this HTTP status and a short HTML page (0: off).
-    int statusCode = 0;
-    // Content-Type of SOAP answers; empty means "text/xml; charset=utf-8".
-    std::string contentType;
-    // Answer with a SOAP Server fault (status 500) carrying this string.
-    std::string soapFault;
-    bool emptyArray = false;
-    EncodingOptions encoding;
-    // Wait this long before answering (the connection waits, no thread does).
-    std::chrono::milliseconds delay{0};
-    // Send the head and half the body, then close the connection.
-    bool dropConnection = false;
-    // Answer every call with this body instead (status 200), for decoding errors.
-    std::string bodyOverride;
-    // "user:password": answer 401 until Basic credentials match.
-    std::string basicAuth;
-    // "user:password": answer 407 (as a proxy) until Proxy-Authorization matches.
-    std::string proxyAuth;
-};
-
-// What the server saw of one request.
-struct LoggedRequest {
-    std::string method;
-    std::string target;
-    std::string soapAction;
-    std::string contentType;
-    std::string userAgent;
-    std::string authorization;
-    std::string proxyAuthorization;
-    std::string body;
-    std::string operation;
-    int remotePort = 0;
-    int status = 0;
-    bool hasExpect = false;
-    bool hasContentLength = false;
-};
 
 // What the server holds on to, so that no client can make it use memory
 // without end.
@@ -79,25 +37,13 @@ struct ServerLimits {
     std::chrono::seconds idleTimeout{60};
 };
 
-// The text with everything a terminal or an editor could act on made
-// visible: C0 controls, DEL and bytes that are no UTF-8 as \xhh; C1 controls,
-// bidirectional controls and line or paragraph separators as \uhhhh; a
-// backslash doubled. What a client sends goes through this before it is logged.
-std::string EscapeForLog(std::string_view text);
-
-// Whether a listen address is on the loopback network (127.0.0.0/8, ::1,
-// "localhost"). Any other address, or a name, may be reachable from elsewhere.
-bool IsLoopbackAddress(const std::string& host);
-
-// The local quote feed over HTTP: POST of SOAP calls to the service path,
-// GET of its WSDL with "?wsdl", GET /status for the source's state. A few
-// event-driven threads serve every connection, so that thousands of
-// kept-alive clients, slow senders or readers and delayed answers hold no
-// thread each.
+// The local quote feed over HTTP: the HTTP layer, the routes, the SOAP answer
+// and the request log put together, on a listening socket of its own or one
+// handed over.
 class QuoteServer {
 public:
-    static constexpr const char* kServicePath = "/wsMetaInfo/mnPrices.asmx";
-    static constexpr const char* kStatusPath = "/status";
+    static constexpr const char* kServicePath = gateway::kServicePath;
+    static constexpr const char* kStatusPath = gateway::kStatusPath;
 
     // Serves the simulated feed walked from this seed.
     QuoteServer(std::uint64_t seed, std::string serviceNamespace);
@@ -117,9 +63,10 @@ public:
     // Stops listening and closes every connection; the port then refuses.
     void Stop();
 
-    int port() const { return m_port; }
+    int port() const;
     std::string endpointUrl() const;
 
+    // From the next call on, the calls are answered through the switches.
     void SetFaults(const ServerFaults& faults);
     // The body limit applies to requests that start afterwards, the idle
     // time-out from the next Start(), the log limits at once.
@@ -130,56 +77,24 @@ public:
     // The latest requests, oldest first, within the log limits.
     std::vector<LoggedRequest> requests() const;
     // TCP connections accepted since construction.
-    std::size_t connectionCount() const { return m_connections; }
+    std::size_t connectionCount() const { return m_http.connectionCount(); }
 
 private:
-    // The MHD callbacks, which reach the members below.
-    struct Callbacks;
-    // What one request has brought so far.
-    struct Exchange;
-    // An answer ready to go out.
-    struct Reply;
+    int Serve(int listenFd, std::string host);
 
-    int StartDaemon(int listenFd);
-    void OnHeaders(MHD_Connection* connection, Exchange& exchange);
-    // False when the connection must end: the body went on far past the limit.
-    bool OnBodyPiece(Exchange& exchange, std::string_view piece);
-    // Answers, or suspends the connection to wait out the delay fault.
-    void OnComplete(MHD_Connection* connection, Exchange& exchange);
-    Reply Answer(Exchange& exchange);
-    Reply AnswerGet(MHD_Connection* connection, const Exchange& exchange);
-    void Send(MHD_Connection* connection, Exchange& exchange, Reply reply);
-    // Suspends the connection until its delay is over, unless stopping;
-    // returns whether it did.
-    bool Postpone(MHD_Connection* connection, std::chrono::milliseconds delay);
-    void ResumeWhenDue();
-    void Log(const LoggedRequest& logged);
-    void Keep(LoggedRequest logged);
-    // Drops the oldest requests until the log is within its limits; the
-    // caller holds m_mutex.
-    void TrimLog();
+    SharedSource m_source;
+    SoapResponseWriter m_writer;
+    RequestLog m_log;
+    SoapAnswer m_answer;
+    FaultSwitches m_faults;
+    Routes m_routes;
 
     mutable std::mutex m_mutex;
-    std::unique_ptr<QuoteSource> m_source;
-    SoapResponseWriter m_writer;
-    ServerFaults m_faults;
-    ServerLimits m_limits;
-    std::ostream* m_log = nullptr;
-    std::deque<LoggedRequest> m_requests;
-    std::size_t m_loggedBodyBytes = 0;
-    std::atomic<std::size_t> m_connections{0};
     std::string m_host;
     int m_port = 0;
-    MHD_Daemon* m_daemon = nullptr;
 
-    // Connections waiting out a delay, by when they are due. A connection
-    // is suspended and resumed under m_waitMutex, so that the resume never
-    // comes first.
-    std::mutex m_waitMutex;
-    std::condition_variable m_waitChanged;
-    std::multimap<std::chrono::steady_clock::time_point, MHD_Connection*> m_waiting;
-    bool m_stopping = false;
-    std::thread m_waitThread;
+    // Last, so that it stops first.
+    HttpLayer m_http;
 };
 
 } // namespace gateway

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,6 +36,26 @@ public:
     virtual std::vector<SourceSlot> NextSnapshot(std::int32_t classId) = 0;
     // One line of JSON without a line end: what GET /status answers.
     virtual std::string StatusJson() const = 0;
+};
+
+// A source for the serving threads: one call at a time.
+class SharedSource {
+public:
+    explicit SharedSource(std::unique_ptr<QuoteSource> source)
+        : m_source(std::move(source)) {}
+
+    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) {
+        std::lock_guard lock(m_mutex);
+        return m_source->NextSnapshot(classId);
+    }
+    std::string StatusJson() const {
+        std::lock_guard lock(m_mutex);
+        return m_source->StatusJson();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unique_ptr<QuoteSource> m_source;
 };
 
 } // namespace gateway
