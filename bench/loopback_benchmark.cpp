@@ -16,9 +16,9 @@
 #include <curl/curl.h>
 
 #include "BuildSettings.h"
+#include "base/CurlGlobal.h"
 #include "bench/BarePost.h"
 #include "gateway/QuoteServer.h"
-#include "quotes/CurlGlobal.h"
 #include "quotes/HttpTransport.h"
 #include "quotes/PriceServiceProxy.h"
 #include "quotes/SoapRequest.h"
@@ -109,7 +109,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    quotes::CurlGlobal curlGlobal;
+    base::CurlGlobal curlGlobal;
     Server().Start("127.0.0.1", 0);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;

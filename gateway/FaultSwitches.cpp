@@ -5,32 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "base/Base64.h"
+
 namespace gateway {
 
 namespace {
-
-std::string Base64(std::string_view text) {
-    static constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    unsigned bits = 0;
-    int bitCount = 0;
-    for (unsigned char c : text) {
-        bits = (bits << 8) | c;
-        bitCount += 8;
-        while (bitCount >= 6) {
-            bitCount -= 6;
-            encoded += kAlphabet[(bits >> bitCount) & 0x3FU];
-        }
-    }
-    if (bitCount > 0) {
-        encoded += kAlphabet[(bits << (6 - bitCount)) & 0x3FU];
-    }
-    while (encoded.size() % 4 != 0) {
-        encoded += '=';
-    }
-    return encoded;
-}
 
 // Whether the credentials, as libmicrohttpd read them, are "user:password".
 bool Matches(const std::optional<std::pair<std::string, std::string>>& credentials,
@@ -64,7 +43,7 @@ HttpReply FaultSwitches::Answer(HttpRequest& request) {
         return reply;
     }
     if (!faults.proxyAuth.empty() &&
-        request.seen.proxyAuthorization != "Basic " + Base64(faults.proxyAuth)) {
+        request.seen.proxyAuthorization != "Basic " + base::Base64(faults.proxyAuth)) {
         reply.status = MHD_HTTP_PROXY_AUTHENTICATION_REQUIRED;
         reply.headers.emplace_back(MHD_HTTP_HEADER_PROXY_AUTHENTICATE,
                                    "Basic realm=\"quote proxy\"");

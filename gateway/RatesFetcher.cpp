@@ -1,12 +1,13 @@
 #include "gateway/RatesFetcher.h"
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include <curl/curl.h>
 
-#include "BuildSettings.h"
-#include "gateway/QuoteServer.h"
-#include "quotes/CurlGlobal.h"
+#include "base/CurlEasy.h"
+#include "gateway/Sockets.h"
 
 namespace gateway {
 
@@ -19,27 +20,6 @@ constexpr int kMaxRedirects = 3;
 // Below one byte a second counts as no progress.
 constexpr long kStallSpeed = 1;
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-
-struct Body {
-    std::string bytes;
-    std::size_t maxBytes = 0;
-    bool tooLarge = false;
-};
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target) {
-    auto& body = *static_cast<Body*>(target);
-    const std::size_t length = size * count;
-    if (length > body.maxBytes - body.bytes.size()) {
-        body.tooLarge = true;
-        // Anything but the length handed in aborts the transfer.
-        return 0;
-    }
-    body.bytes.append(data, length);
-    return length;
-}
-
 // libcurl calls this about once a second, and on every bit of progress.
 int Cancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
@@ -47,15 +27,11 @@ int Cancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // A part of an absolute URL (CURLUPART_SCHEME, _HOST, _PORT), or empty.
 std::string UrlPart(const std::string& url, CURLUPart part) {
-    UrlHandle handle(curl_url(), &curl_url_cleanup);
-    char* text = nullptr;
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-        curl_url_get(handle.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+    base::CurlUrl handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return {};
     }
-    std::string value = text;
-    curl_free(text);
-    return value;
+    return base::UrlPart(handle.get(), part, CURLU_DEFAULT_PORT);
 }
 
 bool SameOrigin(const std::string& from, const std::string& to) {
@@ -97,33 +73,31 @@ RatesFetcher::RatesFetcher(std::string url, FetchLimits limits)
     , m_limits(limits) {}
 
 std::string RatesFetcher::Fetch(const std::atomic<bool>* cancel) const {
-    quotes::EnsureCurlGlobal();
     if (const std::optional<std::string> problem = UrlProblem(m_url)) {
         throw FetchError(*problem);
     }
     const auto started = std::chrono::steady_clock::now();
     std::string url = m_url;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-        EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
-        if (!curl) {
-            throw FetchError("cannot start libcurl");
-        }
         const auto left = m_limits.total - std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - started);
         if (left.count() <= 0) {
             throw FetchError("the download took too long");
         }
-        Body body;
+        base::CappedBody body;
         body.maxBytes = m_limits.maxBytes;
-        char errorText[CURL_ERROR_SIZE] = {};
-        CURL* handle = curl.get();
+        std::optional<base::CurlEasy> curl;
+        try {
+            curl.emplace();
+            curl->CollectInto(body);
+        } catch (const std::runtime_error& error) {
+            throw FetchError(error.what());
+        }
+        CURL* handle = curl->get();
         Set(curl_easy_setopt(handle, CURLOPT_URL, url.c_str()));
-        Set(curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https"));
         Set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L));
         Set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
         Set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
-        Set(curl_easy_setopt(handle, CURLOPT_USERAGENT, product::kHttpAgent));
-        Set(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
         Set(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(m_limits.connect.count())));
         Set(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kStallSpeed));
@@ -133,9 +107,6 @@ std::string RatesFetcher::Fetch(const std::atomic<bool>* cancel) const {
         Set(curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
                              static_cast<curl_off_t>(m_limits.maxBytes)));
         Set(curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, ""));
-        Set(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText));
-        Set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect));
-        Set(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body));
         if (cancel != nullptr) {
             Set(curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L));
             Set(curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Cancelled));
@@ -149,7 +120,7 @@ std::string RatesFetcher::Fetch(const std::atomic<bool>* cancel) const {
         if (result == CURLE_ABORTED_BY_CALLBACK) {
             throw FetchError("the download was cancelled");
         }
-        const std::string why = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+        const std::string why = curl->Message(result);
         if (result == CURLE_OPERATION_TIMEDOUT) {
             throw FetchError("the publisher timed out: " + why);
         }

@@ -27,10 +27,9 @@ struct LoggedRequest {
     bool hasContentLength = false;
 };
 
-// The text with everything a terminal or an editor could act on made
-// visible: C0 controls, DEL and bytes that are no UTF-8 as \xhh; C1 controls,
-// bidirectional controls and line or paragraph separators as \uhhhh; a
-// backslash doubled. What a client sends goes through this before it is logged.
+// What a client sent, as the log shows it: base::EscapeForTerminal with
+// small hexadecimal digits, so that no byte of it can move the cursor,
+// recolour the terminal or reorder the line.
 std::string EscapeForLog(std::string_view text);
 
 // The calls the server has answered: a line each on a stream, and the latest

@@ -3,9 +3,13 @@
 #include <array>
 #include <charconv>
 
+#include "base/XmlText.h"
+
 namespace gateway {
 
 namespace {
+
+using base::XmlEscape;
 
 constexpr std::string_view kNamespaces =
     " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
@@ -43,32 +47,6 @@ std::string Id(std::size_t number) {
 }
 
 } // namespace
-
-std::string XmlEscape(std::string_view text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 SoapResponseWriter::SoapResponseWriter(std::string serviceNamespace)
     : m_namespace(std::move(serviceNamespace)) {}

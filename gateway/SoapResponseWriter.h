@@ -46,7 +46,4 @@ private:
     std::string m_namespace;
 };
 
-// Escapes the five XML special characters.
-std::string XmlEscape(std::string_view text);
-
 } // namespace gateway

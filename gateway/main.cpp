@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "BuildSettings.h"
+#include "base/CurlGlobal.h"
 #include "gateway/EcbSource.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/QuoteServer.h"
-#include "quotes/CurlGlobal.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         }
     }
     // Before any thread starts: libcurl's global set-up is not thread-safe.
-    const quotes::CurlGlobal curl;
+    const base::CurlGlobal curl;
     Options options;
     try {
         ParseOptions(argc, argv, options);

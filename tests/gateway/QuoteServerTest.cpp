@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "base/CurlGlobal.h"
 #include "gateway/SoapResponseWriter.h"
-#include "quotes/CurlGlobal.h"
 #include "quotes/ServiceDescription.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/SoapRequest.h"
@@ -32,7 +32,7 @@ struct Reply {
 // body goes without a Content-Length, so the server cannot know its size
 // before reading it.
 Reply Fetch(const std::string& url, const std::string* postBody, bool chunked = false) {
-    quotes::EnsureCurlGlobal();
+    base::EnsureCurlGlobal();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
                                                                         &curl_slist_free_all);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quotes {
+namespace base {
 
 // One character of UTF-8 text.
 struct Utf8Char {
@@ -16,4 +16,4 @@ struct Utf8Char {
 // shortest form, no surrogate, at most U+10FFFF.
 Utf8Char DecodeUtf8At(std::string_view text, std::size_t at);
 
-} // namespace quotes
+} // namespace base

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quotes {
+namespace base {
 
 // Owns libcurl's global state for the lifetime of a program: make one at the
 // top of main(), before any thread starts. libcurl counts init/cleanup pairs,
@@ -16,4 +16,4 @@ public:
 // Initialises libcurl once for programs (and tests) that made no CurlGlobal.
 void EnsureCurlGlobal();
 
-} // namespace quotes
+} // namespace base

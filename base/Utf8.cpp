@@ -1,8 +1,8 @@
-#include "quotes/Utf8.h"
+#include "base/Utf8.h"
 
 #include <array>
 
-namespace quotes {
+namespace base {
 
 namespace {
 
@@ -59,4 +59,4 @@ Utf8Char DecodeUtf8At(std::string_view text, std::size_t at) {
     return {};
 }
 
-} // namespace quotes
+} // namespace base

@@ -1,10 +1,10 @@
-#include "quotes/CurlGlobal.h"
+#include "base/CurlGlobal.h"
 
 #include <stdexcept>
 
 #include <curl/curl.h>
 
-namespace quotes {
+namespace base {
 
 CurlGlobal::CurlGlobal() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
@@ -21,4 +21,4 @@ void EnsureCurlGlobal() {
     static const CurlGlobal instance;
 }
 
-} // namespace quotes
+} // namespace base

@@ -1,4 +1,4 @@
-#include "cli/TerminalText.h"
+#include "base/TerminalText.h"
 
 #include <ostream>
 #include <string>
@@ -20,12 +20,12 @@ void PrintTo(const EscapeCase& c, std::ostream* os) {
 class TerminalText : public testing::TestWithParam<EscapeCase> {};
 
 TEST_P(TerminalText, EscapesWhatCouldActOnTheTerminal) {
-    EXPECT_EQ(cli::EscapeForTerminal(GetParam().text), GetParam().printed);
+    EXPECT_EQ(base::EscapeForTerminal(GetParam().text), GetParam().printed);
 }
 
 TEST_P(TerminalText, AppendsTheSameAfterWhatIsThere) {
     std::string out = "EURUSD\t";
-    cli::AppendForTerminal(out, GetParam().text);
+    base::AppendForTerminal(out, GetParam().text);
     EXPECT_EQ(out, "EURUSD\t" + GetParam().printed);
 }
 
