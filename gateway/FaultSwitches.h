@@ -30,6 +30,8 @@ struct ServerFaults {
     std::string basicAuth;
     // "user:password": answer 407 (as a proxy) until Proxy-Authorization matches.
     std::string proxyAuth;
+
+    bool operator==(const ServerFaults&) const = default;
 };
 
 // The answer path of a server under test: the switches set, wrapped around

@@ -30,11 +30,7 @@ QuoteServer::~QuoteServer() {
 
 int QuoteServer::Start(const std::string& host, int port) {
     Stop();
-    const int fd = Listen(host, port);
-    if (fd < 0) {
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-    }
-    return Serve(fd, host);
+    return Serve(Listen(host, port), host);
 }
 
 int QuoteServer::StartOnSocket(int fd) {
@@ -74,11 +70,17 @@ void QuoteServer::SetFaults(const ServerFaults& faults) {
 }
 
 void QuoteServer::SetLimits(const ServerLimits& limits) {
-    HttpLimits http;
-    http.maxBodySize = limits.maxBodySize;
-    http.idleTimeout = limits.idleTimeout;
-    m_http.SetLimits(http);
+    std::lock_guard lock(m_mutex);
+    m_httpLimits.maxBodySize = limits.maxBodySize;
+    m_httpLimits.idleTimeout = limits.idleTimeout;
+    m_http.SetLimits(m_httpLimits);
     m_log.SetLimits(limits.maxLoggedRequests, limits.maxLoggedBodyBytes);
+}
+
+void QuoteServer::SetThreads(unsigned threads) {
+    std::lock_guard lock(m_mutex);
+    m_httpLimits.threads = threads;
+    m_http.SetLimits(m_httpLimits);
 }
 
 void QuoteServer::SetLogStream(std::ostream* log) {

@@ -53,7 +53,8 @@ public:
     QuoteServer& operator=(const QuoteServer&) = delete;
 
     // Listens on host:port (port 0 picks a free one) and returns the port.
-    // Throws std::runtime_error when the address cannot be bound.
+    // Throws ListenError, with the system's reason, when the address cannot
+    // be bound.
     int Start(const std::string& host, int port);
     // Serves on a socket already bound and listening, such as one handed
     // over by the service manager, and returns its port. The server owns the
@@ -76,6 +77,8 @@ public:
 
     // The latest requests, oldest first, within the log limits.
     std::vector<LoggedRequest> requests() const;
+    // Serving threads from the next Start(); 0 for one per core, from 2 to 4.
+    void SetThreads(unsigned threads);
     // TCP connections accepted since construction.
     std::size_t connectionCount() const { return m_http.connectionCount(); }
 
@@ -90,6 +93,7 @@ private:
     Routes m_routes;
 
     mutable std::mutex m_mutex;
+    HttpLimits m_httpLimits;
     std::string m_host;
     int m_port = 0;
 

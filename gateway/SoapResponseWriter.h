@@ -17,6 +17,8 @@ struct EncodingOptions {
     bool multiReference = false;
     // Every third item is sent as xsi:nil instead of a record.
     bool nilItems = false;
+
+    bool operator==(const EncodingOptions&) const = default;
 };
 
 // Writes the answer documents of the quote service in one namespace.

@@ -1,6 +1,7 @@
 #include "gateway/Sockets.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <netdb.h>
@@ -83,20 +84,25 @@ rlim_t RaiseOpenFileLimit() {
 }
 
 int Listen(const std::string& host, int port) {
+    const std::string where = "cannot listen on " + host + ":" + std::to_string(port) + ": ";
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0) {
-        return -1;
+    if (const int failed =
+            getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
+        failed != 0) {
+        throw ListenError(where + gai_strerror(failed));
     }
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, &freeaddrinfo);
+    int reason = EADDRNOTAVAIL;
     for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
         const int fd =
             socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
         if (fd < 0) {
+            reason = errno;
             continue;
         }
         const int on = 1;
@@ -109,9 +115,10 @@ int Listen(const std::string& host, int port) {
             listen(fd, kListenBacklog) == 0) {
             return fd;
         }
+        reason = errno;
         close(fd);
     }
-    return -1;
+    throw ListenError(where + std::strerror(reason));
 }
 
 sockaddr_storage ListeningAddress(int fd) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,7 +11,13 @@ namespace gateway {
 // "localhost"). Any other address, or a name, may be reachable from elsewhere.
 bool IsLoopbackAddress(const std::string& host);
 
-// A non-blocking listening socket on host:port, or -1.
+// The address cannot be bound; what() gives the system's reason.
+class ListenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A listening socket on host:port. Throws ListenError.
 int Listen(const std::string& host, int port);
 
 // The address of a descriptor that is a listening TCP socket (IPv4 or IPv6);

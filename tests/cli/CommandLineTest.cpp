@@ -85,6 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--verbose", "board"},
                     std::vector<std::string>{"board", "--decimal-separator", ","}));
 
+// Parsed whole: trailing characters, a sign or a space are refused, not
+// read as far as they go.
+class RejectsDeadline : public testing::TestWithParam<std::string> {};
+
+TEST_P(RejectsDeadline, NamingTheOptionAndItsRange) {
+    try {
+        ParseCommandLine({"--deadline", GetParam(), "board"});
+        FAIL() << "accepted";
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "--deadline takes a whole number of seconds from 1 to 86400");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RejectsDeadline,
+                         testing::Values("0", "-0", "86401", "12ab", "+5", " 5", "5 ", "1e3",
+                                         "0x10", "", "000000000000086401"));
+
 class RejectsDecimalSeparator : public testing::TestWithParam<std::string> {};
 
 // With 0 the price 1.2 reads as 102; with e 1.8 prints as 1e8; a character of

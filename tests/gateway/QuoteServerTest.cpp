@@ -1,9 +1,15 @@
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <netinet/in.h>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 #include <curl/curl.h>
@@ -231,6 +237,93 @@ TEST(QuoteServerProgram, WarnsOfAnAddressOtherThanLoopback) {
     EXPECT_NE(output.find("quote-server: warning: 192.0.2.1 is not a loopback address"),
               std::string::npos)
         << output;
+}
+
+struct RefusedStartCase {
+    const char* name;
+    std::string arguments;
+    std::string message;
+};
+
+void PrintTo(const RefusedStartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedStart : public testing::TestWithParam<RefusedStartCase> {};
+
+// What the program cannot use ends it at once with status 2 and a message
+// that says why, never a server on some other port.
+TEST_P(RefusedStart, EndsWithStatusTwoAndTheReason) {
+    const auto [output, status] = RunQuoteServer(GetParam().arguments);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(output.find("quote-server: " + GetParam().message + "\n"), std::string::npos)
+        << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RefusedStart,
+    testing::Values(
+        RefusedStartCase{"PortOutOfRange", "--port 70000",
+                         "--port takes a whole number from 0 to 65535, not '70000'"},
+        RefusedStartCase{"PortWithLetters", "--port 12ab",
+                         "--port takes a whole number from 0 to 65535, not '12ab'"},
+        RefusedStartCase{"PortPastLong", "--port 99999999999",
+                         "--port takes a whole number from 0 to 65535, not '99999999999'"},
+        RefusedStartCase{"NegativeDelay", "--delay -5",
+                         "--delay takes a whole number from 0 to 86400000, not '-5'"},
+        RefusedStartCase{"NoThreads", "--threads 0",
+                         "--threads takes a whole number from 1 to 64, not '0'"},
+        RefusedStartCase{"UnknownOption", "--verbose", "unknown option --verbose"},
+        RefusedStartCase{"LogInNoFolder", "--log /nonexistent-folder/requests.log",
+                         "cannot open /nonexistent-folder/requests.log: No such file or "
+                         "directory"}),
+    [](const testing::TestParamInfo<RefusedStartCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST(QuoteServerProgram, APortInUseEndsItWithTheSystemsReason) {
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const auto [output, status] = RunQuoteServer("--port " + port);
+    close(taken);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(output.find("quote-server: cannot listen on 127.0.0.1:" + port +
+                          ": Address already in use\n"),
+              std::string::npos)
+        << output;
+}
+
+// The threads of this process: the server's serving threads show here.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t ThreadsWhileServing(unsigned threads) {
+    gateway::QuoteServer server(1, product::kServiceNamespace);
+    server.SetThreads(threads);
+    const std::size_t before = ThreadCount();
+    server.Start("127.0.0.1", 0);
+    const std::size_t serving = ThreadCount() - before;
+    server.Stop();
+    return serving;
+}
+
+TEST(QuoteServer, ServesWithTheThreadsItIsGiven) {
+    const std::size_t one = ThreadsWhileServing(1);
+    EXPECT_GE(one, 1U);
+    EXPECT_EQ(ThreadsWhileServing(5), one + 4);
+    EXPECT_EQ(ThreadsWhileServing(9), one + 8);
 }
 
 TEST(QuoteServerProgram, HelpDocumentsTheSwitches) {
