@@ -31,7 +31,7 @@
 
 namespace {
 
-enum ExitCode { kExitOk = 0, kExitUsage = 1, kExitNumber = 2, kExitService = 3, kExitFailure = 4 };
+using namespace cli::exitcode;
 
 // A failed request, kept apart from number errors so that each gets its exit code.
 class RequestFailed : public std::runtime_error {

@@ -11,7 +11,6 @@ using std::chrono::days;
 using std::chrono::hours;
 using std::chrono::sys_days;
 
-constexpr hours kPublicationHour{16};
 constexpr hours kWinterOffset{1};
 constexpr hours kSummerOffset{2};
 // Summer time starts and ends at 01:00 UTC.

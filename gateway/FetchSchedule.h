@@ -8,8 +8,14 @@ namespace gateway {
 
 using WallClock = std::chrono::system_clock;
 
+// When the central bank publishes, in Berlin's local time, and the words the
+// usage text, the manual page, the README and scripts/run say it in (a test
+// holds them to these).
+inline constexpr std::chrono::hours kPublicationHour{16};
+inline constexpr const char* kPublicationTime = "about 16:00 Berlin time on working days";
+
 // When to ask for new rates. The central bank publishes one set a working
-// day at about 16:00 Berlin time; the set in hand is stale once a later
+// day at kPublicationHour Berlin time; the set in hand is stale once a later
 // publication has passed. A stale set is asked for at once, and again after
 // each miss (a failed fetch, or one that brought no newer day, as on a
 // holiday or when publication runs late) with a doubling pause; a fresh set
@@ -26,8 +32,8 @@ public:
     explicit FetchSchedule(ScheduleSettings settings = {})
         : m_settings(settings) {}
 
-    // The latest publication time at or before now: 16:00 in Berlin on the
-    // latest weekday.
+    // The latest publication time at or before now: kPublicationHour in
+    // Berlin on the latest weekday.
     static WallClock::time_point LatestPublication(WallClock::time_point now);
     // The first publication time after now.
     static WallClock::time_point NextPublication(WallClock::time_point now);

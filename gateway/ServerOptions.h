@@ -42,10 +42,15 @@ inline constexpr NumberOption kDelayOption{"--delay", 0, 86'400'000};
 inline constexpr std::array<NumberOption, 5> kNumberOptions = {
     kPortOption, kSeedOption, kThreadsOption, kStatusOption, kDelayOption};
 
-// quote-server's exit statuses.
+// quote-server's exit statuses, and the words the usage text, the manual
+// page and the README give them in (a test holds them to these).
 inline constexpr int kExitStopped = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr const char* kExitStatusText =
+    "0 stopped by SIGINT or SIGTERM, 1 the server could not start serving, 2 the command line "
+    "cannot be used: an unknown option, a value out of its range, an address that cannot be "
+    "bound, a log file that cannot be opened, no cache folder.";
 
 // The command line cannot be used; what() names the option and what it takes.
 class OptionError : public std::invalid_argument {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DocumentText.h"
+
 namespace {
 
 using cli::Command;
@@ -159,5 +161,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::chrono::seconds(86400)},
                     DeadlineCase{{"--decimal-separator", ",", "--deadline", "30", "board"},
                                  std::chrono::seconds(30)}));
+
+// The exit statuses are written once; the usage text, the manual page and
+// the README say them in the same words.
+TEST(ExitStatus, DocumentsSayWhatTheProgramReturns) {
+    const std::string manual =
+        testsupport::Unwrapped(testsupport::SourceFile("packaging/currency-converter-cli.1"));
+    const std::string readme = testsupport::Unwrapped(testsupport::SourceFile("README.md"));
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(readme.empty());
+    const std::string text = std::string("Exit status: ") + cli::kExitStatusText;
+    EXPECT_NE(testsupport::Unwrapped(cli::kUsageText).find(text), std::string::npos);
+    EXPECT_NE(readme.find(text), std::string::npos);
+    EXPECT_NE(manual.find(std::string(".SH EXIT STATUS ") + cli::kExitStatusText),
+              std::string::npos);
+}
 
 } // namespace

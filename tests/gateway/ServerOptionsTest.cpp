@@ -2,13 +2,15 @@
 // range, and the range the same in the usage text and the manual page.
 #include "gateway/ServerOptions.h"
 
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "gateway/FetchSchedule.h"
+#include "gateway/QuoteServer.h"
+#include "tests/support/DocumentText.h"
 
 namespace {
 
@@ -95,12 +97,8 @@ TEST(ServerOptions, RefusesAnUnknownOptionOrAMissingValue) {
     EXPECT_THROW(ParseServerOptions({"--source", "feed"}), OptionError);
 }
 
-std::string ReadFile(const char* path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testsupport::SourceFile;
+using testsupport::Unwrapped;
 
 // The text that documents one option: from its name to the next option.
 std::string Entry(const std::string& text, const std::string& name, const std::string& next) {
@@ -111,23 +109,14 @@ std::string Entry(const std::string& text, const std::string& name, const std::s
     return text.substr(start, text.find(next, start + name.size()) - start);
 }
 
-// Words that a line break of the text may separate.
-std::string Unwrapped(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n' || c == ' ') {
-            if (!out.empty() && out.back() == ' ') {
-                continue;
-            }
-            c = ' ';
-        }
-        out += c;
-    }
-    return out;
+std::string ManualEntry(const std::string& manual, const std::string& name) {
+    std::string escaped = name;
+    escaped.replace(0, 2, "\\-\\-");
+    return Entry(manual, ".BI " + escaped + " ", ".TP");
 }
 
 TEST(ServerOptions, UsageAndManualPageGiveEachRange) {
-    const std::string manual = ReadFile(QUOTE_SERVER_MANUAL);
+    const std::string manual = SourceFile("packaging/quote-server.1");
     ASSERT_FALSE(manual.empty());
     for (const gateway::NumberOption& option : gateway::kNumberOptions) {
         const std::string name(option.name);
@@ -136,11 +125,57 @@ TEST(ServerOptions, UsageAndManualPageGiveEachRange) {
         EXPECT_NE(Unwrapped(Entry(gateway::kServerUsage, "  " + name + " ", "\n  --")).find(range),
                   std::string::npos)
             << name << " in the usage text";
-        std::string manualName = name;
-        manualName.replace(0, 2, "\\-\\-");
-        EXPECT_NE(Unwrapped(Entry(manual, ".BI " + manualName + " ", ".TP")).find(range),
-                  std::string::npos)
+        EXPECT_NE(Unwrapped(ManualEntry(manual, name)).find(range), std::string::npos)
             << name << " in the manual page";
+    }
+}
+
+// Each fact is written once in the code; the documents say it in the same
+// words.
+TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
+    const std::string usage = Unwrapped(gateway::kServerUsage);
+    const std::string manual = Unwrapped(SourceFile("packaging/quote-server.1"));
+    const std::string readme = Unwrapped(SourceFile("README.md"));
+    const std::string run = Unwrapped(SourceFile("scripts/run"));
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(run.empty());
+    EXPECT_NE(std::string(gateway::kPublicationTime)
+                  .find(std::to_string(gateway::kPublicationHour.count()) + ":00"),
+              std::string::npos);
+    const gateway::ServerLimits limits;
+    const std::string bodyLimit =
+        "above " + std::to_string(limits.maxBodySize >> 20) + " MiB are refused (413)";
+    const std::string logLimit =
+        "keeps the latest " + std::to_string(limits.maxLoggedRequests) + " requests";
+    for (const auto& [name, text] :
+         {std::pair{"usage", usage}, std::pair{"manual", manual}, std::pair{"README", readme}}) {
+        EXPECT_NE(text.find(gateway::kPublicationTime), std::string::npos) << name;
+        EXPECT_NE(text.find(gateway::kExitStatusText), std::string::npos) << name;
+    }
+    EXPECT_NE(run.find(gateway::kPublicationTime), std::string::npos) << "scripts/run";
+    for (const auto& [name, text] : {std::pair{"usage", usage}, std::pair{"manual", manual}}) {
+        EXPECT_NE(text.find(bodyLimit), std::string::npos) << name;
+        EXPECT_NE(text.find(logLimit), std::string::npos) << name;
+    }
+    EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 20) + " MiB (413)"),
+              std::string::npos);
+    EXPECT_NE(readme.find("latest " + std::to_string(limits.maxLoggedRequests) + " requests"),
+              std::string::npos);
+    const gateway::ServerOptions defaults = gateway::ParseServerOptions({});
+    const std::pair<std::string, std::string> defaultOf[] = {
+        {"--port", "(default " + std::to_string(defaults.port) + ")"},
+        {"--seed", "(default " + std::to_string(defaults.seed) + ")"},
+        {"--host", "(default " + defaults.host + ")"},
+        {"--source", "(default " + defaults.source + ")"},
+        {"--threads", "(default: one per core, from 2 to 4)"}};
+    const std::string rawManual = SourceFile("packaging/quote-server.1");
+    for (const auto& [option, text] : defaultOf) {
+        EXPECT_NE(Unwrapped(Entry(gateway::kServerUsage, "  " + option + " ", "\n  --")).find(text),
+                  std::string::npos)
+            << option << " in the usage text";
+        EXPECT_NE(Unwrapped(ManualEntry(rawManual, option)).find(text), std::string::npos)
+            << option << " in the manual page";
     }
 }
 
