@@ -127,6 +127,8 @@ std::string SoapResponseWriter::ServiceDescription(std::string_view endpointUrl)
     const std::string ns = XmlEscape(m_namespace);
     std::string operations;
     std::string bindings;
+    // Two operations, once per description: read as the markup stands.
+    // NOLINTBEGIN(performance-inefficient-string-concatenation)
     for (const char* name : {"MnGetQuotes", "MnGetQuotesByInstrument"}) {
         const std::string op = name;
         operations += "<wsdl:operation name=\"" + op + "\"><wsdl:input message=\"tns:" + op +
@@ -138,6 +140,7 @@ std::string SoapResponseWriter::ServiceDescription(std::string_view endpointUrl)
                     "\" style=\"rpc\"/><wsdl:input>" + body + "</wsdl:input><wsdl:output>" + body +
                     "</wsdl:output></wsdl:operation>";
     }
+    // NOLINTEND(performance-inefficient-string-concatenation)
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
            "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\""
            " xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\""

@@ -319,7 +319,8 @@ void HttpTransport::Perform(Exchange& exchange) {
         if (extended == nullptr) {
             throw Failure("libcurl could not build the request head");
         }
-        headers.release();
+        // The extended list begins with the old one and frees it with itself.
+        static_cast<void>(headers.release());
         headers.reset(extended);
     }
     const bool inPieces = exchange.request.size() > kMaxSinglePostSize;
