@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "BuildSettings.h"
-#include "quotes/CurlGlobal.h"
+#include "base/CurlGlobal.h"
 #include "ui/PlatformChoice.h"
 #include "ui/StartupSplash.h"
 #include "ui/uMainCurrencyConverter.h"
@@ -35,7 +35,7 @@ endpoint. CURRENCY_CONVERTER_DATA_DIR overrides the data directory.
 
 int main(int argc, char* argv[]) {
     // Before Qt starts a thread: libcurl's global set-up is not thread-safe.
-    const quotes::CurlGlobal curl;
+    const base::CurlGlobal curl;
     // Only the first argument counts (the help-mode switch); it is taken
     // before Qt removes the options it knows from the command line.
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -23,7 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "quotes/CurlGlobal.h"
+#include "base/CurlGlobal.h"
 #include "tests/support/HistoryStandIn.h"
 #include "tests/support/LoopbackQuoteServer.h"
 #include "ui/HistoryChart.h"
@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: chart_benchmark [RUNS]\n");
         return 2;
     }
-    quotes::CurlGlobal curlGlobal;
+    base::CurlGlobal curlGlobal;
     testsupport::LoopbackQuoteServer quoteServer;
     testsupport::HistoryStandIn standIn(quoteServer.port());
     qputenv("CURRENCY_CONVERTER_ENDPOINT", QByteArray::fromStdString(standIn.endpointUrl()));

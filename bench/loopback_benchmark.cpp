@@ -16,21 +16,21 @@
 #include <curl/curl.h>
 
 #include "BuildSettings.h"
+#include "base/CurlGlobal.h"
 #include "bench/BarePost.h"
-#include "quotes/CurlGlobal.h"
+#include "gateway/QuoteServer.h"
 #include "quotes/HttpTransport.h"
 #include "quotes/PriceServiceProxy.h"
 #include "quotes/SoapRequest.h"
 #include "quotes/SoapResponse.h"
-#include "tools/quote-server/QuoteServer.h"
 
 namespace {
 
 constexpr int kRepetitions = 9;
 constexpr std::uint64_t kSeed = 1;
 
-quoteserver::QuoteServer& Server() {
-    static quoteserver::QuoteServer server(kSeed, product::kServiceNamespace);
+gateway::QuoteServer& Server() {
+    static gateway::QuoteServer server(kSeed, product::kServiceNamespace);
     return server;
 }
 
@@ -109,7 +109,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    quotes::CurlGlobal curlGlobal;
+    base::CurlGlobal curlGlobal;
     Server().Start("127.0.0.1", 0);
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;

@@ -39,8 +39,8 @@
 #include <QWidget>
 
 #include "BuildSettings.h"
+#include "base/CurlGlobal.h"
 #include "bench/BarePost.h"
-#include "quotes/CurlGlobal.h"
 #include "quotes/SoapRequest.h"
 #include "ui/DesignFonts.h"
 #include "ui/uMainCurrencyConverter.h"
@@ -286,7 +286,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "window_benchmark: set CURRENCY_CONVERTER_ENDPOINT\n");
         return 2;
     }
-    quotes::CurlGlobal curlGlobal;
+    base::CurlGlobal curlGlobal;
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Zorvel currency Converter"_s);
 

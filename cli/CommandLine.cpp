@@ -4,13 +4,14 @@
 #include <cctype>
 #include <string_view>
 
-#include "quotes/HttpTransport.h"
+#include "base/Deadlines.h"
+#include "base/WholeNumber.h"
 #include "rates/CurrencyCodes.h"
 
 namespace cli {
 
-static_assert(quotes::kLongestRequestDeadline.count() == 86400 &&
-                  quotes::kDefaultRequestDeadline.count() == 120,
+static_assert(base::kLongestRequestDeadline.count() == 86400 &&
+                  base::kDefaultRequestDeadline.count() == 120,
               "the usage text and the --deadline message name these");
 
 const char* const kUsageText =
@@ -72,14 +73,13 @@ void ExpectArgumentCount(const std::vector<std::string>& rest, std::size_t count
 
 // Whole seconds in decimal digits, from 1 to a day.
 std::chrono::seconds DeadlineArgument(const std::string& text) {
-    const bool digits =
-        !text.empty() && text.size() <= 5 &&
-        std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
-    const long seconds = digits ? std::stol(text) : 0;
-    if (seconds < 1 || seconds > quotes::kLongestRequestDeadline.count()) {
+    const std::optional<std::chrono::seconds::rep> seconds =
+        base::WholeNumber<std::chrono::seconds::rep>(text, 1,
+                                                     base::kLongestRequestDeadline.count());
+    if (!seconds) {
         throw UsageError("--deadline takes a whole number of seconds from 1 to 86400");
     }
-    return std::chrono::seconds(seconds);
+    return std::chrono::seconds(*seconds);
 }
 
 } // namespace

@@ -39,4 +39,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 extern const char* const kUsageText;
 
+// The exit statuses, and the words the usage text, the manual page and the
+// README give them in (a test holds them to these).
+namespace exitcode {
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitNumber = 2;
+inline constexpr int kExitService = 3;
+inline constexpr int kExitFailure = 4;
+} // namespace exitcode
+inline constexpr const char* kExitStatusText =
+    "0 done, 1 usage error, 2 the amount is not a number or its conversion overflows, 3 the "
+    "quote service could not be reached, answered badly or with prices that give no rate (a "
+    "NaN or zero bid), 4 the output could not be written (a full disk, a closed pipe) or any "
+    "other failure.";
+
 } // namespace cli

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "BuildSettings.h"
+#include "base/CurlGlobal.h"
+#include "base/TerminalText.h"
 #include "cli/CommandLine.h"
 #include "cli/StatusRequest.h"
-#include "cli/TerminalText.h"
 #include "numbers/NumberErrors.h"
 #include "quotes/CreatePriceService.h"
-#include "quotes/CurlGlobal.h"
 #include "rates/Conversion.h"
 #include "rates/PairRate.h"
 #include "rates/QuoteBook.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-enum ExitCode { kExitOk = 0, kExitUsage = 1, kExitNumber = 2, kExitService = 3, kExitFailure = 4 };
+using namespace cli::exitcode;
 
 // A failed request, kept apart from number errors so that each gets its exit code.
 class RequestFailed : public std::runtime_error {
@@ -100,7 +100,7 @@ char LocaleDecimalSeparator() {
     // A separator of several bytes (U+066B, say) cannot stand in a single
     // byte; its first byte alone would misread every number.
     std::cerr << "currency-converter-cli: the locale's decimal separator '"
-              << cli::EscapeForTerminal(separator) << "' cannot be used; using '"
+              << base::EscapeForTerminal(separator) << "' cannot be used; using '"
               << kFallbackSeparator << "'\n";
     return kFallbackSeparator;
 }
@@ -138,13 +138,13 @@ std::string Board(const std::shared_ptr<quotes::mnPricesSoap>& service, char sep
     for (std::size_t i = 0; i < current.size(); ++i) {
         const rates::BoardRow row = Priced(
             [&] { return rates::BuildBoardRow(current, *book.PreviousQuotes(), i, separator); });
-        cli::AppendForTerminal(out, row.pair);
+        base::AppendForTerminal(out, row.pair);
         out += '\t';
-        cli::AppendForTerminal(out, row.bid);
+        base::AppendForTerminal(out, row.bid);
         out += '\t';
-        cli::AppendForTerminal(out, row.ask);
+        base::AppendForTerminal(out, row.ask);
         out += '\t';
-        cli::AppendForTerminal(out, row.change);
+        base::AppendForTerminal(out, row.change);
         out += '\n';
     }
     return out;
@@ -169,7 +169,7 @@ std::string Run(const cli::CommandLine& commandLine) {
         return std::string("currency-converter-cli ") + product::kVersion + '\n';
     if (commandLine.command == cli::Command::Status) {
         try {
-            return cli::EscapeForTerminal(cli::RequestStatus(
+            return base::EscapeForTerminal(cli::RequestStatus(
                        quotes::DefaultEndpoint(), commandLine.deadline.value_or(kDeadline))) +
                    '\n';
         } catch (const cli::StatusError& error) {
@@ -213,34 +213,34 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        const quotes::CurlGlobal curl;
+        const base::CurlGlobal curl;
         const cli::CommandLine commandLine =
             cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         WriteOutput(Run(commandLine));
         return kExitOk;
     } catch (const cli::UsageError& error) {
-        std::cerr << "currency-converter-cli: " << cli::EscapeForTerminal(error.what()) << "\n\n"
+        std::cerr << "currency-converter-cli: " << base::EscapeForTerminal(error.what()) << "\n\n"
                   << cli::kUsageText;
         return kExitUsage;
     } catch (const RequestFailed& error) {
         std::cerr << rates::ConnectionMessage() << '\n'
-                  << cli::EscapeForTerminal(error.what()) << '\n';
+                  << base::EscapeForTerminal(error.what()) << '\n';
         return kExitService;
     } catch (const UnpricedAnswer& error) {
         std::cerr << "currency-converter-cli: the quote service's answer cannot be priced: "
-                  << cli::EscapeForTerminal(error.what()) << '\n';
+                  << base::EscapeForTerminal(error.what()) << '\n';
         return kExitService;
     } catch (const OutputFailed& error) {
         std::cerr << "currency-converter-cli: cannot write the output: " << error.what() << '\n';
         return kExitFailure;
     } catch (const numbers::ConversionError& error) {
-        std::cerr << cli::EscapeForTerminal(error.what()) << '\n';
+        std::cerr << base::EscapeForTerminal(error.what()) << '\n';
         return kExitNumber;
     } catch (const numbers::ArithmeticError& error) {
-        std::cerr << cli::EscapeForTerminal(error.what()) << '\n';
+        std::cerr << base::EscapeForTerminal(error.what()) << '\n';
         return kExitNumber;
     } catch (const std::exception& error) {
-        std::cerr << "currency-converter-cli: " << cli::EscapeForTerminal(error.what()) << '\n';
+        std::cerr << "currency-converter-cli: " << base::EscapeForTerminal(error.what()) << '\n';
         return kExitFailure;
     }
 }

@@ -52,11 +52,11 @@ inline constexpr const char16_t* kMove = u"Move";
 inline constexpr const char16_t* kHide = u"Hide";
 
 inline constexpr int kVersion = 1;
-inline constexpr qsizetype kMaxFileBytes = 32 * 1024 * 1024;
+inline constexpr qsizetype kMaxFileBytes = qsizetype{32} * 1024 * 1024;
 inline constexpr int kMaxIdLength = 64;
 inline constexpr int kMaxFrameSide = 512;
 inline constexpr int kMaxFrames = 512;
-inline constexpr qsizetype kMaxFrameBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxFrameBytes = qsizetype{1024} * 1024;
 inline constexpr int kMaxAnimations = 128;
 inline constexpr int kMaxNameLength = 64;
 inline constexpr int kMaxSteps = 512;
@@ -67,8 +67,8 @@ inline constexpr int kMaxStepMs = 10000;
 // bytes each; Merlin has 0.4 Mi), and the rectangles of the frames' covered
 // areas, one per run of non-transparent pixels in a row, which the window's
 // mask is made of (Merlin has about 10,000).
-inline constexpr qint64 kMaxTotalPixels = 16 * 1024 * 1024;
-inline constexpr qint64 kMaxTotalRuns = 256 * 1024;
+inline constexpr qint64 kMaxTotalPixels = qint64{16} * 1024 * 1024;
+inline constexpr qint64 kMaxTotalRuns = qint64{256} * 1024;
 
 // The runs of non-transparent pixels, row by row: the rectangles of the
 // frame's covered area.

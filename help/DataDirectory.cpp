@@ -1,11 +1,11 @@
 #include "help/DataDirectory.h"
 
-#include "quotes/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 namespace help {
 
 QString DataDirectory() {
-    return QString::fromStdString(quotes::DataDirectory());
+    return QString::fromStdString(base::DataDirectory());
 }
 
 } // namespace help

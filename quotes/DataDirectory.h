@@ -2,15 +2,11 @@
 
 #include <string>
 
+#include "base/DataDirectory.h"
+
 namespace quotes {
 
-// The programs' data directory (the help character, the service
-// description): CURRENCY_CONVERTER_DATA_DIR when set and not empty, else the
-// installed data folder found from the running program's own folder
-// (bin/../share/currency-converter), so that an installed tree works
-// wherever it was installed. Empty when the program's location cannot be
-// read (no /proc): nothing is then looked for in the working directory.
-std::string DataDirectory();
+using base::DataDirectory;
 
 // Where WSDL mode reads the service description by default: the location
 // fixed at build time when one was given, else mnPrices.wsdl in the data

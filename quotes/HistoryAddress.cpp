@@ -5,7 +5,7 @@
 
 #include <curl/curl.h>
 
-#include "quotes/CurlGlobal.h"
+#include "base/CurlGlobal.h"
 #include "quotes/ServiceErrors.h"
 
 namespace quotes {
@@ -32,7 +32,7 @@ std::string HistoryUrl(const std::string& endpointUrl, std::string_view pair, in
         throw InvalidRequestError("A history is asked for 1 to " + std::to_string(kMostDays) +
                                   " days");
     }
-    EnsureCurlGlobal();
+    base::EnsureCurlGlobal();
     UrlHandle url(curl_url(), &curl_url_cleanup);
     const std::string query = "pair=" + std::string(pair) + "&days=" + std::to_string(days);
     const std::string path(kHistoryPath);

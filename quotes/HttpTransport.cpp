@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include <curl/curl.h>
 
-#include "BuildSettings.h"
+#include "base/CurlEasy.h"
+#include "base/CurlGlobal.h"
+#include "base/Deadlines.h"
 #include "quotes/AsciiText.h"
-#include "quotes/CurlGlobal.h"
 #include "quotes/ServiceErrors.h"
 
 namespace quotes {
@@ -19,9 +21,10 @@ namespace {
 
 // Finite defaults where the settings say 0: a refused or silent server must
 // never hang the window.
-constexpr long kDefaultConnectTimeoutMs = 60000;
+constexpr long kDefaultConnectTimeoutMs = base::kConnectDeadline.count();
 constexpr long kDefaultStallSeconds = 30;
-constexpr long kDefaultTotalTimeoutMs = std::chrono::milliseconds(kDefaultRequestDeadline).count();
+constexpr long kDefaultTotalTimeoutMs =
+    std::chrono::milliseconds(base::kDefaultRequestDeadline).count();
 // Below this many bytes per second for the stall time, the exchange is abandoned.
 constexpr long kStallSpeedLimit = 1;
 constexpr std::size_t kMaxContentTypeLength = 256;
@@ -30,8 +33,6 @@ constexpr long kServerErrorWithFault = 500;
 constexpr long kUnauthorized = 401;
 constexpr long kProxyAuthRequired = 407;
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -49,16 +50,6 @@ constexpr std::array<std::string_view, 2> kHttpSchemes = {"http://", "https://"}
 
 long MillisecondsOr(std::chrono::milliseconds setting, long fallback) {
     return setting.count() > 0 ? static_cast<long>(setting.count()) : fallback;
-}
-
-std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags) {
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) {
-        return {};
-    }
-    std::string result(text);
-    curl_free(text);
-    return result;
 }
 
 std::string_view TrimLineEnd(std::string_view text) {
@@ -98,9 +89,7 @@ struct HttpTransport::Exchange {
     // What is left of the request's deadline; each sending spends of it.
     std::chrono::milliseconds timeLeft{0};
     std::size_t sent = 0;
-    std::string response;
-    std::size_t maxResponseSize = 0;
-    bool responseTooLarge = false;
+    base::CappedBody response;
     std::string reasonPhrase;
     std::string serverRealm;
     std::string proxyRealm;
@@ -126,16 +115,6 @@ struct HttpTransport::Exchange {
         }
         self->sent = static_cast<std::size_t>(offset);
         return CURL_SEEKFUNC_OK;
-    }
-
-    static std::size_t Write(char* buffer, std::size_t size, std::size_t count, void* data) {
-        auto* self = static_cast<Exchange*>(data);
-        if (size * count > self->maxResponseSize - self->response.size()) {
-            self->responseTooLarge = true;
-            return 0; // libcurl ends the transfer with a write error
-        }
-        self->response.append(buffer, size * count);
-        return size * count;
     }
 
     static std::size_t Header(char* buffer, std::size_t size, std::size_t count, void* data) {
@@ -172,13 +151,12 @@ struct HttpTransport::Curl {
     // The multi handle drives the easy one so that the wait hook can run;
     // it holds the open connection between calls.
     MultiHandle multi{nullptr, &curl_multi_cleanup};
-    EasyHandle handle{nullptr, &curl_easy_cleanup};
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<base::CurlEasy> easy;
 };
 
 Endpoint ParseEndpoint(const std::string& url) {
-    EnsureCurlGlobal();
-    UrlHandle parsed(curl_url(), &curl_url_cleanup);
+    base::EnsureCurlGlobal();
+    base::CurlUrl parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
                                 CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         ThrowInvalidUrl(url, false);
@@ -186,14 +164,14 @@ Endpoint ParseEndpoint(const std::string& url) {
     Endpoint endpoint;
     endpoint.url = url;
     endpoint.shownUrl = UrlWithoutUserInfo(url);
-    endpoint.scheme = ascii::ToLower(UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
+    endpoint.scheme = ascii::ToLower(base::UrlPart(parsed.get(), CURLUPART_SCHEME, 0));
     if (endpoint.scheme != "http" && endpoint.scheme != "https") {
         ThrowInvalidUrl(url, true);
     }
-    endpoint.host = UrlPart(parsed.get(), CURLUPART_HOST, 0);
-    endpoint.port = std::stoi(UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));
-    endpoint.path = UrlPart(parsed.get(), CURLUPART_PATH, 0);
-    const std::string query = UrlPart(parsed.get(), CURLUPART_QUERY, 0);
+    endpoint.host = base::UrlPart(parsed.get(), CURLUPART_HOST, 0);
+    endpoint.port = std::stoi(base::UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));
+    endpoint.path = base::UrlPart(parsed.get(), CURLUPART_PATH, 0);
+    const std::string query = base::UrlPart(parsed.get(), CURLUPART_QUERY, 0);
     if (!query.empty()) {
         endpoint.path += "?" + query;
     }
@@ -202,7 +180,7 @@ Endpoint ParseEndpoint(const std::string& url) {
 
 HttpTransport::HttpTransport()
     : m_curl(std::make_unique<Curl>(*this)) {
-    EnsureCurlGlobal();
+    base::EnsureCurlGlobal();
 }
 
 HttpTransport::~HttpTransport() = default;
@@ -251,7 +229,7 @@ TransportError HttpTransport::Failure(std::string_view message) const {
 }
 
 bool HttpTransport::connected() const {
-    return m_curl->handle != nullptr;
+    return m_curl->easy != nullptr;
 }
 
 void HttpTransport::Curl::SetOrThrow(CURLcode code) const {
@@ -261,15 +239,20 @@ void HttpTransport::Curl::SetOrThrow(CURLcode code) const {
 }
 
 void HttpTransport::Connect() {
-    if (m_curl->handle) {
+    if (m_curl->easy) {
         return;
     }
     MultiHandle multi(curl_multi_init(), &curl_multi_cleanup);
-    EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
-    if (!multi || !handle) {
+    if (!multi) {
         throw Failure("libcurl could not create a handle");
     }
-    CURL* curl = handle.get();
+    std::unique_ptr<base::CurlEasy> easy;
+    try {
+        easy = std::make_unique<base::CurlEasy>();
+    } catch (const std::runtime_error& error) {
+        throw Failure(error.what());
+    }
+    CURL* curl = easy->get();
     const long connectTimeout = MillisecondsOr(m_settings.connectTimeout, kDefaultConnectTimeoutMs);
     const auto idleLimit = std::max(m_settings.sendTimeout, m_settings.receiveTimeout);
     const long stallSeconds =
@@ -277,32 +260,28 @@ void HttpTransport::Connect() {
             ? static_cast<long>(std::chrono::ceil<std::chrono::seconds>(idleLimit).count())
             : kDefaultStallSeconds;
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_URL, m_endpoint.url.c_str()));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, product::kHttpAgent));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallSpeedLimit));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curl->errorBuffer));
     if (!m_settings.proxyServer.empty()) {
         m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXY, m_settings.proxyServer.c_str()));
         m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOPROXY, m_settings.proxyBypass.c_str()));
     }
     m_curl->multi = std::move(multi);
-    m_curl->handle = std::move(handle);
+    m_curl->easy = std::move(easy);
 }
 
 void HttpTransport::Disconnect() {
     // The connection lives in the multi handle's cache: it closes with it.
-    m_curl->handle.reset();
+    m_curl->easy.reset();
     m_curl->multi.reset();
 }
 
 // curl_easy_perform's loop, with the wait hook between two waits.
 CURLcode HttpTransport::Curl::Transfer() {
     CURLM* multi = this->multi.get();
-    CURL* curl = handle.get();
+    CURL* curl = easy->get();
     if (const CURLMcode code = curl_multi_add_handle(multi, curl); code != CURLM_OK) {
         throw transport.Failure(curl_multi_strerror(code));
     }
@@ -341,7 +320,7 @@ CURLcode HttpTransport::Curl::Transfer() {
 }
 
 void HttpTransport::Perform(Exchange& exchange) {
-    CURL* curl = m_curl->handle.get();
+    CURL* curl = m_curl->easy->get();
     HeaderList headers(nullptr, &curl_slist_free_all);
     // SOAPAction goes before Content-Type; an empty action is sent as "".
     // Blank "Accept:" and "Expect:" stop libcurl adding its own.
@@ -354,7 +333,8 @@ void HttpTransport::Perform(Exchange& exchange) {
         if (extended == nullptr) {
             throw Failure("libcurl could not build the request head");
         }
-        headers.release();
+        // The extended list begins with the old one and frees it with itself.
+        static_cast<void>(headers.release());
         headers.reset(extended);
     }
     const bool inPieces = exchange.request.size() > kMaxSinglePostSize;
@@ -372,8 +352,8 @@ void HttpTransport::Perform(Exchange& exchange) {
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_READDATA, &exchange));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Exchange::Seek));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_SEEKDATA, &exchange));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::Write));
-    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &base::CappedBody::Collect));
+    m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange.response));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Exchange::Header));
     m_curl->SetOrThrow(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
     if (m_serverCredentials) {
@@ -396,8 +376,8 @@ void HttpTransport::Perform(Exchange& exchange) {
     m_curl->SetOrThrow(
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.timeLeft.count())));
     exchange.sent = 0;
-    exchange.response.clear();
-    m_curl->errorBuffer[0] = '\0';
+    exchange.response.bytes.clear();
+    m_curl->easy->ClearMessage();
     const auto start = std::chrono::steady_clock::now();
     const CURLcode result = m_curl->Transfer();
     exchange.timeLeft -=
@@ -407,14 +387,12 @@ void HttpTransport::Perform(Exchange& exchange) {
     exchange.tunnelRefused.reset();
     if (result != CURLE_OK) {
         const std::string tooLarge =
-            "Response larger than " + std::to_string(exchange.maxResponseSize) + " bytes";
-        const std::string_view message = exchange.responseTooLarge ? std::string_view(tooLarge)
-                                         : m_curl->errorBuffer[0] != '\0'
-                                             ? TrimLineEnd(m_curl->errorBuffer)
-                                             : std::string_view(curl_easy_strerror(result));
+            "Response larger than " + std::to_string(exchange.response.maxBytes) + " bytes";
+        const std::string message =
+            exchange.response.tooLarge ? tooLarge : m_curl->easy->Message(result);
         long connectCode = 0;
         curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-        if (connectCode == kProxyAuthRequired && !exchange.responseTooLarge) {
+        if (connectCode == kProxyAuthRequired && !exchange.response.tooLarge) {
             exchange.tunnelRefused = std::string(message);
             return;
         }
@@ -434,7 +412,7 @@ bool HttpTransport::AskForCredentials(const Exchange& exchange, long statusCode,
     }
     --promptsLeft;
     long offered = 0;
-    curl_easy_getinfo(m_curl->handle.get(),
+    curl_easy_getinfo(m_curl->easy->get(),
                       proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL, &offered);
     // A copy: the prompt may replace the transport's prompt while it runs.
     const CredentialPrompt prompt = m_prompt;
@@ -492,7 +470,7 @@ void HttpTransport::CheckStatus(long statusCode) const {
 
 void HttpTransport::RecordContentType() {
     const char* contentType = nullptr;
-    curl_easy_getinfo(m_curl->handle.get(), CURLINFO_CONTENT_TYPE, &contentType);
+    curl_easy_getinfo(m_curl->easy->get(), CURLINFO_CONTENT_TYPE, &contentType);
     m_lastContentType = contentType != nullptr ? contentType : "";
     if (m_lastContentType.size() > kMaxContentTypeLength) {
         m_lastContentType.resize(kMaxContentTypeLength);
@@ -570,7 +548,7 @@ std::string HttpTransport::Send(std::string_view request, long& statusCode) {
         Connect();
         Exchange exchange;
         exchange.request = request;
-        exchange.maxResponseSize = m_settings.maxResponseSize;
+        exchange.response.maxBytes = m_settings.maxResponseSize;
         exchange.timeLeft = std::chrono::milliseconds(
             MillisecondsOr(m_settings.totalTimeout, kDefaultTotalTimeoutMs));
         int promptsLeft = kMaxCredentialPrompts;
@@ -579,14 +557,14 @@ std::string HttpTransport::Send(std::string_view request, long& statusCode) {
             if (exchange.tunnelRefused) {
                 statusCode = kProxyAuthRequired;
             } else {
-                curl_easy_getinfo(m_curl->handle.get(), CURLINFO_RESPONSE_CODE, &statusCode);
+                curl_easy_getinfo(m_curl->easy->get(), CURLINFO_RESPONSE_CODE, &statusCode);
             }
         } while (AskForCredentials(exchange, statusCode, promptsLeft));
         if (exchange.tunnelRefused) {
             throw Failure(*exchange.tunnelRefused);
         }
         m_reasonPhrase = std::move(exchange.reasonPhrase);
-        return std::move(exchange.response);
+        return std::move(exchange.response.bytes);
     } catch (...) {
         Disconnect();
         throw;

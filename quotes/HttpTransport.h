@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Deadlines.h"
 #include "quotes/UrlText.h"
 
 namespace quotes {
@@ -56,14 +57,6 @@ using CredentialPrompt = std::function<std::optional<Credentials>(const AuthChal
 // that it is busy. It must not call the transport.
 using WaitHook = std::function<void(std::chrono::milliseconds waited)>;
 
-// The longest a request may take from sending to the end of its answer
-// unless a setting says otherwise: long enough for a full quote list on a
-// slow line, short enough that a server dripping bytes cannot hold a call for
-// hours. A user may set from 1 s to kLongestRequestDeadline, a day, beyond
-// which a request is as good as unbounded.
-inline constexpr std::chrono::seconds kDefaultRequestDeadline{120};
-inline constexpr std::chrono::seconds kLongestRequestDeadline{86400};
-
 // Settings of one transport. Zero time-outs mean the transport's finite
 // defaults; an empty proxy server means libcurl's proxy environment variables.
 struct TransportSettings {
@@ -73,7 +66,7 @@ struct TransportSettings {
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
     // The longest a request may take from sending to the end of its answer,
-    // however steadily bytes arrive (0: kDefaultRequestDeadline). The sendings again after a
+    // however steadily bytes arrive (0: base::kDefaultRequestDeadline). The sendings again after a
     // credential prompt share it; time spent in the prompt does not count.
     std::chrono::milliseconds totalTimeout{0};
     // A larger answer is refused rather than held in memory: five times a

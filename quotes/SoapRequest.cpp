@@ -4,8 +4,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/Utf8.h"
+#include "base/XmlText.h"
 #include "quotes/ServiceErrors.h"
-#include "quotes/Utf8.h"
 
 namespace quotes {
 
@@ -32,7 +33,7 @@ constexpr std::size_t kOverhead = 512;
 // Enough for "-2147483648".
 constexpr std::size_t kInt32TextLength = 12;
 
-enum class Context { Text, Attribute };
+using Context = base::XmlContext;
 
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
@@ -45,7 +46,7 @@ bool IsXmlChar(char32_t c) {
 // Length of the UTF-8 sequence at `at` when it is well-formed and encodes
 // an XML character; 0 otherwise.
 std::size_t XmlCharLength(std::string_view text, std::size_t at) {
-    const Utf8Char decoded = DecodeUtf8At(text, at);
+    const base::Utf8Char decoded = base::DecodeUtf8At(text, at);
     return decoded.length != 0 && IsXmlChar(decoded.code) ? decoded.length : 0;
 }
 
@@ -56,23 +57,8 @@ void AppendEscaped(std::string& out, std::string_view text, Context context) {
             throw InvalidRequestError("Text cannot be written as XML: invalid UTF-8 or a "
                                       "character XML does not allow");
         }
-        const char c = text[at];
-        const bool attribute = context == Context::Attribute;
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else if (c == '\r') {
-            // A literal CR would be turned into a line feed by the reader.
-            out += "&#13;";
-        } else if (attribute && c == '"') {
-            out += "&quot;";
-        } else if (attribute && c == '\t') {
-            out += "&#9;";
-        } else if (attribute && c == '\n') {
-            out += "&#10;";
+        if (const char* reference = base::XmlReference(text[at], context)) {
+            out += reference;
         } else {
             out.append(text.substr(at, length));
         }

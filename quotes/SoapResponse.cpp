@@ -51,13 +51,13 @@ constexpr std::size_t kItemBudgetPerByte = 3;
 // Answer text in a message or a fault (echoed XML, a fault's texts, a price
 // that is not a number) is cut past this many bytes and marked; a real
 // answer's texts are far smaller.
-constexpr std::size_t kMaxMessageText = 64 * 1024;
+constexpr std::size_t kMaxMessageText = std::size_t{64} * 1024;
 constexpr std::string_view kCutMark = "...";
 // Texts the decoder builds from the answer (instrument ids copied into
 // records, serialized children, messages), per byte of the answer, plus a
 // fixed allowance: an answer's own ids, each copied once, fit twice over.
 constexpr std::size_t kTextBudgetPerByte = 2;
-constexpr std::size_t kTextBudgetAllowance = 64 * 1024;
+constexpr std::size_t kTextBudgetAllowance = std::size_t{64} * 1024;
 
 // The fields of mnQuote in declaration order, which is also the order in
 // which they are decoded (and so which bad price is reported first).

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -29,13 +30,13 @@ constexpr const char* kTooDeep = "Elements nested deeper than 256 levels are not
 // names; many distinct names or attributes of one element make those tables
 // grow beyond the document, so its memory is held to this budget.
 constexpr std::size_t kParserBytesPerByte = 3;
-constexpr std::size_t kParserAllowance = 256 * 1024;
+constexpr std::size_t kParserAllowance = std::size_t{256} * 1024;
 // Nodes are 16 bytes; a real answer needs about one byte of nodes per byte,
 // markup as dense as "x<a/>" six. Beyond this the answer is refused, so that
 // the nodes, expat's copy of the bytes (up to twice them) and the decoded
 // result stay within eight times the answer. Given in node blocks of 64 KiB.
 constexpr std::size_t kNodeBytesPerByte = 5;
-constexpr std::size_t kNodeAllowance = 4 * 64 * 1024;
+constexpr std::size_t kNodeAllowance = std::size_t{4} * 64 * 1024;
 constexpr std::string_view kXmlPrefix = "xml";
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
@@ -428,7 +429,8 @@ void* BudgetRealloc(void* block, std::size_t size) {
     if (growth != 0 && !Charge(growth)) {
         return nullptr;
     }
-    void* moved = std::realloc(block, size);
+    // Never realloc to 0 bytes, whose meaning the C library chooses.
+    void* moved = std::realloc(block, std::max<std::size_t>(size, 1));
     if (moved == nullptr) {
         t_budget->used -= growth;
         return nullptr;
@@ -462,7 +464,8 @@ private:
 // bytes that begin longer sequences are not characters, so text in them fails.
 int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     const iconv_t converter = iconv_open("UTF-32LE", name);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open's error value is (iconv_t)-1.
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         return XML_STATUS_ERROR;
     }
     for (int byte = 0; byte < 256; ++byte) {

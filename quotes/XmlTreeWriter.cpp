@@ -2,7 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "quotes/Utf8.h"
+#include "base/Utf8.h"
+#include "base/XmlText.h"
 #include "quotes/XmlTree.h"
 #include "quotes/XmlTreeImpl.h"
 
@@ -107,32 +108,8 @@ void XmlTree::Impl::AppendEscaped(Out& out, std::string_view value, bool attribu
     std::size_t start = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        const char* replacement = nullptr;
-        switch (c) {
-        case '<':
-            replacement = "&lt;";
-            break;
-        case '>':
-            replacement = "&gt;";
-            break;
-        case '&':
-            replacement = "&amp;";
-            break;
-        case '\r':
-            replacement = "&#13;";
-            break;
-        case '"':
-            replacement = attribute ? "&quot;" : nullptr;
-            break;
-        case '\n':
-            replacement = attribute ? "&#10;" : nullptr;
-            break;
-        case '\t':
-            replacement = attribute ? "&#9;" : nullptr;
-            break;
-        default:
-            break;
-        }
+        const char* replacement =
+            base::XmlReference(c, attribute ? base::XmlContext::Attribute : base::XmlContext::Text);
         const bool wide = attribute && !declaredEncoding && static_cast<unsigned char>(c) >= 0x80;
         if (replacement == nullptr && !wide) {
             continue;
@@ -141,7 +118,7 @@ void XmlTree::Impl::AppendEscaped(Out& out, std::string_view value, bool attribu
         if (wide) {
             // expat hands out well-formed UTF-8; a byte that were not would
             // still be written as a reference of its own.
-            const Utf8Char decoded = DecodeUtf8At(value, i);
+            const base::Utf8Char decoded = base::DecodeUtf8At(value, i);
             AppendHexReference(out, decoded.length != 0 ? static_cast<std::uint32_t>(decoded.code)
                                                         : static_cast<unsigned char>(c));
             i += decoded.length != 0 ? decoded.length - 1 : 0;

@@ -5,7 +5,7 @@
 
 #include <QByteArrayView>
 
-#include "quotes/HttpTransport.h"
+#include "base/Deadlines.h"
 #include "settings/SettingValue.h"
 
 // The longest a request to the quote server may take, however steadily its
@@ -13,8 +13,8 @@
 // seconds. A user on a slow line may raise it.
 namespace settings::RequestDeadline {
 
-inline constexpr std::chrono::seconds kDefault = quotes::kDefaultRequestDeadline;
-inline constexpr std::chrono::seconds kLongest = quotes::kLongestRequestDeadline;
+inline constexpr std::chrono::seconds kDefault = base::kDefaultRequestDeadline;
+inline constexpr std::chrono::seconds kLongest = base::kLongestRequestDeadline;
 
 inline constexpr SettingValue<int> kSetting{"requestdeadline", static_cast<int>(kDefault.count()),
                                             IntRange{1, static_cast<int>(kLongest.count())}};

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "cli/TerminalText.h"
+#include "base/TerminalText.h"
+#include "base/Utf8.h"
 #include "quotes/ServiceErrors.h"
-#include "quotes/Utf8.h"
 
 namespace ui {
 
@@ -54,9 +54,9 @@ QString ConnectionCause(const std::exception& error) {
     // room left for the ellipsis.
     std::size_t cutAt = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = std::max<std::size_t>(quotes::DecodeUtf8At(text, at).length, 1);
+        const std::size_t length = std::max<std::size_t>(base::DecodeUtf8At(text, at).length, 1);
         const std::size_t before = shown.size();
-        cli::AppendForTerminal(shown, text.substr(at, length));
+        base::AppendForTerminal(shown, text.substr(at, length));
         shownLength += CharacterCount(std::string_view(shown).substr(before));
         if (shownLength > kMaxShownCauseLength) {
             shown.resize(cutAt);

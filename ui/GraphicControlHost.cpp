@@ -1,7 +1,6 @@
 #include "ui/GraphicControlHost.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -29,11 +28,12 @@ void GraphicControlHost::add(GraphicControl* control) {
 }
 
 GraphicControl* GraphicControlHost::controlAt(QPoint pos) const {
-    for (GraphicControl* control : std::views::reverse(m_controls)) {
-        if (control->isVisible() && control->geometry().contains(pos))
-            return control;
-    }
-    return nullptr;
+    // The topmost first: the last one added.
+    const auto found =
+        std::find_if(m_controls.rbegin(), m_controls.rend(), [pos](GraphicControl* control) {
+            return control->isVisible() && control->geometry().contains(pos);
+        });
+    return found == m_controls.rend() ? nullptr : *found;
 }
 
 void GraphicControlHost::paint(QPainter& painter, const QRegion& dirty) const {

@@ -128,7 +128,7 @@ TEST(CliBoard, EscapesWhatTheServerSendsInAnId) {
 }
 
 TEST(CliBoard, PrintsAnEmptySlotAsEmptyFields) {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.encoding.nilItems = true;
     LoopbackQuoteServer server(faults);
     const ProcessResult result = RunCli(server.url(), {"board"});
@@ -153,7 +153,7 @@ void PrintTo(const OutputCase& c, std::ostream* os) {
 class CliOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(CliOutput, MatchesTheWindowsTextsWithOneRequest) {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.bodyOverride = CannedAnswer(kWorkedExample);
     LoopbackQuoteServer server(faults);
     const ProcessResult result = RunCli(server.url(), GetParam().arguments);
@@ -196,7 +196,7 @@ class CliNumberErrors : public testing::TestWithParam<ErrorCase> {};
 // An amount that is no number exits 2; prices that give no rate are the
 // service's fault and exit 3.
 TEST_P(CliNumberErrors, PrintTheSystemsTextAndExitWithTheirCode) {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.bodyOverride = CannedAnswer(GetParam().bids);
     LoopbackQuoteServer server(faults);
     const ProcessResult result = RunCli(server.url(), GetParam().arguments);
@@ -268,7 +268,7 @@ class CliOutputFailures : public testing::TestWithParam<OutputFailureCase> {};
 // Output that does not arrive is a failure, whether the write or the close
 // finds it, and a closed pipe does not kill the program.
 TEST_P(CliOutputFailures, ExitFourWithTheReason) {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.bodyOverride = CannedAnswer(kWorkedExample);
     LoopbackQuoteServer server(faults);
     const ProcessResult result = RunCli(server.url(), GetParam().arguments, {}, GetParam().output);
@@ -297,14 +297,14 @@ TEST(CliServiceErrors, PrintTheConnectionMessageAndTheCauseAndExitThree) {
     LoopbackQuoteServer server;
     const std::string connectionMessage = rates::ConnectionMessage() + "\n";
 
-    quoteserver::ServerFaults fault;
+    gateway::ServerFaults fault;
     fault.soapFault = "Quotes are closed";
     server.SetFaults(fault);
     ProcessResult result = RunCli(server.url(), {"rate", "EUR", "USD"});
     EXPECT_EQ(result.exitCode, kExitService);
     EXPECT_EQ(result.err, connectionMessage + "Quotes are closed\n");
 
-    quoteserver::ServerFaults notFound;
+    gateway::ServerFaults notFound;
     notFound.statusCode = 404;
     server.SetFaults(notFound);
     result = RunCli(server.url(), {"board"});
@@ -337,7 +337,7 @@ TEST(CliServiceErrors, EscapeWhatTheServerSends) {
     EXPECT_EQ(result.err,
               rates::ConnectionMessage() + "\n\\x1B]0;pwned\\x07\\x1B[2J (404) - '" + url + "'\n");
 
-    quoteserver::ServerFaults fault;
+    gateway::ServerFaults fault;
     fault.soapFault = "closed\xE2\x80\xAE\tnow";
     LoopbackQuoteServer quoteServer(fault);
     result = RunCli(quoteServer.url(), {"rate", "EUR", "USD"});
@@ -432,7 +432,7 @@ private:
 TEST(CliLocale, SeparatorOfSeveralBytesFallsBackToThePointAndSaysSo) {
     const LocaleWithWideSeparator locale;
     ASSERT_TRUE(locale.made()) << "localedef could not build ps_AF (package locales)";
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.bodyOverride = CannedAnswer(kWorkedExample);
     LoopbackQuoteServer server(faults);
     const ProcessResult result =

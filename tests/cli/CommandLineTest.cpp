@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DocumentText.h"
+
 namespace {
 
 using cli::Command;
@@ -85,6 +87,23 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--verbose", "board"},
                     std::vector<std::string>{"board", "--decimal-separator", ","}));
 
+// Parsed whole: trailing characters, a sign or a space are refused, not
+// read as far as they go.
+class RejectsDeadline : public testing::TestWithParam<std::string> {};
+
+TEST_P(RejectsDeadline, NamingTheOptionAndItsRange) {
+    try {
+        ParseCommandLine({"--deadline", GetParam(), "board"});
+        FAIL() << "accepted";
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "--deadline takes a whole number of seconds from 1 to 86400");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RejectsDeadline,
+                         testing::Values("0", "-0", "86401", "12ab", "+5", " 5", "5 ", "1e3",
+                                         "0x10", "", "000000000000086401"));
+
 class RejectsDecimalSeparator : public testing::TestWithParam<std::string> {};
 
 // With 0 the price 1.2 reads as 102; with e 1.8 prints as 1e8; a character of
@@ -142,5 +161,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::chrono::seconds(86400)},
                     DeadlineCase{{"--decimal-separator", ",", "--deadline", "30", "board"},
                                  std::chrono::seconds(30)}));
+
+// The exit statuses are written once; the usage text, the manual page and
+// the README say them in the same words.
+TEST(ExitStatus, DocumentsSayWhatTheProgramReturns) {
+    const std::string manual =
+        testsupport::Unwrapped(testsupport::SourceFile("packaging/currency-converter-cli.1"));
+    const std::string readme = testsupport::Unwrapped(testsupport::SourceFile("README.md"));
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(readme.empty());
+    const std::string text = std::string("Exit status: ") + cli::kExitStatusText;
+    EXPECT_NE(testsupport::Unwrapped(cli::kUsageText).find(text), std::string::npos);
+    EXPECT_NE(readme.find(text), std::string::npos);
+    EXPECT_NE(manual.find(std::string(".SH EXIT STATUS ") + cli::kExitStatusText),
+              std::string::npos);
+}
 
 } // namespace

@@ -17,14 +17,14 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "gateway/EcbSource.h"
+#include "gateway/QuoteFeed.h"
+#include "gateway/QuoteServer.h"
 #include "tests/cli/ChildProcess.h"
+#include "tests/gateway/EcbTestFiles.h"
+#include "tests/gateway/StandInPublisher.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/RawHttpServer.h"
-#include "tests/tools/EcbTestFiles.h"
-#include "tests/tools/StandInPublisher.h"
-#include "tools/quote-server/EcbSource.h"
-#include "tools/quote-server/QuoteFeed.h"
-#include "tools/quote-server/QuoteServer.h"
 
 namespace {
 
@@ -61,15 +61,14 @@ std::map<std::string, double> FixtureFigures() {
 class FixtureGateway {
 public:
     FixtureGateway() {
-        std::ofstream(m_cache.path() / quoteserver::RatesCache::kFileName, std::ios::binary)
+        std::ofstream(m_cache.path() / gateway::RatesCache::kFileName, std::ios::binary)
             << testsupport::FixtureDailyFile();
-        quoteserver::EcbSourceOptions options;
+        gateway::EcbSourceOptions options;
         options.url = "http://127.0.0.1:" + std::to_string(m_closed.port()) + "/";
         options.cacheFolder = m_cache.path();
         options.clock = [] { return testsupport::FixtureNow(); };
-        m_server = std::make_unique<quoteserver::QuoteServer>(
-            std::make_unique<quoteserver::EcbSource>(std::move(options)),
-            product::kServiceNamespace);
+        m_server = std::make_unique<gateway::QuoteServer>(
+            std::make_unique<gateway::EcbSource>(std::move(options)), product::kServiceNamespace);
         m_server->Start("127.0.0.1", 0);
     }
     std::string url() const { return m_server->endpointUrl(); }
@@ -77,7 +76,7 @@ public:
 private:
     testsupport::ClosedPort m_closed;
     testsupport::TemporaryFolder m_cache;
-    std::unique_ptr<quoteserver::QuoteServer> m_server;
+    std::unique_ptr<gateway::QuoteServer> m_server;
 };
 
 struct Interval {
@@ -102,7 +101,7 @@ Interval Bounds(const std::map<std::string, double>& perEuro, const std::string&
     if (from == to) {
         return {1.0, 1.0};
     }
-    const std::vector<std::string>& ids = quoteserver::QuoteFeed::InstrumentIds();
+    const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
     auto quoted = [&](const std::string& base,
                       const std::string& quote) -> std::optional<Interval> {
         if (std::find(ids.begin(), ids.end(), base + quote) == ids.end()) {
@@ -186,7 +185,7 @@ TEST(GatewayCli, RestartedGatewayServesItsCacheWithThePublisherGone) {
         testsupport::BackgroundProcess first({QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url",
                                               publisherUrl, "--cache-dir", cache.path().string()});
         const std::string port = first.ReadLine();
-        AwaitFile(cache.path() / quoteserver::RatesCache::kFileName);
+        AwaitFile(cache.path() / gateway::RatesCache::kFileName);
         const ProcessResult fetched = RunCli(
             "http://127.0.0.1:" + port + "/wsMetaInfo/mnPrices.asmx", {"rate", "EUR", "USD"});
         EXPECT_EQ(fetched.out, "1 EUR = 1.0632 USD\n") << fetched.err;

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "gateway/QuoteFeed.h"
 #include "numbers/NumberText.h"
 #include "quotes/CreatePriceService.h"
 #include "rates/QuoteBook.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/LoopbackQuoteServer.h"
-#include "tools/quote-server/QuoteFeed.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ class SoapLiteClient : public testing::TestWithParam<bool> {};
 
 TEST_P(SoapLiteClient, ReadsTheLocalQuoteServer) {
     constexpr std::uint64_t kSeed = 3;
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.encoding.multiReference = GetParam();
     testsupport::LoopbackQuoteServer server(faults, kSeed);
 
@@ -105,7 +105,7 @@ TEST_P(SoapLiteClient, ReadsTheLocalQuoteServer) {
         {"perl", kScripts + "/soaplite-client.pl", server.url(), product::kServiceNamespace});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    quoteserver::QuoteFeed feed(kSeed);
+    gateway::QuoteFeed feed(kSeed);
     std::ostringstream expected;
     for (const quotes::mnQuote& q : feed.NextSnapshot(rates::QuoteBook::kQuoteClass)) {
         // Perl writes numbers with 15 significant digits, as we do.

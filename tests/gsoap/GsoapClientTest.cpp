@@ -24,10 +24,10 @@
 
 #include "BuildSettings.h"
 #include "GsoapTools.h"
+#include "gateway/QuoteFeed.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/HttpGet.h"
 #include "tests/support/LoopbackQuoteServer.h"
-#include "tools/quote-server/QuoteFeed.h"
 
 namespace {
 
@@ -119,13 +119,12 @@ void ExpectSameQuote(const quotes::mnQuote& got, const quotes::mnQuote& expected
 // One run of the client: the whole class, then the named instrument. Each
 // call moves the simulated feed one step, as `feed` does here.
 void ExpectRunReads(const fs::path& client, const std::string& instrument,
-                    quoteserver::QuoteFeed& feed) {
+                    gateway::QuoteFeed& feed) {
     const ProcessResult run = RunProcess({client.string(), instrument});
     ASSERT_EQ(run.exitCode, 0) << Shown(run);
     const std::vector<PrintedQuote> printed = ReadPrinted(run.out);
-    const std::vector<quotes::mnQuote> all = feed.NextSnapshot(quoteserver::QuoteFeed::kQuoteClass);
-    const std::vector<quotes::mnQuote> next =
-        feed.NextSnapshot(quoteserver::QuoteFeed::kQuoteClass);
+    const std::vector<quotes::mnQuote> all = feed.NextSnapshot(gateway::QuoteFeed::kQuoteClass);
+    const std::vector<quotes::mnQuote> next = feed.NextSnapshot(gateway::QuoteFeed::kQuoteClass);
     ASSERT_EQ(printed.size(), all.size() + 1) << run.out;
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(printed[i].label, "quote");
@@ -188,7 +187,7 @@ TEST(GsoapClient, GeneratedFromTheServedDescriptionReadsTheGateway) {
     const ProcessResult compiled = RunProcess(build);
     ASSERT_EQ(compiled.exitCode, 0) << Shown(compiled);
 
-    quoteserver::QuoteFeed feed(testsupport::LoopbackQuoteServer::kDefaultSeed);
+    gateway::QuoteFeed feed(testsupport::LoopbackQuoteServer::kDefaultSeed);
     ExpectRunReads(client, kInstrument, feed);
     ExpectRunReads(client, kUnknownInstrument, feed);
 

@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "gateway/SoapResponseWriter.h"
 #include "quotes/PriceServiceProxy.h"
 #include "quotes/ServiceErrors.h"
 #include "rates/QuoteBook.h"
 #include "tests/support/LoopbackQuoteServer.h"
-#include "tools/quote-server/SoapResponseWriter.h"
 
 namespace {
 
+using gateway::ServerFaults;
 using quotes::PriceServiceProxy;
-using quoteserver::ServerFaults;
 using testsupport::LoopbackQuoteServer;
 
 // The quote book's failure policy over the real proxy: an answer that cannot
@@ -37,7 +37,7 @@ void PrintTo(const BookFailureCase& c, std::ostream* os) {
 
 // One quote whose bid is written as this text.
 std::string AnswerWithBidText(const std::string& bidText) {
-    std::string body = quoteserver::SoapResponseWriter(product::kServiceNamespace)
+    std::string body = gateway::SoapResponseWriter(product::kServiceNamespace)
                            .GetQuotesResponse({{"EURUSD", 1.25, 1.5, 0, 0, 0}}, {});
     return body.replace(body.find("1.25"), 4, bidText);
 }
@@ -50,7 +50,7 @@ TEST_P(QuoteBookOverTheProxy, HandsEveryFailureToThePolicyAsAServiceError) {
     auto proxy = std::make_shared<PriceServiceProxy>();
     proxy->SetEndpoint(server.url());
     const auto answer = [](double bid) {
-        return quoteserver::SoapResponseWriter(product::kServiceNamespace)
+        return gateway::SoapResponseWriter(product::kServiceNamespace)
             .GetQuotesResponse({{"EURUSD", bid, 1.5, 0, 0, 0}}, {});
     };
     std::vector<std::string> seen;

@@ -5,13 +5,21 @@
 
 #include <curl/curl.h>
 
-#include "quotes/CurlGlobal.h"
+#include "base/CurlEasy.h"
+#include "base/CurlGlobal.h"
 
 namespace testsupport {
 
+namespace {
+
+// Far above any answer the tests fetch this way (a service description).
+constexpr std::size_t kMaxBodyBytes = 1 << 20;
+
+} // namespace
+
 HttpReply HttpGet(const std::string& url, const std::vector<std::string>& headers) {
-    quotes::EnsureCurlGlobal();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    base::EnsureCurlGlobal();
+    base::CurlEasy curl;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> lines(nullptr,
                                                                       &curl_slist_free_all);
     for (const std::string& header : headers) {
@@ -24,21 +32,18 @@ HttpReply HttpGet(const std::string& url, const std::vector<std::string>& header
             lines.reset(appended);
         }
     }
-    HttpReply reply;
+    base::CappedBody body;
+    body.maxBytes = kMaxBodyBytes;
+    curl.CollectInto(body);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, lines.get());
-    curl_easy_setopt(
-        curl.get(), CURLOPT_WRITEFUNCTION,
-        +[](char* data, std::size_t size, std::size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
     const CURLcode result = curl_easy_perform(curl.get());
     if (result != CURLE_OK) {
-        throw std::runtime_error("GET " + url + ": " + curl_easy_strerror(result));
+        throw std::runtime_error("GET " + url + ": " + curl.Message(result));
     }
+    HttpReply reply;
+    reply.body = std::move(body.bytes);
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     const char* contentType = nullptr;
     curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType);

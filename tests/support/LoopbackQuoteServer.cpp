@@ -4,30 +4,29 @@
 
 namespace testsupport {
 
-LoopbackQuoteServer::LoopbackQuoteServer(const quoteserver::ServerFaults& faults,
-                                         std::uint64_t seed)
+LoopbackQuoteServer::LoopbackQuoteServer(const gateway::ServerFaults& faults, std::uint64_t seed)
     : m_server(seed, product::kServiceNamespace) {
     m_server.SetFaults(faults);
     m_port = m_server.Start(kLoopback, 0);
 }
 
 std::string LoopbackQuoteServer::url() const {
-    return origin() + quoteserver::QuoteServer::kServicePath;
+    return origin() + gateway::QuoteServer::kServicePath;
 }
 
 std::string LoopbackQuoteServer::origin() const {
     return std::string("http://") + kLoopback + ":" + std::to_string(m_port);
 }
 
-void LoopbackQuoteServer::SetFaults(const quoteserver::ServerFaults& faults) {
+void LoopbackQuoteServer::SetFaults(const gateway::ServerFaults& faults) {
     m_server.SetFaults(faults);
 }
 
-void LoopbackQuoteServer::SetLimits(const quoteserver::ServerLimits& limits) {
+void LoopbackQuoteServer::SetLimits(const gateway::ServerLimits& limits) {
     m_server.SetLimits(limits);
 }
 
-std::vector<quoteserver::LoggedRequest> LoopbackQuoteServer::requests() const {
+std::vector<gateway::LoggedRequest> LoopbackQuoteServer::requests() const {
     return m_server.requests();
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/quote-server/QuoteServer.h"
+#include "gateway/QuoteServer.h"
 
 namespace testsupport {
 
@@ -15,7 +15,7 @@ class LoopbackQuoteServer {
 public:
     static constexpr std::uint64_t kDefaultSeed = 1;
 
-    explicit LoopbackQuoteServer(const quoteserver::ServerFaults& faults = {},
+    explicit LoopbackQuoteServer(const gateway::ServerFaults& faults = {},
                                  std::uint64_t seed = kDefaultSeed);
 
     // The service endpoint, e.g. http://127.0.0.1:41234/wsMetaInfo/mnPrices.asmx.
@@ -24,10 +24,10 @@ public:
     std::string origin() const;
     int port() const { return m_port; }
 
-    void SetFaults(const quoteserver::ServerFaults& faults);
+    void SetFaults(const gateway::ServerFaults& faults);
     // The log limits apply at once, the body limit from the next Restart().
-    void SetLimits(const quoteserver::ServerLimits& limits);
-    std::vector<quoteserver::LoggedRequest> requests() const;
+    void SetLimits(const gateway::ServerLimits& limits);
+    std::vector<gateway::LoggedRequest> requests() const;
     std::size_t connectionCount() const;
 
     // Stops listening: connections to the port are refused until Restart().
@@ -37,7 +37,7 @@ public:
 private:
     static constexpr const char* kLoopback = "127.0.0.1";
 
-    quoteserver::QuoteServer m_server;
+    gateway::QuoteServer m_server;
     int m_port = 0;
 };
 

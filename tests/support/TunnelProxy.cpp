@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/Base64.h"
 #include "tests/support/LoopbackListener.h"
 
 namespace testsupport {
@@ -26,23 +27,6 @@ constexpr const char* kLoginRequired = "HTTP/1.1 407 Proxy Authentication Requir
                                        "Proxy-Authenticate: Basic realm=\"tunnel proxy\"\r\n"
                                        "Content-Length: 0\r\n\r\n";
 constexpr const char* kTunnelOpen = "HTTP/1.1 200 Connection established\r\n\r\n";
-
-std::string Base64(std::string_view bytes) {
-    static constexpr std::string_view kDigits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 3; ++j) {
-            group = (group << 8) | (j < count ? static_cast<unsigned char>(bytes[i + j]) : 0U);
-        }
-        for (std::size_t j = 0; j < 4; ++j) {
-            out.push_back(j <= count ? kDigits[(group >> (18 - 6 * j)) & 0x3FU] : '=');
-        }
-    }
-    return out;
-}
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -111,7 +95,7 @@ int ConnectToLoopback(int port) {
 } // namespace
 
 TunnelProxy::TunnelProxy(const std::string& userAndPassword, int upstreamPort)
-    : m_expected("Basic " + Base64(userAndPassword))
+    : m_expected("Basic " + base::Base64(userAndPassword))
     , m_upstreamPort(upstreamPort) {
     const LoopbackListener listener = ListenOnLoopback("TunnelProxy");
     m_listener = listener.socket;

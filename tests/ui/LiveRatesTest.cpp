@@ -26,13 +26,13 @@
 #include <QWindow>
 
 #include "BuildSettings.h"
+#include "gateway/EcbSource.h"
+#include "gateway/QuoteServer.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/ui/support/FormHarness.h"
 #include "tests/ui/support/ModalResponder.h"
 #include "tests/ui/support/PinnedLocale.h"
-#include "tools/quote-server/EcbSource.h"
-#include "tools/quote-server/QuoteServer.h"
 #include "ui/LabelControl.h"
 #include "ui/MessageBoxes.h"
 
@@ -182,8 +182,8 @@ const std::vector<CauseCase>& CauseCases() {
     return cases;
 }
 
-quoteserver::ServerFaults FaultsOf(const CauseCase& c) {
-    quoteserver::ServerFaults faults;
+gateway::ServerFaults FaultsOf(const CauseCase& c) {
+    gateway::ServerFaults faults;
     switch (c.failing) {
     case Failing::Fault:
         faults.soapFault = c.payload;
@@ -682,7 +682,7 @@ void LiveRatesTest::amountKeyFilter() {
 }
 
 void LiveRatesTest::startupFailure() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.statusCode = 500;
     FormHarness harness(faults);
     ModalResponder responder(300);
@@ -756,7 +756,7 @@ void LiveRatesTest::failedAnswersEndTheApplication() {
     FormHarness harness;
     harness.setAnswer(Quotes());
     QVERIFY(StartShown(harness));
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     if (fault == u"not found"_s)
         faults.statusCode = 404;
     else if (fault == u"SOAP fault"_s)
@@ -798,20 +798,20 @@ void LiveRatesTest::connectionMessageSaysTheServicesCause() {
     std::unique_ptr<testsupport::RawHttpServer> raw;
     const testsupport::ClosedPort publisher;
     QTemporaryDir cache;
-    std::unique_ptr<quoteserver::QuoteServer> gateway;
+    std::unique_ptr<gateway::QuoteServer> gateway;
 
-    FormHarness harness(atStart ? FaultsOf(c) : quoteserver::ServerFaults{});
+    FormHarness harness(atStart ? FaultsOf(c) : gateway::ServerFaults{});
     if (c.failing == Failing::Raw) {
         raw = std::make_unique<testsupport::RawHttpServer>(c.payload);
         qputenv("CURRENCY_CONVERTER_ENDPOINT",
                 QByteArray::fromStdString(raw->url(product::kEndpointPath)));
     } else if (c.failing == Failing::Gateway) {
         // Nothing in its cache and nothing fetched: it has no rates to serve.
-        quoteserver::EcbSourceOptions options;
+        gateway::EcbSourceOptions options;
         options.url = "http://127.0.0.1:" + std::to_string(publisher.port()) + "/eurofxref.xml";
         options.cacheFolder = cache.path().toStdString();
-        gateway = std::make_unique<quoteserver::QuoteServer>(
-            std::make_unique<quoteserver::EcbSource>(options), product::kServiceNamespace);
+        gateway = std::make_unique<gateway::QuoteServer>(
+            std::make_unique<gateway::EcbSource>(options), product::kServiceNamespace);
         gateway->Start("127.0.0.1", 0);
         qputenv("CURRENCY_CONVERTER_ENDPOINT", QByteArray::fromStdString(gateway->endpointUrl()));
     }
@@ -889,7 +889,7 @@ void LiveRatesTest::dripServerIsLeftAtTheStoredDeadline() {
 }
 
 void LiveRatesTest::nilItemsAndEmptyAnswers() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.encoding.nilItems = true;
     FormHarness harness(faults);
     QVERIFY(StartShown(harness));
@@ -1094,7 +1094,7 @@ void LiveRatesTest::bidThatIsNotANumber() {
     QCOMPARE(row3.at(1), u"109.87"_s);
     std::string body = uitest::CannedAnswer(Quotes(1.2345, 111));
     body.replace(body.find("1.2345"), 6, bidText.toStdString());
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.bodyOverride = body;
     harness.server().SetFaults(faults);
     ModalResponder responder;
@@ -1164,7 +1164,7 @@ void LiveRatesTest::amountLimitCountsTheWholeTextWhenPartIsSelected() {
 // The password the server takes changes while the window runs: a later
 // refresh asks again, the user cancels, and that request has failed.
 void LiveRatesTest::loginCancelledDuringALaterRefresh() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.basicAuth = "ann:s3cret";
     FormHarness harness(faults);
     faults.bodyOverride = uitest::CannedAnswer(Quotes());
@@ -1193,7 +1193,7 @@ void LiveRatesTest::loginCancelledDuringALaterRefresh() {
 }
 
 void LiveRatesTest::loginPrompt() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.basicAuth = "ann:s3cret";
     FormHarness harness(faults);
     ModalResponder responder;
@@ -1215,7 +1215,7 @@ void LiveRatesTest::loginPrompt() {
 }
 
 void LiveRatesTest::cancelledLoginIsAStartupFailure() {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.basicAuth = "ann:s3cret";
     FormHarness harness(faults);
     ModalResponder responder; // cancels the login dialog

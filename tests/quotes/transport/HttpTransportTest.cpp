@@ -23,9 +23,9 @@
 
 namespace {
 
+using gateway::ServerFaults;
 using quotes::HttpTransport;
 using quotes::TransportError;
-using quoteserver::ServerFaults;
 using testsupport::LoopbackQuoteServer;
 
 const std::string kAction = std::string(product::kServiceNamespace) + "MnGetQuotes";
@@ -647,8 +647,8 @@ protected:
         quotes::TransportSettings settings;
         settings.proxyServer = m_server.origin();
         m_transport.SetSettings(settings);
-        const std::string endpoint = std::string("http://") + product::kQuoteServerHost +
-                                     quoteserver::QuoteServer::kServicePath;
+        const std::string endpoint =
+            std::string("http://") + product::kQuoteServerHost + gateway::QuoteServer::kServicePath;
         m_transport.SetEndpoint(endpoint);
         m_transport.SetCredentialPrompt(Answering(quotes::Credentials{"relay", "pw"}));
         return endpoint;
@@ -845,7 +845,7 @@ protected:
     ProxyLoginTest()
         : m_proxy(kProxyLogin, m_server.port())
         , m_endpoint(std::string(GetParam()) + "://" + product::kQuoteServerHost +
-                     quoteserver::QuoteServer::kServicePath) {
+                     gateway::QuoteServer::kServicePath) {
         quotes::TransportSettings settings;
         settings.proxyServer = m_proxy.origin();
         m_transport.SetSettings(settings);
@@ -999,7 +999,7 @@ TEST_F(UserPartTest, IsLeftOutOfTheRequestLineThroughAProxy) {
     settings.proxyServer = m_server.origin();
     m_transport.SetSettings(settings);
     const std::string endpoint =
-        std::string("http://") + product::kQuoteServerHost + quoteserver::QuoteServer::kServicePath;
+        std::string("http://") + product::kQuoteServerHost + gateway::QuoteServer::kServicePath;
     m_transport.SetEndpoint(WithUserPart(endpoint));
     EXPECT_NO_THROW(Call());
     const auto requests = m_server.requests();

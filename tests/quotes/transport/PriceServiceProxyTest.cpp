@@ -12,17 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
+#include "gateway/SoapResponseWriter.h"
 #include "quotes/CreatePriceService.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/SoapRequest.h"
 #include "tests/support/LoopbackQuoteServer.h"
 #include "tests/support/RawHttpServer.h"
-#include "tools/quote-server/SoapResponseWriter.h"
 
 namespace {
 
+using gateway::ServerFaults;
 using quotes::PriceServiceProxy;
-using quoteserver::ServerFaults;
 using testsupport::LoopbackQuoteServer;
 
 constexpr std::size_t kInstruments = 28;
@@ -176,7 +176,7 @@ TEST_F(ProxyTest, StatusErrorClosesTheConnection) {
 // service, though every element but the envelope's namespace is right.
 TEST_F(ProxyTest, AnswerInAnotherEnvelopeNamespaceIsMalformed) {
     std::string body =
-        quoteserver::SoapResponseWriter(product::kServiceNamespace)
+        gateway::SoapResponseWriter(product::kServiceNamespace)
             .GetQuotesResponse({quotes::mnQuote{"EURUSD", 1.25, 1.2503, 0, 0, 0}}, {});
     const std::string soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
     const std::size_t at = body.find(soap11);
@@ -191,7 +191,7 @@ TEST_F(ProxyTest, AnswerInAnotherEnvelopeNamespaceIsMalformed) {
 // A page of another status whose XML reads as quotes is not decoded.
 TEST(ProxyStatus, AnAnswerOfStatus300IsAStatusErrorThoughItHoldsQuotes) {
     const std::string body =
-        quoteserver::SoapResponseWriter(product::kServiceNamespace)
+        gateway::SoapResponseWriter(product::kServiceNamespace)
             .GetQuotesResponse({quotes::mnQuote{"EURUSD", 1.25, 1.2503, 0, 0, 0}}, {});
     testsupport::RawHttpServer server(
         "HTTP/1.1 300 Multiple Choices\r\nContent-Type: text/xml; charset=utf-8\r\n"
@@ -239,7 +239,7 @@ protected:
 
     void WriteDescription(const std::string& text) { std::ofstream(m_path) << text; }
     std::string Description(const std::string& ns) const {
-        return quoteserver::SoapResponseWriter(ns).ServiceDescription(m_server.url());
+        return gateway::SoapResponseWriter(ns).ServiceDescription(m_server.url());
     }
 
     LoopbackQuoteServer m_server;

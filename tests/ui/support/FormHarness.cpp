@@ -5,8 +5,8 @@
 #include <QSettings>
 
 #include "BuildSettings.h"
+#include "gateway/SoapResponseWriter.h"
 #include "settings/SettingsFile.h"
-#include "tools/quote-server/SoapResponseWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ui;
@@ -14,11 +14,10 @@ using namespace ui;
 namespace uitest {
 
 std::string CannedAnswer(const std::vector<quotes::mnQuote>& quotes) {
-    return quoteserver::SoapResponseWriter(product::kServiceNamespace)
-        .GetQuotesResponse(quotes, {});
+    return gateway::SoapResponseWriter(product::kServiceNamespace).GetQuotesResponse(quotes, {});
 }
 
-FormHarness::FormHarness(const quoteserver::ServerFaults& faults)
+FormHarness::FormHarness(const gateway::ServerFaults& faults)
     : m_server(faults) {
     // Settings go to a private folder, and the system-wide fallback that
     // QSettings also reads is an empty folder of the test's; requests go to
@@ -53,7 +52,7 @@ bool FormHarness::start(const QString& firstArgument) {
 }
 
 void FormHarness::setAnswer(const std::vector<quotes::mnQuote>& quotes) {
-    quoteserver::ServerFaults faults;
+    gateway::ServerFaults faults;
     faults.bodyOverride = CannedAnswer(quotes);
     m_server.SetFaults(faults);
 }

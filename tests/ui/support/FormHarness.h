@@ -28,7 +28,7 @@ std::string CannedAnswer(const std::vector<quotes::mnQuote>& quotes);
 // does and to look at what it sent and stored.
 class FormHarness {
 public:
-    explicit FormHarness(const quoteserver::ServerFaults& faults = {});
+    explicit FormHarness(const gateway::ServerFaults& faults = {});
     ~FormHarness();
 
     // Creates the form in its design state, as its constructor leaves it.

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gateway/FaultSwitches.h"
+#include "gateway/HttpLayer.h"
+#include "gateway/QuoteSource.h"
+#include "gateway/RequestLog.h"
+#include "gateway/Routes.h"
+#include "gateway/SoapAnswer.h"
+#include "gateway/SoapResponseWriter.h"
+#include "gateway/Sockets.h"
+
+namespace gateway {
+
+// What the server holds on to, so that no client can make it use memory
+// without end.
+struct ServerLimits {
+    // A larger request body is refused with 413 and not kept; a chunked one,
+    // whose size is not announced, is dropped as it comes and refused when
+    // it ends, or ends its connection when it goes on for megabytes more.
+    std::size_t maxBodySize = std::size_t{1} << 20;
+    // The request log keeps the latest requests, at most this many...
+    std::size_t maxLoggedRequests = 1000;
+    // ...and at most this many body bytes between them.
+    std::size_t maxLoggedBodyBytes = std::size_t{16} << 20;
+    // A connection on which nothing moves for this long is closed, whether
+    // it waits between calls or sends its request slowly (whole seconds, at
+    // least one).
+    std::chrono::seconds idleTimeout{60};
+};
+
+// The local quote feed over HTTP: the HTTP layer, the routes, the SOAP answer
+// and the request log put together, on a listening socket of its own or one
+// handed over.
+class QuoteServer {
+public:
+    static constexpr const char* kServicePath = gateway::kServicePath;
+    static constexpr const char* kStatusPath = gateway::kStatusPath;
+
+    // Serves the simulated feed walked from this seed.
+    QuoteServer(std::uint64_t seed, std::string serviceNamespace);
+    QuoteServer(std::unique_ptr<QuoteSource> source, std::string serviceNamespace);
+    ~QuoteServer();
+    QuoteServer(const QuoteServer&) = delete;
+    QuoteServer& operator=(const QuoteServer&) = delete;
+
+    // Listens on host:port (port 0 picks a free one) and returns the port.
+    // Throws ListenError, with the system's reason, when the address cannot
+    // be bound.
+    int Start(const std::string& host, int port);
+    // Serves on a socket already bound and listening, such as one handed
+    // over by the service manager, and returns its port. The server owns the
+    // socket from then on: Stop() closes it. Throws std::runtime_error when
+    // the descriptor is not a listening TCP socket.
+    int StartOnSocket(int fd);
+    // Stops listening and closes every connection; the port then refuses.
+    void Stop();
+
+    int port() const;
+    std::string endpointUrl() const;
+
+    // From the next call on, the calls are answered through the switches.
+    void SetFaults(const ServerFaults& faults);
+    // The body limit applies to requests that start afterwards, the idle
+    // time-out from the next Start(), the log limits at once.
+    void SetLimits(const ServerLimits& limits);
+    // One line per request goes here when set (not owned; null for none).
+    void SetLogStream(std::ostream* log);
+
+    // The latest requests, oldest first, within the log limits.
+    std::vector<LoggedRequest> requests() const;
+    // Serving threads from the next Start(); 0 for one per core, from 2 to 4.
+    void SetThreads(unsigned threads);
+    // TCP connections accepted since construction.
+    std::size_t connectionCount() const { return m_http.connectionCount(); }
+
+private:
+    int Serve(int listenFd, std::string host);
+
+    SharedSource m_source;
+    SoapResponseWriter m_writer;
+    RequestLog m_log;
+    SoapAnswer m_answer;
+    FaultSwitches m_faults;
+    Routes m_routes;
+
+    mutable std::mutex m_mutex;
+    HttpLimits m_httpLimits;
+    std::string m_host;
+    int m_port = 0;
+
+    // Last, so that it stops first.
+    HttpLayer m_http;
+};
+
+} // namespace gateway

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "quotes/mnQuote.h"
+
+namespace gateway {
+
+// A slot of a served snapshot: a quote, or nothing where the source has no
+// price for that instrument (sent as a nil item, never as an invented price).
+using SourceSlot = std::optional<quotes::mnQuote>;
+
+// Raised by a source that has no prices to give at all; the server answers
+// with a SOAP Server fault carrying the message.
+class NoRatesError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the server's prices come from: the simulated feed or a gateway to a
+// publisher. The server calls NextSnapshot() from its threads one call at a
+// time; a source that changes by itself (a background fetch) guards its own
+// state.
+class QuoteSource {
+public:
+    virtual ~QuoteSource() = default;
+
+    // The quotes of a class in feed order; other classes hold none. Throws
+    // NoRatesError when there is nothing to serve.
+    virtual std::vector<SourceSlot> NextSnapshot(std::int32_t classId) = 0;
+    // One line of JSON without a line end: what GET /status answers.
+    virtual std::string StatusJson() const = 0;
+};
+
+// A source for the serving threads: one call at a time.
+class SharedSource {
+public:
+    explicit SharedSource(std::unique_ptr<QuoteSource> source)
+        : m_source(std::move(source)) {}
+
+    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) {
+        std::lock_guard lock(m_mutex);
+        return m_source->NextSnapshot(classId);
+    }
+    std::string StatusJson() const {
+        std::lock_guard lock(m_mutex);
+        return m_source->StatusJson();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unique_ptr<QuoteSource> m_source;
+};
+
+} // namespace gateway

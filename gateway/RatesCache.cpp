@@ -1,0 +1,155 @@
+#include "gateway/RatesCache.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "gateway/EcbDailyFile.h"
+
+namespace gateway {
+
+namespace {
+
+constexpr const char* kAppFolder = "currency-converter";
+constexpr mode_t kFolderMode = 0700;
+// A writer that was killed leaves its file behind; one this old is no
+// writer's any more, as a write takes well under a second.
+constexpr std::chrono::minutes kLeftoverAge{10};
+
+std::string TemporaryPrefix() {
+    return "." + std::string(RatesCache::kFileName) + ".";
+}
+
+void RemoveLeftovers(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (entry.path().filename().string().starts_with(TemporaryPrefix()) &&
+            now - entry.last_write_time(ignored) > kLeftoverAge) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now, so that an error of the close is seen.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw CacheError(SystemError("cannot write " + name));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+RatesCache::RatesCache(std::filesystem::path folder)
+    : m_folder(std::move(folder)) {}
+
+std::filesystem::path RatesCache::DefaultFolder() {
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    if (cacheHome != nullptr && cacheHome[0] == '/') {
+        return std::filesystem::path(cacheHome) / kAppFolder;
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / ".cache" / kAppFolder;
+    }
+    return {};
+}
+
+std::optional<std::string> RatesCache::Load() const {
+    std::ifstream in(file(), std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    // A cache file beyond the cap was not written by us; reading stops there.
+    std::string bytes(EcbDailyFile::kMaxBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+void RatesCache::Store(std::string_view bytes) const {
+    std::error_code error;
+    // Only a folder made here is narrowed to its owner; one named on the
+    // command line keeps its rights.
+    if (std::filesystem::create_directories(m_folder, error)) {
+        ::chmod(m_folder.c_str(), kFolderMode);
+    }
+    if (error) {
+        throw CacheError("cannot create " + m_folder.string() + ": " + error.message());
+    }
+    RemoveLeftovers(m_folder);
+    const std::filesystem::path target = file();
+    // A name of its own for each writer, so that two gateways sharing the
+    // folder never write into one file.
+    std::string pattern = (m_folder / (TemporaryPrefix() + "XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    FileDescriptor out(::mkstemp(name.data()));
+    if (out.get() < 0) {
+        throw CacheError(SystemError("cannot create a file in " + m_folder.string()));
+    }
+    const std::string temporary(name.data());
+    try {
+        WriteAll(out.get(), bytes, temporary);
+        if (::fsync(out.get()) != 0 || !out.Close()) {
+            throw CacheError(SystemError("cannot flush " + temporary));
+        }
+        if (m_beforeRename) {
+            m_beforeRename();
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            throw CacheError(SystemError("cannot rename " + temporary));
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    // The rename is only durable once the folder's entry is on disk.
+    FileDescriptor folder(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || ::fsync(folder.get()) != 0) {
+        throw CacheError(SystemError("cannot flush " + m_folder.string()));
+    }
+}
+
+} // namespace gateway

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace gateway {
+
+class CacheError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The last good rates file, kept in a folder so that a restart serves at
+// once, and serves at all when the publisher cannot be reached. The file is
+// replaced atomically: written beside, flushed to disk, renamed over the old
+// one, and the folder flushed, so that a crash at any point leaves the old
+// file or the new one, never a piece.
+class RatesCache {
+public:
+    static constexpr const char* kFileName = "eurofxref-daily.xml";
+
+    explicit RatesCache(std::filesystem::path folder);
+
+    const std::filesystem::path& folder() const { return m_folder; }
+    std::filesystem::path file() const { return m_folder / kFileName; }
+
+    // The cached bytes, or nullopt when there are none (or cannot be read).
+    std::optional<std::string> Load() const;
+    // Creates the folder when needed. Throws CacheError.
+    void Store(std::string_view bytes) const;
+
+    // Runs between the flush of the new file and its rename, so that tests
+    // can stop a writer there.
+    void SetBeforeRename(std::function<void()> hook) { m_beforeRename = std::move(hook); }
+
+    // The folder of the command line's default: $XDG_CACHE_HOME/currency-converter,
+    // else ~/.cache/currency-converter; empty when neither is known.
+    static std::filesystem::path DefaultFolder();
+
+private:
+    std::filesystem::path m_folder;
+    std::function<void()> m_beforeRename;
+};
+
+} // namespace gateway

@@ -1,0 +1,54 @@
+#include "gateway/RequestLog.h"
+
+#include <utility>
+
+#include "base/TerminalText.h"
+
+namespace gateway {
+
+std::string EscapeForLog(std::string_view text) {
+    return base::EscapeForTerminal(text, base::HexDigits::Small);
+}
+
+void RequestLog::SetStream(std::ostream* stream) {
+    std::lock_guard lock(m_mutex);
+    m_stream = stream;
+}
+
+void RequestLog::SetLimits(std::size_t maxRequests, std::size_t maxBodyBytes) {
+    std::lock_guard lock(m_mutex);
+    m_maxRequests = maxRequests;
+    m_maxBodyBytes = maxBodyBytes;
+    Trim();
+}
+
+void RequestLog::Trim() {
+    while (!m_requests.empty() &&
+           (m_requests.size() > m_maxRequests || m_bodyBytes > m_maxBodyBytes)) {
+        m_bodyBytes -= m_requests.front().body.size();
+        m_requests.pop_front();
+    }
+}
+
+void RequestLog::Record(LoggedRequest logged) {
+    std::lock_guard lock(m_mutex);
+    if (m_stream != nullptr) {
+        // Everything here came from the client: escaped, so that no byte of it
+        // can move the cursor, recolour the terminal or reorder the line.
+        *m_stream << EscapeForLog(logged.method) << ' ' << EscapeForLog(logged.target) << " port "
+                  << logged.remotePort << " SOAPAction " << EscapeForLog(logged.soapAction) << ' '
+                  << (logged.operation.empty() ? "-" : EscapeForLog(logged.operation)) << " -> "
+                  << logged.status << '\n'
+                  << std::flush;
+    }
+    m_bodyBytes += logged.body.size();
+    m_requests.push_back(std::move(logged));
+    Trim();
+}
+
+std::vector<LoggedRequest> RequestLog::requests() const {
+    std::lock_guard lock(m_mutex);
+    return {m_requests.begin(), m_requests.end()};
+}
+
+} // namespace gateway

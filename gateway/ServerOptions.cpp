@@ -1,0 +1,156 @@
+#include "gateway/ServerOptions.h"
+
+#include <optional>
+
+#include "BuildSettings.h"
+#include "base/TerminalText.h"
+#include "base/WholeNumber.h"
+#include "gateway/EcbSource.h"
+#include "gateway/RatesFetcher.h"
+
+namespace gateway {
+
+const char* const kServerUsage = R"(Usage: quote-server [options]
+
+Serves the quote service (SOAP 1.1, POST /wsMetaInfo/mnPrices.asmx, and its
+WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
+port on the first line of standard output, then runs until SIGINT or SIGTERM.
+Started by a service manager with a listening socket (LISTEN_PID, LISTEN_FDS),
+it serves on that socket instead of --host and --port.
+Request bodies above 1 MiB are refused (413); the request log in memory keeps
+the latest 1000 requests.
+
+Prices come from one of two sources:
+  simulated  a random walk from realistic prices (the default)
+  ecb        the European Central Bank's daily euro reference rates,
+             published about 16:00 Berlin time on working days. The server
+             fetches them at start and after each publication (HTTPS only
+             to the named host, bounded in time and size), keeps the last
+             good set in the cache folder and serves it at once, also when
+             the publisher cannot be reached; without any set it answers
+             with a SOAP fault. The metals have no reference rate and are
+             sent as nil items. The date served, the last attempt and its
+             outcome are logged on stderr and answered at GET /status.
+
+Options:
+  --source simulated|ecb  where the prices come from (default simulated)
+  --ecb-url URL           the reference rates file, https (plain http only to
+                          loopback; default
+                          https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml)
+  --cache-dir DIR         the folder of the rates cache (default
+                          $XDG_CACHE_HOME/currency-converter, else
+                          ~/.cache/currency-converter)
+  --host ADDRESS          listen address (default 127.0.0.1); an address
+                          other than loopback is warned about on stderr
+  --port N                port from 0 to 65535; 0 picks a free one (default 0)
+  --threads N             serving threads from 1 to 64 (default: one per core,
+                          from 2 to 4)
+  --seed N                seed of the price random walk, from 0 to
+                          18446744073709551615 (default 1)
+  --namespace URI         service namespace (default: the build's setting)
+  --log FILE              request log, one line per request (default: stderr)
+  --multi-ref             answer in multi-reference encoding (href/id)
+  --nil-items             send every third item as xsi:nil
+  --empty                 answer MnGetQuotes with an empty array
+  --soap-fault TEXT       answer every call with a SOAP Server fault (500)
+  --status CODE           answer every POST with this HTTP status, from 100
+                          to 599
+  --content-type TYPE     Content-Type of SOAP answers
+  --delay MS              wait this many milliseconds before answering, from
+                          0 to 86400000 (a day)
+  --drop                  send half of each answer, then close the connection
+  --basic-auth USER:PASS  require HTTP Basic credentials (401 until given)
+  --proxy-auth USER:PASS  act as a proxy that requires credentials (407)
+  --help                  show this text
+  --version               show the version
+
+Exit status: 0 stopped by SIGINT or SIGTERM, 1 the server could not start
+serving, 2 the command line cannot be used: an unknown option, a value out
+of its range, an address that cannot be bound, a log file that cannot be
+opened, no cache folder.
+)";
+
+namespace {
+
+template <typename Number>
+Number NumberValue(const NumberOption& option, const std::string& text) {
+    const std::optional<std::uint64_t> value =
+        base::WholeNumber<std::uint64_t>(text, option.least, option.most);
+    if (!value) {
+        throw OptionError(std::string(option.name) + " takes a whole number from " +
+                          std::to_string(option.least) + " to " + std::to_string(option.most) +
+                          ", not '" + base::EscapeForTerminal(text) + "'");
+    }
+    return static_cast<Number>(*value);
+}
+
+} // namespace
+
+ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
+    ServerOptions options;
+    options.ecbUrl = EcbSourceOptions::kDefaultUrl;
+    options.serviceNamespace = product::kServiceNamespace;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size()) {
+                throw OptionError(flag + " needs a value");
+            }
+            return arguments[++i];
+        };
+        if (flag == "--source") {
+            options.source = value();
+            if (options.source != "simulated" && options.source != "ecb") {
+                throw OptionError("--source takes simulated or ecb");
+            }
+        } else if (flag == "--ecb-url") {
+            options.ecbUrl = value();
+            if (const auto problem = RatesFetcher::UrlProblem(options.ecbUrl)) {
+                throw OptionError(*problem);
+            }
+        } else if (flag == "--cache-dir") {
+            options.cacheDir = value();
+            if (options.cacheDir.empty()) {
+                throw OptionError("--cache-dir needs a folder");
+            }
+        } else if (flag == "--host") {
+            options.host = value();
+        } else if (flag == kPortOption.name) {
+            options.port = NumberValue<int>(kPortOption, value());
+        } else if (flag == kThreadsOption.name) {
+            options.threads = NumberValue<unsigned>(kThreadsOption, value());
+        } else if (flag == kSeedOption.name) {
+            options.seed = NumberValue<std::uint64_t>(kSeedOption, value());
+        } else if (flag == "--namespace") {
+            options.serviceNamespace = value();
+        } else if (flag == "--log") {
+            options.logFile = value();
+        } else if (flag == "--multi-ref") {
+            options.faults.encoding.multiReference = true;
+        } else if (flag == "--nil-items") {
+            options.faults.encoding.nilItems = true;
+        } else if (flag == "--empty") {
+            options.faults.emptyArray = true;
+        } else if (flag == "--soap-fault") {
+            options.faults.soapFault = value();
+        } else if (flag == kStatusOption.name) {
+            options.faults.statusCode = NumberValue<int>(kStatusOption, value());
+        } else if (flag == "--content-type") {
+            options.faults.contentType = value();
+        } else if (flag == kDelayOption.name) {
+            options.faults.delay =
+                std::chrono::milliseconds(NumberValue<std::int64_t>(kDelayOption, value()));
+        } else if (flag == "--drop") {
+            options.faults.dropConnection = true;
+        } else if (flag == "--basic-auth") {
+            options.faults.basicAuth = value();
+        } else if (flag == "--proxy-auth") {
+            options.faults.proxyAuth = value();
+        } else {
+            throw OptionError("unknown option " + base::EscapeForTerminal(flag));
+        }
+    }
+    return options;
+}
+
+} // namespace gateway

@@ -1,0 +1,60 @@
+#include "gateway/SoapAnswer.h"
+
+#include <microhttpd.h>
+#include <optional>
+
+namespace gateway {
+
+namespace {} // namespace
+
+SoapAnswer::SoapAnswer(SharedSource& source, const SoapResponseWriter& writer)
+    : m_source(source)
+    , m_writer(writer) {}
+
+HttpReply SoapAnswer::Answer(HttpRequest& request) {
+    return Respond(request, [this](const SoapCall& call, std::vector<SourceSlot>& snapshot) {
+        return Document(call, snapshot, {});
+    });
+}
+
+HttpReply SoapAnswer::Respond(HttpRequest& request, const Writing& writing) {
+    try {
+        const SoapCall call = ReadSoapCall(request.body);
+        request.seen.operation = call.operation;
+        std::vector<SourceSlot> snapshot = m_source.NextSnapshot(call.classId);
+        return writing(call, snapshot);
+    } catch (const BadCallError& error) {
+        return Fault("Client", error.what());
+    } catch (const NoRatesError& error) {
+        return Fault("Server", error.what());
+    }
+}
+
+HttpReply SoapAnswer::Document(const SoapCall& call, const std::vector<SourceSlot>& snapshot,
+                               const EncodingOptions& encoding) const {
+    HttpReply reply;
+    reply.status = MHD_HTTP_OK;
+    reply.contentType = kXmlContentType;
+    if (call.operation == "MnGetQuotes") {
+        reply.body = m_writer.GetQuotesResponse(snapshot, encoding);
+        return reply;
+    }
+    std::optional<quotes::mnQuote> found;
+    for (const SourceSlot& slot : snapshot) {
+        if (slot && slot->MnInstrumentid == call.instrumentId) {
+            found = slot;
+        }
+    }
+    reply.body = m_writer.GetQuotesByInstrumentResponse(found, encoding);
+    return reply;
+}
+
+HttpReply SoapAnswer::Fault(std::string_view faultCode, std::string_view faultString) const {
+    HttpReply reply;
+    reply.status = MHD_HTTP_INTERNAL_SERVER_ERROR;
+    reply.contentType = kXmlContentType;
+    reply.body = m_writer.Fault(faultCode, faultString);
+    return reply;
+}
+
+} // namespace gateway

@@ -1,0 +1,698 @@
+// The quote server with many clients at once: kept-alive connections beyond
+// any thread count, slow clients, delayed answers, idle time-outs, the status
+// line, a socket handed over by a service manager, and the escaped log.
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BuildSettings.h"
+#include "gateway/QuoteServer.h"
+#include "quotes/SoapRequest.h"
+#include "tests/support/LoopbackQuoteServer.h"
+
+namespace {
+
+using gateway::QuoteServer;
+using testsupport::LoopbackQuoteServer;
+
+// How long a client waits for a byte before the test gives up on it; a bound
+// against a hang, far above any answer's time.
+constexpr int kReceiveGuardSeconds = 30;
+
+struct Answer {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+// A plain blocking TCP client that speaks just enough HTTP/1.1 to send a
+// request and read one answer with a Content-Length, on one kept connection.
+class RawClient {
+public:
+    explicit RawClient(int port, int receiveBuffer = 0) {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0) {
+            throw std::runtime_error("socket failed");
+        }
+        if (receiveBuffer > 0) {
+            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        }
+        timeval guard{kReceiveGuardSeconds, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof(guard));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(m_fd);
+            throw std::runtime_error("connect failed");
+        }
+    }
+    ~RawClient() { close(m_fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    void Send(const std::string& bytes) {
+        if (!TrySend(bytes)) {
+            throw std::runtime_error("send failed");
+        }
+    }
+
+    // False when the server has ended the connection.
+    bool TrySend(const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Sends without waiting, until the request has gone count times or the
+    // socket would block; returns how many whole requests went.
+    int SendUntilFull(const std::string& request, int count) {
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        int whole = 0;
+        for (; whole < count; ++whole) {
+            const ssize_t n = send(m_fd, request.data(), request.size(), MSG_NOSIGNAL);
+            if (n != static_cast<ssize_t>(request.size())) {
+                break;
+            }
+        }
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        return whole;
+    }
+
+    // The next answer, or nothing when the connection ends first.
+    std::optional<Answer> Read() {
+        std::size_t headEnd = 0;
+        while ((headEnd = m_buffer.find("\r\n\r\n")) == std::string::npos) {
+            if (!Fill()) {
+                return std::nullopt;
+            }
+        }
+        Answer answer;
+        answer.head = m_buffer.substr(0, headEnd + 4);
+        answer.status = std::atoi(answer.head.c_str() + std::strlen("HTTP/1.1 "));
+        std::size_t length = 0;
+        const auto field = Lower(answer.head).find("\r\ncontent-length:");
+        if (field != std::string::npos) {
+            length = std::strtoul(answer.head.c_str() + field + std::strlen("\r\ncontent-length:"),
+                                  nullptr, 10);
+        }
+        while (m_buffer.size() < headEnd + 4 + length) {
+            if (!Fill()) {
+                return std::nullopt;
+            }
+        }
+        answer.body = m_buffer.substr(headEnd + 4, length);
+        m_buffer.erase(0, headEnd + 4 + length);
+        return answer;
+    }
+
+    // Whether the server ends the connection (rather than the guard expiring).
+    bool WaitForClose() {
+        char byte = 0;
+        for (;;) {
+            const ssize_t n = recv(m_fd, &byte, 1, 0);
+            if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+                return true;
+            }
+            if (n < 0) {
+                return false;
+            }
+        }
+    }
+
+    int localPort() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    static std::string Lower(std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    }
+
+    bool Fill() {
+        char chunk[16384];
+        const ssize_t n = recv(m_fd, chunk, sizeof(chunk), 0);
+        if (n <= 0) {
+            return false;
+        }
+        m_buffer.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+std::string QuotesCall(const std::string& soapAction = "MnGetQuotes") {
+    const std::string body = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
+    return std::string("POST ") + QuoteServer::kServicePath +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nSOAPAction: " + soapAction +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Get(const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+bool IsQuotesAnswer(const std::optional<Answer>& answer) {
+    return answer && answer->status == 200 &&
+           answer->body.find("MnGetQuotesResponse") != std::string::npos;
+}
+
+// ---- Many clients ----------------------------------------------------------
+
+constexpr int kKeptAliveClients = 64;
+
+// Far more kept-alive clients than the server has threads are all answered,
+// twice each on their own connection, while one client sends half a request
+// head and stops and another asks without reading its answers.
+TEST(QuoteServerClients, KeptAliveClientsBeyondTheThreadsAreAllAnsweredBesideSlowOnes) {
+    LoopbackQuoteServer server;
+    RawClient slowSender(server.port());
+    slowSender.Send(std::string("POST ") + QuoteServer::kServicePath +
+                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
+    // A small receive buffer: the server's answers pile up unread.
+    constexpr int kSmallBuffer = 4096;
+    constexpr int kUnreadRequests = 2000;
+    RawClient slowReader(server.port(), kSmallBuffer);
+    EXPECT_GT(slowReader.SendUntilFull(Get(std::string(QuoteServer::kServicePath) + "?wsdl"),
+                                       kUnreadRequests),
+              0);
+
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kKeptAliveClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (auto& client : clients) {
+            client->Send(QuotesCall());
+        }
+        for (auto& client : clients) {
+            EXPECT_TRUE(IsQuotesAnswer(client->Read())) << "round " << round;
+        }
+    }
+    EXPECT_EQ(server.connectionCount(), kKeptAliveClients + 2U);
+    std::set<int> ports;
+    for (const auto& request : server.requests()) {
+        ports.insert(request.remotePort);
+    }
+    EXPECT_EQ(ports.size(), static_cast<std::size_t>(kKeptAliveClients));
+    EXPECT_EQ(server.requests().size(), 2U * kKeptAliveClients);
+}
+
+// Answers that wait out the delay fault hold no thread: other clients are
+// answered meanwhile, and the waiting ones are answered afterwards.
+TEST(QuoteServerClients, DelayedAnswersLeaveTheOthersServed) {
+    gateway::ServerFaults faults;
+    faults.delay = std::chrono::hours(1);
+    LoopbackQuoteServer server(faults);
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (int i = 0; i < kKeptAliveClients; ++i) {
+        waiting.push_back(std::make_unique<RawClient>(server.port()));
+        waiting.back()->Send(QuotesCall());
+    }
+    for (int i = 0; i < kKeptAliveClients; ++i) {
+        RawClient other(server.port());
+        other.Send(Get(QuoteServer::kStatusPath));
+        const auto answer = other.Read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+    // None of the delayed calls was answered while the others were.
+    EXPECT_TRUE(server.requests().empty());
+    // Stopping ends every wait: with a 503 or the connection's end, never a price.
+    server.Stop();
+    for (auto& client : waiting) {
+        const auto answer = client->Read();
+        if (answer) {
+            EXPECT_EQ(answer->status, 503);
+        }
+    }
+}
+
+TEST(QuoteServerClients, DelayedAnswersComeWhenTheDelayIsOver) {
+    gateway::ServerFaults faults;
+    faults.delay = std::chrono::milliseconds(200);
+    LoopbackQuoteServer server(faults);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kKeptAliveClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        clients.back()->Send(QuotesCall());
+    }
+    for (auto& client : clients) {
+        EXPECT_TRUE(IsQuotesAnswer(client->Read()));
+    }
+    EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kKeptAliveClients));
+}
+
+// ---- A body over the limit ------------------------------------------------
+
+struct OversizedCase {
+    const char* name;
+    std::size_t bodySize;
+    // Whether the client hears the 413, or the connection ends under it.
+    bool refusalHeard;
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChunkedBodyOverTheLimit : public testing::TestWithParam<OversizedCase> {};
+
+// A chunked body announces no size: the server drops it as it comes, and
+// refuses it when it ends, or ends the connection when it goes on and on.
+TEST_P(ChunkedBodyOverTheLimit, IsDroppedAndRefused) {
+    constexpr std::size_t kLimit = 1000;
+    constexpr std::size_t kChunk = 64 * 1024;
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.maxBodySize = kLimit;
+    server.SetLimits(limits);
+    RawClient client(server.port());
+    client.Send(std::string("POST ") + QuoteServer::kServicePath +
+                " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+    bool sent = true;
+    for (std::size_t done = 0; sent && done < GetParam().bodySize; done += kChunk) {
+        const std::size_t size = std::min(kChunk, GetParam().bodySize - done);
+        char length[32];
+        std::snprintf(length, sizeof(length), "%zx\r\n", size);
+        sent = client.TrySend(length + std::string(size, 'x') + "\r\n");
+    }
+    if (sent) {
+        client.TrySend("0\r\n\r\n");
+    }
+    const auto answer = client.Read();
+    if (GetParam().refusalHeard) {
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 413);
+        EXPECT_TRUE(client.WaitForClose());
+    } else {
+        EXPECT_FALSE(answer);
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].status, 413);
+    EXPECT_TRUE(requests[0].body.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ChunkedBodyOverTheLimit,
+    testing::Values(OversizedCase{"JustOver", 1001, true},
+                    OversizedCase{"ThreeMegabytes", std::size_t{3} << 20, true},
+                    OversizedCase{"WithoutEnd", std::size_t{64} << 20, false}),
+    [](const testing::TestParamInfo<OversizedCase>& test) { return std::string(test.param.name); });
+
+// ---- Idle time-out ---------------------------------------------------------
+
+struct IdleCase {
+    const char* name;
+    // What the client sends before it goes quiet.
+    std::string sent;
+    bool answered;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IdleTimeout : public testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleTimeout, ClosesAQuietConnection) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.idleTimeout = std::chrono::seconds(1);
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    RawClient client(server.port());
+    client.Send(GetParam().sent);
+    if (GetParam().answered) {
+        EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+    }
+    EXPECT_TRUE(client.WaitForClose());
+    // The server serves on: the time-out closed one connection only.
+    RawClient next(server.port());
+    next.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(next.Read()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, IdleTimeout,
+    testing::Values(IdleCase{"Silent", "", false},
+                    IdleCase{"HalfAHead", "POST /wsMetaInfo/mnPrices.asmx HTTP/1.1\r\nHo", false},
+                    IdleCase{"HalfABody", QuotesCall().substr(0, QuotesCall().size() - 10), false},
+                    IdleCase{"KeptAliveAfterAnAnswer", QuotesCall(), true}),
+    [](const testing::TestParamInfo<IdleCase>& test) { return std::string(test.param.name); });
+
+// ---- Status ----------------------------------------------------------------
+
+// A source whose status line is known, and whose prices are never asked for.
+class StatusOnlySource : public gateway::QuoteSource {
+public:
+    explicit StatusOnlySource(std::string line)
+        : m_line(std::move(line)) {}
+    std::vector<gateway::SourceSlot> NextSnapshot(std::int32_t) override {
+        throw gateway::NoRatesError("no rates in this test");
+    }
+    std::string StatusJson() const override { return m_line; }
+
+private:
+    std::string m_line;
+};
+
+struct StatusCase {
+    const char* name;
+    std::string line;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StatusPath : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusPath, AnswersTheSourcesLineAsJson) {
+    QuoteServer server(std::make_unique<StatusOnlySource>(GetParam().line),
+                       product::kServiceNamespace);
+    RawClient client(server.Start("127.0.0.1", 0));
+    client.Send(Get(QuoteServer::kStatusPath));
+    const auto answer = client.Read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_NE(answer->head.find("\r\nContent-Type: application/json\r\n"), std::string::npos)
+        << answer->head;
+    EXPECT_EQ(answer->body, GetParam().line + "\n");
+    // Not a request of the service: the log stays for quote calls.
+    EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, StatusPath,
+    testing::Values(StatusCase{"Ecb", R"({"source":"ecb","date":"2026-12-15",)"
+                                      R"("lastAttempt":"2026-12-16T08:00:00Z","outcome":"ok"})"},
+                    StatusCase{"NeverFetched", R"({"source":"ecb","date":null,)"
+                                               R"("lastAttempt":null,"outcome":null})"}),
+    [](const testing::TestParamInfo<StatusCase>& test) { return std::string(test.param.name); });
+
+// Asked again on the same connection, as a monitor polls.
+TEST(StatusPath, OfTheSimulatedFeedNamesItOnAKeptConnection) {
+    LoopbackQuoteServer server;
+    RawClient client(server.port());
+    for (int i = 0; i < 2; ++i) {
+        client.Send(Get(QuoteServer::kStatusPath));
+        const auto answer = client.Read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "{\"source\":\"simulated\"}\n");
+        EXPECT_EQ(answer->head.find("Connection: close"), std::string::npos) << answer->head;
+    }
+    EXPECT_EQ(server.connectionCount(), 1U);
+}
+
+// ---- A socket handed over --------------------------------------------------
+
+// A TCP socket on a free loopback port; listening unless told otherwise.
+int LoopbackSocket(bool listening, int* port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    if (listening) {
+        listen(fd, SOMAXCONN);
+    }
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+TEST(HandedSocket, IsServedAndClosedOnStop) {
+    int port = 0;
+    const int fd = LoopbackSocket(true, &port);
+    QuoteServer server(1, product::kServiceNamespace);
+    EXPECT_EQ(server.StartOnSocket(fd), port);
+    EXPECT_EQ(server.port(), port);
+    EXPECT_EQ(server.endpointUrl(),
+              "http://127.0.0.1:" + std::to_string(port) + QuoteServer::kServicePath);
+    {
+        RawClient client(port);
+        client.Send(QuotesCall());
+        EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+    }
+    server.Stop();
+    EXPECT_THROW(RawClient{port}, std::runtime_error);
+}
+
+TEST(HandedSocket, ThatDoesNotListenIsRefused) {
+    int port = 0;
+    const int unbound = LoopbackSocket(false, &port);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    QuoteServer server(1, product::kServiceNamespace);
+    for (const int fd : {unbound, pipeEnds[0], -1}) {
+        try {
+            server.StartOnSocket(fd);
+            ADD_FAILURE() << "descriptor " << fd << " was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("not a listening TCP socket"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    close(unbound);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+}
+
+struct ActivationCase {
+    const char* name;
+    // Whether LISTEN_PID names the server's own process.
+    bool ownPid;
+    const char* fds;
+    bool servesOnTheSocket;
+};
+
+void PrintTo(const ActivationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SocketActivation : public testing::TestWithParam<ActivationCase> {};
+
+// The program started as a service manager starts it: the listening socket
+// at descriptor 3 and the variables naming its process.
+TEST_P(SocketActivation, ServesOnTheInheritedSocketOnlyWhenItIsMeant) {
+    const ActivationCase& c = GetParam();
+    int port = 0;
+    const int listener = LoopbackSocket(true, &port);
+    int output[2] = {-1, -1};
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    // Everything the child needs is made before fork: after it only
+    // async-signal-safe calls may run.
+    std::string fdsVariable = std::string("LISTEN_FDS=") + c.fds;
+    char pidVariable[32] = "LISTEN_PID=1";
+    char* const arguments[] = {const_cast<char*>(QUOTE_SERVER_EXECUTABLE),
+                               const_cast<char*>("--log"), const_cast<char*>("/dev/null"), nullptr};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (c.ownPid) {
+            // The pid in decimal, written by hand.
+            char digits[16];
+            int count = 0;
+            for (pid_t pid = getpid(); pid > 0; pid /= 10) {
+                digits[count++] = static_cast<char>('0' + pid % 10);
+            }
+            int at = static_cast<int>(std::strlen("LISTEN_PID="));
+            while (count > 0) {
+                pidVariable[at++] = digits[--count];
+            }
+            pidVariable[at] = '\0';
+        }
+        dup2(output[1], STDOUT_FILENO);
+        dup2(listener, 3);
+        char* const environment[] = {pidVariable, fdsVariable.data(), nullptr};
+        execve(QUOTE_SERVER_EXECUTABLE, arguments, environment);
+        _exit(127);
+    }
+    close(output[1]);
+    close(listener);
+    std::string firstLine;
+    char byte = 0;
+    while (read(output[0], &byte, 1) == 1 && byte != '\n') {
+        firstLine += byte;
+    }
+    close(output[0]);
+    const int served = std::atoi(firstLine.c_str());
+    if (c.servesOnTheSocket) {
+        EXPECT_EQ(served, port);
+    } else {
+        EXPECT_NE(served, port);
+        EXPECT_GT(served, 0) << firstLine;
+    }
+    if (served > 0) {
+        RawClient client(served);
+        client.Send(Get(QuoteServer::kStatusPath));
+        const auto answer = client.Read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, SocketActivation,
+                         testing::Values(ActivationCase{"OwnPid", true, "1", true},
+                                         ActivationCase{"OtherPid", false, "1", false},
+                                         ActivationCase{"NoDescriptors", true, "0", false}),
+                         [](const testing::TestParamInfo<ActivationCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
+// Every connection is a descriptor: the program takes all the open files the
+// system lets it have.
+TEST(OpenFileLimit, IsRaisedToTheHardLimit) {
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    constexpr rlim_t kLowSoftLimit = 256;
+    if (files.rlim_max <= kLowSoftLimit) {
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    }
+    int output[2] = {-1, -1};
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    const rlimit lowered{kLowSoftLimit, files.rlim_max};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        dup2(output[1], STDOUT_FILENO);
+        execl(QUOTE_SERVER_EXECUTABLE, QUOTE_SERVER_EXECUTABLE, "--log", "/dev/null", nullptr);
+        _exit(127);
+    }
+    close(output[1]);
+    char byte = 0;
+    while (read(output[0], &byte, 1) == 1 && byte != '\n') {
+    }
+    close(output[0]);
+    rlimit raised{};
+    EXPECT_EQ(prlimit(child, RLIMIT_NOFILE, nullptr, &raised), 0);
+    EXPECT_EQ(raised.rlim_cur, files.rlim_max);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+}
+
+// ---- The log ---------------------------------------------------------------
+
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string logged;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LogEscape : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(LogEscape, MakesEveryControlVisible) {
+    EXPECT_EQ(gateway::EscapeForLog(GetParam().text), GetParam().logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LogEscape,
+    testing::Values(EscapeCase{"Plain", "urn:quotes#MnGetQuotes", "urn:quotes#MnGetQuotes"},
+                    EscapeCase{"Escape", "\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+                    EscapeCase{"LineEnds", "a\r\nGET / 200\n", "a\\x0d\\x0aGET / 200\\x0a"},
+                    EscapeCase{"Nul", std::string("a\0b", 3), "a\\x00b"},
+                    EscapeCase{"Tab", "a\tb", "a\\x09b"}, EscapeCase{"Delete", "a\x7f", "a\\x7f"},
+                    EscapeCase{"Backslash", "\\x1b", "\\\\x1b"},
+                    // C1 controls as UTF-8 (U+009B is CSI, U+0085 NEL)...
+                    EscapeCase{"C1",
+                               "\xc2\x9b"
+                               "31m\xc2\x85",
+                               "\\u009b31m\\u0085"},
+                    // ...and as lone bytes, which are no UTF-8.
+                    EscapeCase{"LoneBytes", "\x9b\xff\xc3", "\\x9b\\xff\\xc3"},
+                    EscapeCase{"Overlong", "\xc0\xaf", "\\xc0\\xaf"},
+                    EscapeCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                    EscapeCase{"RightToLeftOverride",
+                               "abc\xe2\x80\xae"
+                               "cba",
+                               "abc\\u202ecba"},
+                    EscapeCase{"Embeddings", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+                               "\\u202a\\u202b\\u202c\\u202d"},
+                    EscapeCase{"Isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+                               "\\u2066\\u2067\\u2068\\u2069"},
+                    EscapeCase{"Marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c",
+                               "\\u200e\\u200f\\u061c"},
+                    EscapeCase{"Separators", "\xe2\x80\xa8\xe2\x80\xa9", "\\u2028\\u2029"},
+                    EscapeCase{"OtherUnicode", "Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x92\xb1",
+                               "Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x92\xb1"}),
+    [](const testing::TestParamInfo<EscapeCase>& test) { return std::string(test.param.name); });
+
+// What a client sends in its request line and head reaches the log escaped.
+TEST(LogEscape, OfARequestLeavesNoControlInTheLine) {
+    QuoteServer server(1, product::kServiceNamespace);
+    std::ostringstream log;
+    server.SetLogStream(&log);
+    RawClient client(server.Start("127.0.0.1", 0));
+    client.Send(QuotesCall("urn:a\x1b[31m\xe2\x80\xae"
+                           "x"));
+    const auto answer = client.Read();
+    ASSERT_TRUE(answer);
+    server.Stop();
+    const std::string line = log.str();
+    ASSERT_FALSE(line.empty()) << "status " << answer->status;
+    EXPECT_NE(line.find("SOAPAction urn:a\\x1b[31m\\u202ex "), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    EXPECT_EQ(line.find("\xe2\x80\xae"), std::string::npos);
+    // The one line end is the log's own.
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    // The request log in memory keeps what was sent.
+    ASSERT_EQ(server.requests().size(), 1U);
+    EXPECT_EQ(server.requests()[0].soapAction, "urn:a\x1b[31m\xe2\x80\xae"
+                                               "x");
+}
+
+} // namespace

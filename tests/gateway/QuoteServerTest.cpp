@@ -1,0 +1,346 @@
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <netinet/in.h>
+#include <ostream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include "BuildSettings.h"
+#include "base/CurlGlobal.h"
+#include "gateway/SoapResponseWriter.h"
+#include "quotes/ServiceDescription.h"
+#include "quotes/ServiceErrors.h"
+#include "quotes/SoapRequest.h"
+#include "quotes/SoapResponse.h"
+#include "tests/support/LoopbackQuoteServer.h"
+
+namespace {
+
+using testsupport::LoopbackQuoteServer;
+
+struct Reply {
+    CURLcode result = CURLE_OK;
+    long status = 0;
+    std::string body;
+};
+
+// A plain libcurl exchange, independent of the client under test. A chunked
+// body goes without a Content-Length, so the server cannot know its size
+// before reading it.
+Reply Fetch(const std::string& url, const std::string* postBody, bool chunked = false) {
+    base::EnsureCurlGlobal();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
+                                                                        &curl_slist_free_all);
+    Reply reply;
+    std::size_t sent = 0;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    if (postBody != nullptr && !chunked) {
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, postBody->c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(postBody->size()));
+    }
+    if (postBody != nullptr && chunked) {
+        headers.reset(curl_slist_append(nullptr, "Transfer-Encoding: chunked"));
+        curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl.get(), CURLOPT_READDATA, &sent);
+        curl_easy_setopt(
+            curl.get(), CURLOPT_READFUNCTION,
+            +[](char* buffer, std::size_t size, std::size_t count, void* data) {
+                // Pieces of at most 4 KiB, from a body of 'x'.
+                constexpr std::size_t kTotal = std::size_t{3} << 20;
+                constexpr std::size_t kPiece = 4096;
+                auto* done = static_cast<std::size_t*>(data);
+                const std::size_t piece = std::min({size * count, kPiece, kTotal - *done});
+                std::memset(buffer, 'x', piece);
+                *done += piece;
+                return piece;
+            });
+    }
+    curl_easy_setopt(
+        curl.get(), CURLOPT_WRITEFUNCTION,
+        +[](char* data, std::size_t size, std::size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
+    reply.result = curl_easy_perform(curl.get());
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    return reply;
+}
+
+TEST(QuoteServer, UnreadableRequestGetsAClientFault) {
+    LoopbackQuoteServer server;
+    const std::string junk = "<not-soap/>";
+    const Reply reply = Fetch(server.url(), &junk);
+    EXPECT_EQ(reply.status, 500);
+    try {
+        quotes::DecodeMnGetQuotesResponse(reply.body, '.');
+        FAIL() << "no fault";
+    } catch (const quotes::SoapFault& fault) {
+        EXPECT_EQ(fault.faultCode(), "soap:Client");
+    }
+    ASSERT_EQ(server.requests().size(), 1U);
+    EXPECT_EQ(server.requests()[0].status, 500);
+    EXPECT_EQ(server.requests()[0].body, junk);
+}
+
+TEST(QuoteServer, ServesItsDescriptionForWsdlMode) {
+    LoopbackQuoteServer server;
+    const Reply reply = Fetch(server.url() + "?wsdl", nullptr);
+    ASSERT_EQ(reply.status, 200);
+    char path[] = "/tmp/quote-server-wsdl-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* file = fdopen(fd, "w");
+    std::fputs(reply.body.c_str(), file);
+    std::fclose(file);
+    const quotes::ServiceDescription description =
+        quotes::ReadServiceDescription(path, quotes::kServiceName, quotes::kPortName);
+    std::remove(path);
+    EXPECT_EQ(description.endpoint, server.url());
+    ASSERT_EQ(description.operations.count("MnGetQuotes"), 1U);
+    EXPECT_EQ(description.operations.find("MnGetQuotes")->second.soapAction,
+              std::string(product::kServiceNamespace) + "MnGetQuotes");
+}
+
+TEST(QuoteServer, BodyOverTheLimitIsRefusedAndNotKept) {
+    LoopbackQuoteServer server;
+    const std::string call = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
+    // Padded with spaces after the envelope, which a reader ignores.
+    const std::string atLimit = call + std::string((std::size_t{1} << 20) - call.size(), ' ');
+    const std::string overLimit = atLimit + " ";
+
+    const Reply accepted = Fetch(server.url(), &atLimit);
+    EXPECT_EQ(accepted.result, CURLE_OK);
+    EXPECT_EQ(accepted.status, 200);
+
+    const Reply refused = Fetch(server.url(), &overLimit);
+    EXPECT_EQ(refused.status, 413);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].body.size(), atLimit.size());
+    EXPECT_EQ(requests[1].status, 413);
+    EXPECT_TRUE(requests[1].body.empty());
+}
+
+TEST(QuoteServer, ChunkedBodyIsCutAtTheLimit) {
+    LoopbackQuoteServer server;
+    const std::string unused;
+    const Reply refused = Fetch(server.url(), &unused, true);
+    // The server may close before the client has sent all of its 3 MiB; when
+    // the answer arrives, it is the refusal.
+    if (refused.result == CURLE_OK) {
+        EXPECT_EQ(refused.status, 413);
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].status, 413);
+    EXPECT_TRUE(requests[0].body.empty());
+}
+
+TEST(QuoteServer, RequestLogKeepsTheLatestRequestsOnly) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.maxLoggedRequests = 3;
+    limits.maxLoggedBodyBytes = 25;
+    server.SetLimits(limits);
+    for (const std::string body : {"a", "bb", "ccc", "dddd", "eeeee"}) {
+        Fetch(server.url(), &body);
+    }
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3U);
+    EXPECT_EQ(requests[0].body, "ccc");
+    EXPECT_EQ(requests[2].body, "eeeee");
+
+    // Too many bytes to stand beside the newest (5 + 21 > 25): only it stays.
+    const std::string large(21, 'f');
+    Fetch(server.url(), &large);
+    requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].body, large);
+}
+
+TEST(QuoteServer, OtherPathsAreNotFound) {
+    LoopbackQuoteServer server;
+    const std::string body = "x";
+    EXPECT_EQ(Fetch(server.origin() + "/other", &body).status, 404);
+}
+
+TEST(SoapResponseWriter, MultiReferenceRecordsStandAfterTheResponseElement) {
+    const gateway::SoapResponseWriter writer("urn:q:");
+    quotes::mnQuote quote;
+    quote.MnInstrumentid = "EURUSD";
+    quote.MnBid = 1.5;
+    const std::string text = writer.GetQuotesResponse({quote, quote}, {true, false});
+    EXPECT_LT(text.find("</tns:MnGetQuotesResponse>"), text.find("<tns:mnQuote id="));
+    const quotes::ArrayOfMnQuote decoded = quotes::DecodeMnGetQuotesResponse(text, '.');
+    ASSERT_EQ(decoded.size(), 2U);
+    EXPECT_EQ(decoded[1]->MnBid, 1.5);
+}
+
+struct AddressCase {
+    const char* host;
+    bool loopback;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.host;
+}
+
+class ListenAddress : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(ListenAddress, IsLoopbackOnlyOnTheLoopbackNetwork) {
+    EXPECT_EQ(gateway::IsLoopbackAddress(GetParam().host), GetParam().loopback);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ListenAddress,
+    testing::Values(AddressCase{"127.0.0.1", true}, AddressCase{"127.255.0.9", true},
+                    AddressCase{"::1", true}, AddressCase{"localhost", true},
+                    AddressCase{"LocalHost", true}, AddressCase{"0.0.0.0", false},
+                    AddressCase{"::", false}, AddressCase{"128.0.0.1", false},
+                    AddressCase{"192.0.2.1", false}, AddressCase{"::ffff:192.0.2.1", false},
+                    AddressCase{"quotes.zorvel.example", false}, AddressCase{"", false}));
+
+// Everything the program writes, both streams, and its exit status.
+std::pair<std::string, int> RunQuoteServer(const std::string& arguments) {
+    // timeout: should the address ever be bound, the server must not run on.
+    const std::string command =
+        std::string("timeout 10 ") + QUOTE_SERVER_EXECUTABLE + " " + arguments + " 2>&1";
+    std::unique_ptr<FILE, decltype(&pclose)> program(popen(command.c_str(), "r"), &pclose);
+    std::string output;
+    char buffer[256];
+    while (program && std::fgets(buffer, sizeof(buffer), program.get()) != nullptr) {
+        output += buffer;
+    }
+    const int status = program ? pclose(program.release()) : -1;
+    return {output, status};
+}
+
+// 192.0.2.1 (a documentation address) is on no interface here, so the
+// warning is seen without opening a port to the network.
+TEST(QuoteServerProgram, WarnsOfAnAddressOtherThanLoopback) {
+    const auto [output, status] = RunQuoteServer("--host 192.0.2.1");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("quote-server: warning: 192.0.2.1 is not a loopback address"),
+              std::string::npos)
+        << output;
+}
+
+struct RefusedStartCase {
+    const char* name;
+    std::string arguments;
+    std::string message;
+};
+
+void PrintTo(const RefusedStartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedStart : public testing::TestWithParam<RefusedStartCase> {};
+
+// What the program cannot use ends it at once with status 2 and a message
+// that says why, never a server on some other port.
+TEST_P(RefusedStart, EndsWithStatusTwoAndTheReason) {
+    const auto [output, status] = RunQuoteServer(GetParam().arguments);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(output.find("quote-server: " + GetParam().message + "\n"), std::string::npos)
+        << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RefusedStart,
+    testing::Values(
+        RefusedStartCase{"PortOutOfRange", "--port 70000",
+                         "--port takes a whole number from 0 to 65535, not '70000'"},
+        RefusedStartCase{"PortWithLetters", "--port 12ab",
+                         "--port takes a whole number from 0 to 65535, not '12ab'"},
+        RefusedStartCase{"PortPastLong", "--port 99999999999",
+                         "--port takes a whole number from 0 to 65535, not '99999999999'"},
+        RefusedStartCase{"NegativeDelay", "--delay -5",
+                         "--delay takes a whole number from 0 to 86400000, not '-5'"},
+        RefusedStartCase{"NoThreads", "--threads 0",
+                         "--threads takes a whole number from 1 to 64, not '0'"},
+        RefusedStartCase{"UnknownOption", "--verbose", "unknown option --verbose"},
+        RefusedStartCase{"LogInNoFolder", "--log /nonexistent-folder/requests.log",
+                         "cannot open /nonexistent-folder/requests.log: No such file or "
+                         "directory"}),
+    [](const testing::TestParamInfo<RefusedStartCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST(QuoteServerProgram, APortInUseEndsItWithTheSystemsReason) {
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const auto [output, status] = RunQuoteServer("--port " + port);
+    close(taken);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(output.find("quote-server: cannot listen on 127.0.0.1:" + port +
+                          ": Address already in use\n"),
+              std::string::npos)
+        << output;
+}
+
+// The threads of this process: the server's serving threads show here.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t ThreadsWhileServing(unsigned threads) {
+    gateway::QuoteServer server(1, product::kServiceNamespace);
+    server.SetThreads(threads);
+    const std::size_t before = ThreadCount();
+    server.Start("127.0.0.1", 0);
+    const std::size_t serving = ThreadCount() - before;
+    server.Stop();
+    return serving;
+}
+
+TEST(QuoteServer, ServesWithTheThreadsItIsGiven) {
+    const std::size_t one = ThreadsWhileServing(1);
+    EXPECT_GE(one, 1U);
+    EXPECT_EQ(ThreadsWhileServing(5), one + 4);
+    EXPECT_EQ(ThreadsWhileServing(9), one + 8);
+}
+
+TEST(QuoteServerProgram, HelpDocumentsTheSwitches) {
+    std::unique_ptr<FILE, decltype(&pclose)> program(popen(QUOTE_SERVER_EXECUTABLE " --help", "r"),
+                                                     &pclose);
+    ASSERT_TRUE(program);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), program.get()) != nullptr) {
+        output += buffer;
+    }
+    EXPECT_EQ(pclose(program.release()), 0);
+    for (const char* flag :
+         {"--port", "--seed", "--multi-ref", "--nil-items", "--empty", "--soap-fault", "--status",
+          "--content-type", "--delay", "--drop", "--basic-auth", "--log"}) {
+        EXPECT_NE(output.find(flag), std::string::npos) << flag;
+    }
+}
+
+} // namespace
