@@ -205,10 +205,11 @@ HistoryChart::HistoryChart(std::string endpointUrl, const quotes::TransportSetti
     }
 
     int left = kSize.width() - kMargin - 3 * kSpanButtonWidth - 2 * kSpanButtonGap;
-    for (const auto& [span, text] :
+    for (const auto& choice :
          {std::pair{Span::Month, u"30 days"_s}, std::pair{Span::Quarter, u"90 days"_s},
           std::pair{Span::Year, u"1 year"_s}}) {
-        auto* button = new SpanButton(text, this);
+        const Span span = choice.first;
+        auto* button = new SpanButton(choice.second, this);
         button->setGeometry(left, kSpanButtonTop, kSpanButtonWidth, kSpanButtonHeight);
         button->setChecked(span == m_span);
         connect(button, &QAbstractButton::clicked, this, [this, span] { SetSpan(span); });
@@ -561,7 +562,8 @@ void HistoryChart::PaintAxes(QPainter& painter) const {
         const qreal left = align == Qt::AlignLeft    ? x
                            : align == Qt::AlignRight ? x - width
                                                      : x - width / 2;
-        painter.drawText(QRectF(left, kPlot.bottom() + 6, width, 16), align | Qt::AlignTop,
+        painter.drawText(QRectF(left, kPlot.bottom() + 6, width, 16),
+                         static_cast<int>(align | Qt::AlignTop),
                          m_span == Span::Year ? MonthOfYear(date) : ShortDate(date));
     }
     SetPen(painter, kSilver);

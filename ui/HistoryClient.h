@@ -49,7 +49,7 @@ public:
     static constexpr int kDays = 365;
     // A year of "YYYY-MM-DD,rate" lines is under 12 KB: anything much
     // larger is a fault of the server, and is not read.
-    static constexpr std::size_t kMaxAnswerSize = 64 * 1024;
+    static constexpr std::size_t kMaxAnswerSize = std::size_t{64} * 1024;
 
     using Answered = std::function<void(const QString& pair, const HistoryAnswer& answer)>;
 
