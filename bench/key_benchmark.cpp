@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quotes/TextKeys.h"
+#include "base/TextKeys.h"
 #include "tests/support/CollidingKeys.h"
 
 namespace {
@@ -31,8 +31,8 @@ double CpuMilliseconds() {
 
 // The ids of one answer's level: sorted once, then every key looked up.
 std::size_t SortedIdsRun(const std::vector<std::string>& keys) {
-    quotes::SortedIds table;
-    std::vector<quotes::SortedIds::Entry> entries;
+    base::SortedIds table;
+    std::vector<base::SortedIds::Entry> entries;
     entries.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         entries.push_back({keys[i], static_cast<std::uint32_t>(i)});
@@ -40,20 +40,20 @@ std::size_t SortedIdsRun(const std::vector<std::string>& keys) {
     table.Assign(std::move(entries));
     std::size_t found = 0;
     for (const std::string& key : keys) {
-        found += table.Find(key) != quotes::SortedIds::kAbsent ? 1 : 0;
+        found += table.Find(key) != base::SortedIds::kAbsent ? 1 : 0;
     }
     return found == keys.size() ? table.Comparisons() : 0;
 }
 
 // Names and namespace URIs of a document: each inserted, then looked up.
 std::size_t TextIdsRun(const std::vector<std::string>& keys) {
-    quotes::TextIds table;
+    base::TextIds table;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         table.Insert(keys[i], static_cast<std::uint32_t>(i));
     }
     std::size_t found = 0;
     for (const std::string& key : keys) {
-        found += table.Find(key) != quotes::TextIds::kAbsent ? 1 : 0;
+        found += table.Find(key) != base::TextIds::kAbsent ? 1 : 0;
     }
     return found == keys.size() ? table.Comparisons() : 0;
 }

@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "quotes/XmlParseError.h"
-#include "quotes/XmlTree.h"
+#include "base/XmlParseError.h"
+#include "base/XmlTree.h"
 
 namespace gateway {
 
 namespace {
 
-using quotes::XmlTree;
+using base::XmlTree;
 
 constexpr std::size_t kCodeLength = 3;
 constexpr std::size_t kDateLength = 10;
@@ -123,7 +123,7 @@ ReferenceRates EcbDailyFile::Parse(std::string_view bytes) {
     std::optional<XmlTree> parsed;
     try {
         parsed.emplace(XmlTree::Parse(bytes));
-    } catch (const quotes::XmlParseError& error) {
+    } catch (const base::XmlParseError& error) {
         throw RatesFileError(std::string("the file is not well-formed XML: ") + error.what());
     }
     const XmlTree& tree = *parsed;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "quotes/XmlDocument.h"
+#include "base/XmlDocument.h"
 
 namespace gateway {
 
@@ -12,9 +12,9 @@ namespace {
 constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 
 const xmlNode* ChildNamed(const xmlNode* parent, std::string_view name) {
-    for (const xmlNode* child = quotes::xml::FirstElementChild(parent); child != nullptr;
-         child = quotes::xml::NextElementSibling(child)) {
-        if (quotes::xml::LocalName(child) == name) {
+    for (const xmlNode* child = base::xml::FirstElementChild(parent); child != nullptr;
+         child = base::xml::NextElementSibling(child)) {
+        if (base::xml::LocalName(child) == name) {
             return child;
         }
     }
@@ -25,31 +25,31 @@ const xmlNode* ChildNamed(const xmlNode* parent, std::string_view name) {
 
 SoapCall ReadSoapCall(std::string_view body) {
     // The client's own safe parser: no DTD, no entities, no network.
-    std::optional<quotes::XmlDocument> document;
+    std::optional<base::XmlDocument> document;
     try {
-        document = quotes::XmlDocument::Parse(body);
-    } catch (const quotes::XmlParseError& error) {
+        document = base::XmlDocument::Parse(body);
+    } catch (const base::XmlParseError& error) {
         throw BadCallError(std::string("request is not usable XML: ") + error.what());
     }
     const xmlNode* envelope = document->Root();
-    if (envelope == nullptr || quotes::xml::LocalName(envelope) != "Envelope" ||
-        quotes::xml::NamespaceUri(envelope) != kEnvelopeNamespace) {
+    if (envelope == nullptr || base::xml::LocalName(envelope) != "Envelope" ||
+        base::xml::NamespaceUri(envelope) != kEnvelopeNamespace) {
         throw BadCallError("document element is not a SOAP 1.1 envelope");
     }
     const xmlNode* soapBody = ChildNamed(envelope, "Body");
     const xmlNode* operation =
-        soapBody != nullptr ? quotes::xml::FirstElementChild(soapBody) : nullptr;
+        soapBody != nullptr ? base::xml::FirstElementChild(soapBody) : nullptr;
     if (operation == nullptr) {
         throw BadCallError("request has no operation element");
     }
     SoapCall call;
-    call.operation = std::string(quotes::xml::LocalName(operation));
+    call.operation = std::string(base::xml::LocalName(operation));
     if (call.operation != "MnGetQuotes" && call.operation != "MnGetQuotesByInstrument") {
         throw BadCallError("unknown operation " + call.operation);
     }
     const xmlNode* classId = ChildNamed(operation, "_MnClassID");
     const std::string classText =
-        classId != nullptr ? quotes::xml::TextContent(classId) : std::string();
+        classId != nullptr ? base::xml::TextContent(classId) : std::string();
     const auto [end, error] =
         std::from_chars(classText.data(), classText.data() + classText.size(), call.classId);
     if (classText.empty() || error != std::errc() || end != classText.data() + classText.size()) {
@@ -60,7 +60,7 @@ SoapCall ReadSoapCall(std::string_view body) {
         if (instrument == nullptr) {
             throw BadCallError("InstrumentId is missing");
         }
-        call.instrumentId = quotes::xml::TextContent(instrument);
+        call.instrumentId = base::xml::TextContent(instrument);
     }
     return call;
 }

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/XmlDocument.h"
 #include "quotes/AsciiText.h"
 #include "quotes/ServiceErrors.h"
 #include "quotes/UrlText.h"
-#include "quotes/XmlDocument.h"
 
 namespace quotes {
 
@@ -168,8 +168,8 @@ std::string ReadWholeFile(const std::string& location) {
 }
 
 std::string_view AttributeOf(const xmlNode* element, std::string_view name) {
-    const xmlAttr* attribute = xml::FindAttribute(element, name);
-    return attribute == nullptr ? std::string_view() : xml::AttributeValue(attribute);
+    const xmlAttr* attribute = base::xml::FindAttribute(element, name);
+    return attribute == nullptr ? std::string_view() : base::xml::AttributeValue(attribute);
 }
 
 // The first child with this local name and namespace and, when `name` is
@@ -179,9 +179,10 @@ const xmlNode* FindChild(const xmlNode* parent, std::string_view localName,
     if (parent == nullptr) {
         return nullptr;
     }
-    for (const xmlNode* child = xml::FirstElementChild(parent); child != nullptr;
-         child = xml::NextElementSibling(child)) {
-        if (xml::LocalName(child) == localName && xml::NamespaceUri(child) == namespaceUri &&
+    for (const xmlNode* child = base::xml::FirstElementChild(parent); child != nullptr;
+         child = base::xml::NextElementSibling(child)) {
+        if (base::xml::LocalName(child) == localName &&
+            base::xml::NamespaceUri(child) == namespaceUri &&
             (name.empty() || AttributeOf(child, "name") == name)) {
             return child;
         }
@@ -205,10 +206,10 @@ std::map<std::string, OperationBinding, std::less<>> ReadOperations(const xmlNod
         return operations;
     }
     const std::string_view targetNamespace = AttributeOf(definitions, "targetNamespace");
-    for (const xmlNode* operation = xml::FirstElementChild(binding); operation != nullptr;
-         operation = xml::NextElementSibling(operation)) {
-        if (xml::LocalName(operation) != "operation" ||
-            xml::NamespaceUri(operation) != kWsdlNamespace) {
+    for (const xmlNode* operation = base::xml::FirstElementChild(binding); operation != nullptr;
+         operation = base::xml::NextElementSibling(operation)) {
+        if (base::xml::LocalName(operation) != "operation" ||
+            base::xml::NamespaceUri(operation) != kWsdlNamespace) {
             continue;
         }
         OperationBinding entry;
@@ -225,10 +226,10 @@ std::map<std::string, OperationBinding, std::less<>> ReadOperations(const xmlNod
     return operations;
 }
 
-XmlDocument ParseDescription(std::string_view bytes, const std::string& location) {
+base::XmlDocument ParseDescription(std::string_view bytes, const std::string& location) {
     try {
-        return XmlDocument::Parse(bytes);
-    } catch (const XmlParseError& error) {
+        return base::XmlDocument::Parse(bytes);
+    } catch (const base::XmlParseError& error) {
         throw ServiceError("Unable to read WSDL " + QuotedLocation(location) + " - " +
                            error.what());
     }
@@ -244,10 +245,10 @@ ServiceDescription ReadServiceDescription(const std::string& location, std::stri
 ServiceDescription ParseServiceDescription(std::string_view bytes, const std::string& location,
                                            std::string_view serviceName,
                                            std::string_view portName) {
-    const XmlDocument document = ParseDescription(bytes, location);
+    const base::XmlDocument document = ParseDescription(bytes, location);
     const xmlNode* definitions = document.Root();
-    if (xml::LocalName(definitions) != "definitions" ||
-        xml::NamespaceUri(definitions) != kWsdlNamespace) {
+    if (base::xml::LocalName(definitions) != "definitions" ||
+        base::xml::NamespaceUri(definitions) != kWsdlNamespace) {
         definitions = nullptr;
     }
     const xmlNode* port = FindChild(FindChild(definitions, "service", kWsdlNamespace, serviceName),

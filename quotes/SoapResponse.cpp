@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/TextKeys.h"
+#include "base/XmlTree.h"
 #include "numbers/NumberErrors.h"
 #include "numbers/NumberText.h"
 #include "quotes/AsciiText.h"
 #include "quotes/ServiceErrors.h"
-#include "quotes/TextKeys.h"
-#include "quotes/XmlTree.h"
 
 namespace quotes {
 
@@ -76,16 +76,16 @@ constexpr std::string_view kNaNText = "NaN";
 constexpr std::string_view kInfinityText = "INF";
 constexpr std::string_view kNegativeInfinityText = "-INF";
 
-using NodeId = XmlTree::NodeId;
-constexpr NodeId kNone = XmlTree::kNone;
+using NodeId = base::XmlTree::NodeId;
+constexpr NodeId kNone = base::XmlTree::kNone;
 
-XmlTree ParseResponse(std::string_view body) {
+base::XmlTree ParseResponse(std::string_view body) {
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         throw MalformedResponseError(kNoDocumentElement);
     }
     try {
-        return XmlTree::Parse(body);
-    } catch (const XmlParseError& error) {
+        return base::XmlTree::Parse(body);
+    } catch (const base::XmlParseError& error) {
         throw MalformedResponseError(error.what());
     }
 }
@@ -127,14 +127,14 @@ std::string MessageText(TextBudget& budget, std::size_t length, Append append) {
     return out;
 }
 
-std::string EchoedXml(const XmlTree& tree, NodeId element, TextBudget& budget) {
+std::string EchoedXml(const base::XmlTree& tree, NodeId element, TextBudget& budget) {
     return MessageText(budget, tree.NodeXmlLength(element),
                        [&](std::string& out, std::size_t limit) {
                            return tree.AppendNodeXml(out, element, limit);
                        });
 }
 
-std::string MessageTextContent(const XmlTree& tree, NodeId element, TextBudget& budget) {
+std::string MessageTextContent(const base::XmlTree& tree, NodeId element, TextBudget& budget) {
     if (element == kNone) {
         return {};
     }
@@ -145,7 +145,7 @@ std::string MessageTextContent(const XmlTree& tree, NodeId element, TextBudget& 
 }
 
 // Checks the envelope and returns its body, or kNone when it has none.
-NodeId BodyOf(const XmlTree& tree) {
+NodeId BodyOf(const base::XmlTree& tree) {
     const NodeId envelope = tree.Root();
     if (envelope == kNone) {
         throw MalformedResponseError(kNoDocumentElement);
@@ -179,7 +179,7 @@ NodeId BodyOf(const XmlTree& tree) {
 }
 
 // Of each part, the last one counts; only those are built.
-[[noreturn]] void ThrowFault(const XmlTree& tree, NodeId fault, TextBudget& budget) {
+[[noreturn]] void ThrowFault(const base::XmlTree& tree, NodeId fault, TextBudget& budget) {
     NodeId code = kNone;
     NodeId text = kNone;
     NodeId actor = kNone;
@@ -203,7 +203,7 @@ NodeId BodyOf(const XmlTree& tree) {
 }
 
 // The body's first element child, or kNone; raises it when it is a fault.
-NodeId ResponseElementOf(const XmlTree& tree, NodeId body, TextBudget& budget) {
+NodeId ResponseElementOf(const base::XmlTree& tree, NodeId body, TextBudget& budget) {
     const NodeId response = body == kNone ? kNone : tree.FirstElementChild(body);
     if (response != kNone && tree.LocalName(response) == kFaultName) {
         ThrowFault(tree, response, budget);
@@ -221,7 +221,7 @@ bool IsReturnName(std::string_view name) {
 }
 
 // A sole element child whatever its name, else the first named like a return.
-NodeId ReturnElementOf(const XmlTree& tree, NodeId response) {
+NodeId ReturnElementOf(const base::XmlTree& tree, NodeId response) {
     const NodeId first = tree.FirstElementChild(response);
     if (first != kNone && tree.NextElementSibling(first, response) == kNone) {
         return first;
@@ -239,7 +239,7 @@ NodeId ReturnElementOf(const XmlTree& tree, NodeId response) {
 // resolving every item of a multi-reference answer stays linear.
 class ReferenceResolver {
 public:
-    ReferenceResolver(const XmlTree& tree, NodeId responseElement)
+    ReferenceResolver(const base::XmlTree& tree, NodeId responseElement)
         : m_tree(tree)
         , m_href(tree.FindName(kHrefAttribute))
         , m_id(tree.FindName(kIdAttribute)) {
@@ -248,7 +248,7 @@ public:
         for (auto level = ancestors.rbegin(); level != ancestors.rend(); ++level) {
             m_levels.push_back(Level{*level, std::nullopt});
         }
-        m_levels.push_back(Level{XmlTree::kDocument, std::nullopt});
+        m_levels.push_back(Level{base::XmlTree::kDocument, std::nullopt});
     }
 
     // The element referred to, or the element itself when it refers to nothing
@@ -263,7 +263,8 @@ public:
         }
         const std::string_view id = target->substr(1);
         for (Level& level : m_levels) {
-            if (const std::uint32_t found = IndexOf(level).Find(id); found != SortedIds::kAbsent) {
+            if (const std::uint32_t found = IndexOf(level).Find(id);
+                found != base::SortedIds::kAbsent) {
                 return found;
             }
         }
@@ -274,17 +275,17 @@ private:
     // Keys point into the tree, which outlives the resolver.
     struct Level {
         NodeId parent;
-        std::optional<SortedIds> ids;
+        std::optional<base::SortedIds> ids;
     };
 
-    const SortedIds& IndexOf(Level& level) {
+    const base::SortedIds& IndexOf(Level& level) {
         if (!level.ids) {
             std::size_t children = 0;
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
                 ++children;
             }
-            std::vector<SortedIds::Entry> ids;
+            std::vector<base::SortedIds::Entry> ids;
             ids.reserve(children);
             for (NodeId child = m_tree.FirstElementChild(level.parent); child != kNone;
                  child = m_tree.NextElementSibling(child, level.parent)) {
@@ -298,14 +299,14 @@ private:
         return *level.ids;
     }
 
-    const XmlTree& m_tree;
+    const base::XmlTree& m_tree;
     // Names of the attributes, kNone when the answer has none.
     NodeId m_href;
     NodeId m_id;
     std::vector<Level> m_levels;
 };
 
-bool IsNil(const XmlTree& tree, NodeId item, NodeId hrefName) {
+bool IsNil(const base::XmlTree& tree, NodeId item, NodeId hrefName) {
     for (const std::string_view name : kNilAttributes) {
         const auto nil = tree.Attribute(item, name, kSchemaInstanceNamespace);
         if (nil && (*nil == "1" || ascii::EqualsIgnoringCase(*nil, "true"))) {
@@ -326,7 +327,7 @@ bool IsNil(const XmlTree& tree, NodeId item, NodeId hrefName) {
 // budget proportional to the answer.
 class QuoteReader {
 public:
-    QuoteReader(const XmlTree& tree, NodeId responseElement, char decimalSeparator,
+    QuoteReader(const base::XmlTree& tree, NodeId responseElement, char decimalSeparator,
                 std::size_t answerSize, TextBudget& budget)
         : m_tree(tree)
         , m_references(tree, responseElement)
@@ -385,7 +386,7 @@ private:
         if (m_idName == kNone) {
             return;
         }
-        std::vector<SortedIds::Entry> ids;
+        std::vector<base::SortedIds::Entry> ids;
         ids.reserve(records);
         m_resolvedItems.assign(count, kNone);
         std::uint32_t position = 0;
@@ -598,13 +599,13 @@ private:
         return static_cast<double>(numbers::TextToNumber(m_localisedText, m_decimalSeparator));
     }
 
-    const XmlTree& m_tree;
+    const base::XmlTree& m_tree;
     ReferenceResolver m_references;
     NodeId m_hrefName;
     NodeId m_idName;
     std::shared_ptr<std::vector<mnQuote>> m_records;
     // Per id of an item's element, the first item with it.
-    SortedIds m_firstItemOfId;
+    base::SortedIds m_firstItemOfId;
     std::vector<NodeId> m_resolvedItems;
     // Values of referenced field elements, decoded once each.
     std::unordered_map<NodeId, std::string> m_instruments;
@@ -622,7 +623,7 @@ private:
 } // namespace
 
 ArrayOfMnQuote DecodeMnGetQuotesResponse(std::string_view body, char decimalSeparator) {
-    const XmlTree tree = ParseResponse(body);
+    const base::XmlTree tree = ParseResponse(body);
     TextBudget budget(body.size());
     const NodeId response = ResponseElementOf(tree, BodyOf(tree), budget);
     if (response == kNone) {
@@ -638,7 +639,7 @@ ArrayOfMnQuote DecodeMnGetQuotesResponse(std::string_view body, char decimalSepa
 }
 
 QuoteSlot DecodeMnGetQuotesByInstrumentResponse(std::string_view body, char decimalSeparator) {
-    const XmlTree tree = ParseResponse(body);
+    const base::XmlTree tree = ParseResponse(body);
     TextBudget budget(body.size());
     const NodeId response = ResponseElementOf(tree, BodyOf(tree), budget);
     if (response == kNone) {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/XmlDocument.h"
 #include "quotes/ServiceErrors.h"
-#include "quotes/XmlDocument.h"
 
 namespace quotes {
 namespace {
@@ -91,10 +91,11 @@ TEST(SoapRequestTest, MnGetQuotesByInstrumentIsByteExact) {
 
 // Reads the request back and checks the tree a SOAP server sees.
 TEST(SoapRequestTest, ParsesBackIntoTheEncodedTree) {
-    const XmlDocument document = XmlDocument::Parse(EncodeMnGetQuotesRequest(kNamespace, 1));
+    const base::XmlDocument document =
+        base::XmlDocument::Parse(EncodeMnGetQuotesRequest(kNamespace, 1));
     const xmlNode* envelope = document.Root();
-    EXPECT_EQ(xml::LocalName(envelope), "Envelope");
-    EXPECT_EQ(xml::NamespaceUri(envelope), kEnvelopeNs);
+    EXPECT_EQ(base::xml::LocalName(envelope), "Envelope");
+    EXPECT_EQ(base::xml::NamespaceUri(envelope), kEnvelopeNs);
 
     std::vector<std::pair<std::string, std::string>> declarations;
     for (const xmlNs* ns = envelope->nsDef; ns != nullptr; ns = ns->next) {
@@ -110,16 +111,16 @@ TEST(SoapRequestTest, ParsesBackIntoTheEncodedTree) {
     const xmlNode* body = envelope->children;
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->next, nullptr);
-    EXPECT_EQ(xml::LocalName(body), "Body");
-    const xmlAttr* style = xml::FindAttribute(body, "encodingStyle", kEnvelopeNs);
+    EXPECT_EQ(base::xml::LocalName(body), "Body");
+    const xmlAttr* style = base::xml::FindAttribute(body, "encodingStyle", kEnvelopeNs);
     ASSERT_NE(style, nullptr);
-    EXPECT_EQ(xml::AttributeValue(style), kEncodingNs);
+    EXPECT_EQ(base::xml::AttributeValue(style), kEncodingNs);
 
     const xmlNode* operation = body->children;
     ASSERT_NE(operation, nullptr);
     EXPECT_EQ(operation->next, nullptr);
-    EXPECT_EQ(xml::LocalName(operation), "MnGetQuotes");
-    EXPECT_EQ(xml::NamespaceUri(operation), kNamespace);
+    EXPECT_EQ(base::xml::LocalName(operation), "MnGetQuotes");
+    EXPECT_EQ(base::xml::NamespaceUri(operation), kNamespace);
     ASSERT_NE(operation->nsDef, nullptr);
     EXPECT_EQ(Text(operation->nsDef->prefix), "NS1");
     EXPECT_EQ(operation->nsDef->next, nullptr);
@@ -127,13 +128,13 @@ TEST(SoapRequestTest, ParsesBackIntoTheEncodedTree) {
     const xmlNode* parameter = operation->children;
     ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(parameter->next, nullptr);
-    EXPECT_EQ(xml::LocalName(parameter), "_MnClassID");
+    EXPECT_EQ(base::xml::LocalName(parameter), "_MnClassID");
     EXPECT_EQ(parameter->ns, nullptr);
     const xmlAttr* type =
-        xml::FindAttribute(parameter, "type", "http://www.w3.org/2001/XMLSchema-instance");
+        base::xml::FindAttribute(parameter, "type", "http://www.w3.org/2001/XMLSchema-instance");
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(xml::AttributeValue(type), "xsd:int");
-    EXPECT_EQ(xml::ChildrenXml(parameter), "1");
+    EXPECT_EQ(base::xml::AttributeValue(type), "xsd:int");
+    EXPECT_EQ(base::xml::ChildrenXml(parameter), "1");
 }
 
 struct EscapeCase {
@@ -156,11 +157,12 @@ TEST_P(InstrumentIdEscapeTest, WritesEscapedTextThatReadsBackUnchanged) {
               std::string::npos)
         << request;
 
-    const XmlDocument document = XmlDocument::Parse(request);
+    const base::XmlDocument document = base::XmlDocument::Parse(request);
     const xmlNode* operation = document.Root()->children->children;
-    const xmlNode* instrument = xml::NextElementSibling(xml::FirstElementChild(operation));
+    const xmlNode* instrument =
+        base::xml::NextElementSibling(base::xml::FirstElementChild(operation));
     ASSERT_NE(instrument, nullptr);
-    EXPECT_EQ(xml::TextContent(instrument), GetParam().instrumentId);
+    EXPECT_EQ(base::xml::TextContent(instrument), GetParam().instrumentId);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,8 +216,8 @@ TEST(SoapRequestTest, NamespaceIsEscapedAsAnAttributeValue) {
     const std::string request = EncodeMnGetQuotesRequest(odd, 1);
     EXPECT_NE(request.find("xmlns:NS1=\"urn:b&quot;c&lt;d&gt;&#9;e\""), std::string::npos)
         << request;
-    const XmlDocument document = XmlDocument::Parse(request);
-    EXPECT_EQ(xml::NamespaceUri(document.Root()->children->children), odd);
+    const base::XmlDocument document = base::XmlDocument::Parse(request);
+    EXPECT_EQ(base::xml::NamespaceUri(document.Root()->children->children), odd);
 }
 
 } // namespace

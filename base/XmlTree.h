@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quotes/XmlParseError.h"
+#include "base/XmlParseError.h"
 
-namespace quotes {
+namespace base {
 
 // A read-only document parsed in one streaming pass from bytes that came from
 // outside, kept as a flat array of 16-byte nodes in document order plus one
@@ -107,4 +107,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace quotes
+} // namespace base

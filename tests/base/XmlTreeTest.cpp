@@ -1,4 +1,4 @@
-#include "quotes/XmlTree.h"
+#include "base/XmlTree.h"
 
 #include <memory>
 #include <ostream>
@@ -8,7 +8,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-namespace quotes {
+namespace base {
 namespace {
 
 // libxml2's serialization of the document element, the text the decoder
@@ -163,4 +163,4 @@ TEST(XmlTreeTest, SiblingsStopAtTheEndOfTheirParent) {
 }
 
 } // namespace
-} // namespace quotes
+} // namespace base

@@ -4,13 +4,13 @@
 
 #include "base/Utf8.h"
 #include "base/XmlText.h"
-#include "quotes/XmlTree.h"
-#include "quotes/XmlTreeImpl.h"
+#include "base/XmlTree.h"
+#include "base/XmlTreeImpl.h"
 
 // Serialization: nodes written back as XML, or their text, cut at a limit or
 // only measured.
 
-namespace quotes {
+namespace base {
 
 using namespace detail;
 
@@ -239,4 +239,4 @@ std::size_t XmlTree::TextContentLength(NodeId element) const {
     return length.length;
 }
 
-} // namespace quotes
+} // namespace base

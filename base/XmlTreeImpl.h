@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "quotes/TextKeys.h"
-#include "quotes/XmlTree.h"
+#include "base/TextKeys.h"
+#include "base/XmlTree.h"
 
-namespace quotes {
+namespace base {
 namespace detail {
 
 inline constexpr const char* kTooLarge = "The document is too large";
@@ -154,4 +154,4 @@ struct XmlTree::Impl {
     void AppendText(Out& out, NodeId node) const;
 };
 
-} // namespace quotes
+} // namespace base

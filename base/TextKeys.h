@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace quotes {
+namespace base {
 
 // Tables keyed by text from outside: ids, names and namespace URIs of an
 // answer. Both keep their keys in order, so that a lookup costs a binary
@@ -73,4 +73,4 @@ private:
     std::map<std::string, std::uint32_t, CountingLess> m_ids;
 };
 
-} // namespace quotes
+} // namespace base

@@ -1,8 +1,8 @@
-#include "quotes/TextKeys.h"
+#include "base/TextKeys.h"
 
 #include <algorithm>
 
-namespace quotes {
+namespace base {
 
 void SortedIds::Assign(std::vector<Entry> entries) {
     // Stable, so that the first of equal keys stays in front; a merge sort,
@@ -73,4 +73,4 @@ bool TextIds::CountingLess::operator()(std::string_view a, std::string_view b) c
     return a < b;
 }
 
-} // namespace quotes
+} // namespace base

@@ -1,4 +1,4 @@
-#include "quotes/XmlDocument.h"
+#include "base/XmlDocument.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
-namespace quotes {
+namespace base {
 
 namespace {
 
@@ -211,4 +211,4 @@ std::string TextContent(const xmlNode* node) {
 
 } // namespace xml
 
-} // namespace quotes
+} // namespace base

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace quotes {
+namespace base {
 
 // The parser refused the bytes; what() is the parser's own message, or our
 // text for a refused document type declaration or nesting depth.
@@ -11,4 +11,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-} // namespace quotes
+} // namespace base

@@ -2,7 +2,7 @@
 // collide under the hash they replaced as on random keys: counted in key
 // comparisons, which do not vary with the machine's load.
 
-#include "quotes/TextKeys.h"
+#include "base/TextKeys.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "tests/support/CollidingKeys.h"
 
-namespace quotes {
+namespace base {
 namespace {
 
 constexpr std::size_t kKeys = 40000;
@@ -23,16 +23,17 @@ constexpr std::size_t kKeys = 40000;
 constexpr double kSmallFactor = 1.5;
 
 TEST(CollidingKeysTest, CollideUnderTheFormerHashWhateverItsKey) {
-    const std::vector<std::string> keys = test::CollidingKeys(kKeys);
+    const std::vector<std::string> keys = quotes::test::CollidingKeys(kKeys);
     ASSERT_EQ(keys.size(), kKeys);
     for (const std::uint64_t key : {0x0ULL, 0x1234567890ABCDEFULL, 0xFFFFFFFFFFFFFFFFULL}) {
-        const std::uint64_t first = test::FormerKeyedHash(keys.front(), key);
+        const std::uint64_t first = quotes::test::FormerKeyedHash(keys.front(), key);
         for (const std::string& text : keys) {
-            ASSERT_EQ(test::FormerKeyedHash(text, key), first);
+            ASSERT_EQ(quotes::test::FormerKeyedHash(text, key), first);
         }
     }
-    const std::vector<std::string> random = test::RandomKeys(2);
-    EXPECT_NE(test::FormerKeyedHash(random[0], 7), test::FormerKeyedHash(random[1], 7));
+    const std::vector<std::string> random = quotes::test::RandomKeys(2);
+    EXPECT_NE(quotes::test::FormerKeyedHash(random[0], 7),
+              quotes::test::FormerKeyedHash(random[1], 7));
 }
 
 // Fills a table with every key, then looks each one up and one absent key up
@@ -81,8 +82,8 @@ void PrintTo(const TableCase& c, std::ostream* os) {
 class TextKeysCostTest : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(TextKeysCostTest, ChosenKeysCostWhatRandomKeysCost) {
-    const std::size_t chosen = GetParam().workload(test::CollidingKeys(kKeys));
-    const std::size_t random = GetParam().workload(test::RandomKeys(kKeys));
+    const std::size_t chosen = GetParam().workload(quotes::test::CollidingKeys(kKeys));
+    const std::size_t random = GetParam().workload(quotes::test::RandomKeys(kKeys));
     EXPECT_LE(static_cast<double>(chosen), kSmallFactor * static_cast<double>(random))
         << chosen << " comparisons on chosen keys, " << random << " on random keys";
     // A binary search's worth per operation, three operations per key (fill,
@@ -126,4 +127,4 @@ TEST(TextIdsTest, KeepsTheFirstNumberAndItsOwnCopy) {
 }
 
 } // namespace
-} // namespace quotes
+} // namespace base

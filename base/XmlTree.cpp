@@ -1,14 +1,14 @@
-#include "quotes/XmlTree.h"
+#include "base/XmlTree.h"
 
 #include <utility>
 
-#include "quotes/TextKeys.h"
-#include "quotes/XmlTreeImpl.h"
+#include "base/TextKeys.h"
+#include "base/XmlTreeImpl.h"
 
 // The queries over a parsed tree. XmlTreeBuilder.cpp parses, XmlTreeWriter.cpp
 // writes nodes back as XML.
 
-namespace quotes {
+namespace base {
 
 using namespace detail;
 
@@ -150,4 +150,4 @@ std::size_t XmlTree::AllocatedBytes() const {
     return m_impl->nodes.AllocatedBytes() + m_impl->text.capacity();
 }
 
-} // namespace quotes
+} // namespace base

@@ -7,9 +7,9 @@
 
 #include <libxml/tree.h>
 
-#include "quotes/XmlParseError.h"
+#include "base/XmlParseError.h"
 
-namespace quotes {
+namespace base {
 
 // A document parsed from bytes that came from outside. Parsing never touches
 // the network or the file system: a document type declaration is refused
@@ -62,4 +62,4 @@ std::string TextContent(const xmlNode* node);
 
 } // namespace xml
 
-} // namespace quotes
+} // namespace base

@@ -11,14 +11,14 @@
 #include <random>
 #include <utility>
 
-#include "quotes/TextKeys.h"
-#include "quotes/XmlTree.h"
-#include "quotes/XmlTreeImpl.h"
+#include "base/TextKeys.h"
+#include "base/XmlTree.h"
+#include "base/XmlTreeImpl.h"
 
 // Parsing: expat's callbacks build the tree, within a memory budget, and
 // encodings expat does not know are read through iconv.
 
-namespace quotes {
+namespace base {
 
 using namespace detail;
 
@@ -529,4 +529,4 @@ XmlTree XmlTree::Parse(std::string_view bytes) {
     return XmlTree(std::move(impl));
 }
 
-} // namespace quotes
+} // namespace base
