@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 
+#include "rates/RateHistory.h"
+
 namespace testsupport {
 
 namespace {
@@ -17,14 +19,6 @@ constexpr const char* kCsv = "text/csv; charset=utf-8";
 std::string RateText(double rate) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", rate);
-    return text;
-}
-
-std::string DateText(std::chrono::sys_days date) {
-    const std::chrono::year_month_day ymd(date);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return text;
 }
 
@@ -56,7 +50,7 @@ std::string HistoryStandIn::Lines(const std::string& pair, int days, std::chrono
         const std::chrono::weekday weekday(date);
         if (weekday == std::chrono::Saturday || weekday == std::chrono::Sunday)
             continue;
-        lines += DateText(date) + "," + RateText(Figure(pair, date)) + "\n";
+        lines += rates::DateText(date) + "," + RateText(Figure(pair, date)) + "\n";
     }
     return lines;
 }
@@ -89,7 +83,7 @@ HistoryStandIn::HistoryStandIn(int quoteServerPort)
             break;
         case Answer::Malformed:
             lines.insert(lines.find('\n') + 1,
-                         DateText(Today() - std::chrono::days(days)) + ",1.0x\n");
+                         rates::DateText(Today() - std::chrono::days(days)) + ",1.0x\n");
             response.set_content(lines, kCsv);
             break;
         case Answer::OverLarge:
