@@ -21,6 +21,7 @@
 #include "quotes/ServiceDescription.h"
 #include "tests/support/HttpGet.h"
 #include "tests/support/LoopbackQuoteServer.h"
+#include "tests/support/TemporaryFile.h"
 
 namespace {
 
@@ -36,28 +37,6 @@ std::string ReadText(const std::filesystem::path& path) {
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A file of its own under the temporary folder, removed with the object.
-class TemporaryFile {
-public:
-    TemporaryFile() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "served-wsdl-XXXXXX").string();
-        const int descriptor = mkstemp(pattern.data());
-        if (descriptor < 0) {
-            throw std::runtime_error("mkstemp failed");
-        }
-        close(descriptor);
-        m_path = pattern;
-    }
-    ~TemporaryFile() { std::filesystem::remove(m_path); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 std::string ServedDescription(const std::string& endpoint,
                               const std::vector<std::string>& headers = {}) {
@@ -108,7 +87,7 @@ TEST(ServedDescription, ReaderFindsThePackagedNamespaceAndActions) {
 
 TEST(ServedDescription, WsdlModeCallsTheGatewayItNames) {
     testsupport::LoopbackQuoteServer server;
-    const TemporaryFile file;
+    const testsupport::TemporaryFile file("served-wsdl");
     std::ofstream(file.path(), std::ios::binary) << ServedDescription(server.url());
     const auto service = quotes::CreatePriceService(true, file.path().string());
 

@@ -18,6 +18,7 @@
 #include "quotes/SoapRequest.h"
 #include "tests/support/LoopbackQuoteServer.h"
 #include "tests/support/RawHttpServer.h"
+#include "tests/support/TemporaryFile.h"
 
 namespace {
 
@@ -211,27 +212,6 @@ TEST(ProxyStatus, AnAnswerOfStatus300IsAStatusErrorThoughItHoldsQuotes) {
 
 // ---- WSDL mode ---------------------------------------------------------------
 
-// A fresh file of its own from mkstemp, removed with the object.
-class TemporaryFile {
-public:
-    TemporaryFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mnPrices-XXXXXX").string();
-        const int descriptor = mkstemp(pattern.data());
-        if (descriptor < 0) {
-            throw std::runtime_error("mkstemp failed");
-        }
-        close(descriptor);
-        m_path = pattern;
-    }
-    ~TemporaryFile() { std::filesystem::remove(m_path); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 class WsdlModeTest : public testing::Test {
 protected:
     WsdlModeTest()
@@ -243,7 +223,7 @@ protected:
     }
 
     LoopbackQuoteServer m_server;
-    TemporaryFile m_file;
+    testsupport::TemporaryFile m_file{"mnPrices"};
     std::filesystem::path m_path;
 };
 
