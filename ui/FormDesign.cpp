@@ -17,7 +17,7 @@ constexpr int kEditFontPixels = 16;
 // The source line under the rate sentence, in small type: it runs from the
 // sentence's left edge to the convert button.
 constexpr int kRateSourcePixels = 10;
-constexpr QRect kRateSourceRoom{191, 238, 228, 11};
+constexpr QRect kRateSourceRoom{191, 238, 226, 11};
 constexpr int kComboFontPixels = 13;
 constexpr int kBoardFontPixels = 9;
 constexpr int kBoardCellHeight = layout::kBoardRowHeight;

@@ -146,7 +146,7 @@ const std::vector<Area> kCompactAreas{
     {"Label4", 125, 195, 59, 19},
     {"Label5", 114, 163, 70, 19},
     {"labRate", 191, 219, 130, 17},
-    {"labRateSource", 191, 238, 228, 11},
+    {"labRateSource", 191, 238, 226, 11},
     {"imaSwap", 417, 184, 109, 36},
     {"imaConvert", 417, 227, 109, 36},
     {"imaCloser", 505, 19, 29, 29},
