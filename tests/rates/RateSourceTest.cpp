@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Rates: NBU 2027-01-03, ECB 2026-12-31", false},
         SourceCase{"a metal second", kEcbAndNbu, true, "EURXAU",
                    "Rates: ECB 2026-12-31, NBU 2027-01-03", false},
+        SourceCase{"one set in two groups", "ECB 2026-12-31 USDJPY; ECB 2026-12-31 USDCAD", true,
+                   "JPYCAD", "Rates: ECB 2026-12-31", false},
         SourceCase{"one source, two dates", kTwoEcbDates, true, "EURTRY",
                    "Rates: ECB 2026-12-31, ECB 2026-12-17", false},
         SourceCase{"the metals out of date", kNbuOutOfDate, true, "GBPXAG",
