@@ -1,19 +1,18 @@
 #include "gateway/SoapAnswer.h"
 
+#include <memory>
 #include <microhttpd.h>
 #include <optional>
 
 namespace gateway {
-
-namespace {} // namespace
 
 SoapAnswer::SoapAnswer(SharedSource& source, const SoapResponseWriter& writer)
     : m_source(source)
     , m_writer(writer) {}
 
 HttpReply SoapAnswer::Answer(HttpRequest& request) {
-    return Respond(request, [this](const SoapCall& call, std::vector<SourceSlot>& snapshot) {
-        return Document(call, snapshot, {});
+    return Respond(request, [this](const SoapCall& call, const Snapshot& snapshot) {
+        return Document(call, snapshot.slots, {});
     });
 }
 
@@ -21,8 +20,12 @@ HttpReply SoapAnswer::Respond(HttpRequest& request, const Writing& writing) {
     try {
         const SoapCall call = ReadSoapCall(request.body);
         request.seen.operation = call.operation;
-        std::vector<SourceSlot> snapshot = m_source.NextSnapshot(call.classId);
-        return writing(call, snapshot);
+        const std::shared_ptr<const Snapshot> snapshot = m_source.NextSnapshot(call.classId);
+        HttpReply reply = writing(call, *snapshot);
+        if (reply.status == MHD_HTTP_OK && !snapshot->provenance.empty()) {
+            reply.headers.emplace_back(kProvenanceHeader, snapshot->provenance);
+        }
+        return reply;
     } catch (const BadCallError& error) {
         return Fault("Client", error.what());
     } catch (const NoRatesError& error) {
