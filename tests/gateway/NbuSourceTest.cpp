@@ -332,6 +332,40 @@ TEST(NbuSource, SnapshotIsTheSameObjectUntilANewSetComes) {
     EXPECT_EQ(first->slots.at(At("XAUUSD"))->MnBid, kGoldInDollars);
 }
 
+// The set of the day before, its day's set due since midnight: out of date
+// until the bank is reached. A bank that answers with that set still has not
+// published (late, or closed): its latest set is not out of date. Once the
+// next day's set is due and the bank fails, it is again.
+TEST(NbuSource, OutOfDateOnlyWhileANewerSetIsDueAndTheBankUnreached) {
+    TemporaryFolder folder;
+    const std::string dayBefore = DailyWith("15.12.2026", "14.12.2026");
+    WriteFile(CacheFile(folder.path()), dayBefore);
+    StandInPublisher publisher(Serving(dayBefore));
+    auto now = testsupport::FixtureNow();
+    NbuSourceOptions options = OptionsFor(publisher.base(), folder.path(), nullptr);
+    options.clock = [&now] { return now; };
+    NbuSource source(std::move(options));
+    const std::string metals = " XAUUSD,XAGUSD";
+    EXPECT_TRUE(source.OutOfDate());
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance, "NBU 2026-12-14 out-of-date" + metals);
+
+    source.FetchOnce();
+
+    EXPECT_FALSE(source.OutOfDate());
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance, "NBU 2026-12-14" + metals);
+    EXPECT_NE(source.StatusJson().find(R"("outOfDate":false)"), std::string::npos)
+        << source.StatusJson();
+
+    publisher.SetAnswer(WithStatus(503, "text/plain", "busy"));
+    now += std::chrono::hours(13);
+    source.FetchOnce();
+
+    EXPECT_TRUE(source.OutOfDate());
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance, "NBU 2026-12-14 out-of-date" + metals);
+    EXPECT_NE(source.StatusJson().find(R"("outOfDate":true)"), std::string::npos)
+        << source.StatusJson();
+}
+
 // A real process killed between writing the new metals file and renaming
 // it: the next start serves the old set whole.
 TEST(NbuSource, CacheSurvivesAWriterKilledDuringItsWrite) {
