@@ -11,7 +11,6 @@ namespace gateway {
 
 namespace {
 
-constexpr const char* kNoRates = "No reference rates are available yet";
 // A wait is cut into pieces of this length, so that a jump of the wall
 // clock (a suspended machine waking up) is noticed.
 constexpr std::chrono::minutes kLongestWait{10};
@@ -232,7 +231,7 @@ std::shared_ptr<const Snapshot> PublisherSource::NextSnapshot(std::int32_t class
     const WallClock::time_point now = m_settings.clock();
     std::lock_guard lock(m_mutex);
     if (!m_served) {
-        throw NoRatesError(kNoRates);
+        throw NoRatesError(kNoRatesMessage);
     }
     if (classId != QuoteFeed::kQuoteClass) {
         static const auto none = std::make_shared<const Snapshot>();

@@ -21,6 +21,9 @@
 
 namespace gateway {
 
+// What a source with no set answers every call with.
+inline constexpr const char* kNoRatesMessage = "No reference rates are available yet";
+
 // What one good file of a publisher gives: the date of its set and the
 // slots of quote class 1, empty where the publisher prices nothing.
 struct PublishedSet {

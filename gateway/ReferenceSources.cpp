@@ -39,8 +39,7 @@ std::shared_ptr<const Snapshot> ReferenceSources::NextSnapshot(std::int32_t clas
     const std::shared_ptr<const Snapshot> fromEcb = SnapshotOf(*m_ecb, classId);
     const std::shared_ptr<const Snapshot> fromNbu = SnapshotOf(*m_nbu, classId);
     if (fromEcb == nullptr && fromNbu == nullptr) {
-        // Either says why in the same words.
-        return m_ecb->NextSnapshot(classId);
+        throw NoRatesError(kNoRatesMessage);
     }
     if (classId != QuoteFeed::kQuoteClass) {
         return fromEcb != nullptr ? fromEcb : fromNbu;

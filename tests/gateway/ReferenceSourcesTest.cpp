@@ -214,8 +214,14 @@ TEST(ReferenceSources, WithNeitherSetThereIsNothingToServe) {
     const auto sources = publishers.Sources();
     sources->ecb().FetchOnce();
     sources->nbu().FetchOnce();
-    EXPECT_THROW(sources->NextSnapshot(kQuoteClass), gateway::NoRatesError);
-    EXPECT_THROW(sources->NextSnapshot(2), gateway::NoRatesError);
+    for (const std::int32_t classId : {kQuoteClass, 2}) {
+        try {
+            sources->NextSnapshot(classId);
+            ADD_FAILURE() << "class " << classId << " served without any set";
+        } catch (const gateway::NoRatesError& error) {
+            EXPECT_STREQ(error.what(), "No reference rates are available yet");
+        }
+    }
 }
 
 TEST(ReferenceSources, SnapshotIsTheSameObjectUntilEitherSourceChanges) {
