@@ -104,9 +104,11 @@ int main(int argc, char** argv) {
         nbu.base = options.nbuUrl;
         nbu.cacheFolder = cacheFolder;
         nbu.log = &std::cerr;
-        auto reference = std::make_unique<gateway::ReferenceSources>(
-            std::make_unique<gateway::EcbSource>(std::move(ecb)),
-            std::make_unique<gateway::NbuSource>(std::move(nbu)));
+        // One after the other, so that what each finds in the cache is told in order.
+        auto ecbSource = std::make_unique<gateway::EcbSource>(std::move(ecb));
+        auto nbuSource = std::make_unique<gateway::NbuSource>(std::move(nbu));
+        auto reference =
+            std::make_unique<gateway::ReferenceSources>(std::move(ecbSource), std::move(nbuSource));
         referenceFeed = reference.get();
         source = std::move(reference);
     } else {
