@@ -317,7 +317,10 @@ struct ProvenanceCase {
     std::string ecbCache;
     std::string nbuCache;
     std::chrono::hours sinceFixtureNow;
+    // The header of MnGetQuotes, and of MnGetQuotesByInstrument for XAUUSD,
+    // whose answer holds that one instrument.
     std::optional<std::string> header;
+    std::optional<std::string> goldHeader;
 };
 
 void PrintTo(const ProvenanceCase& c, std::ostream* out) {
@@ -347,14 +350,16 @@ TEST_P(ProvenanceHeader, NamesTheSourceAndDateOfTheAnswersPrices) {
     gateway::QuoteServer server(std::move(source), product::kServiceNamespace);
     server.Start("127.0.0.1", 0);
 
-    for (const std::string& call :
-         {quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, kQuoteClass),
-          quotes::EncodeMnGetQuotesByInstrumentRequest(product::kServiceNamespace, kQuoteClass,
-                                                       "XAUUSD")}) {
-        const WireReply reply = Call(server.endpointUrl(), call);
-        EXPECT_EQ(reply.status, c.header ? 200 : 500);
-        EXPECT_EQ(Provenance(reply.headers), c.header) << reply.headers;
-    }
+    const WireReply all =
+        Call(server.endpointUrl(),
+             quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, kQuoteClass));
+    EXPECT_EQ(all.status, c.header ? 200 : 500);
+    EXPECT_EQ(Provenance(all.headers), c.header) << all.headers;
+    const WireReply gold =
+        Call(server.endpointUrl(), quotes::EncodeMnGetQuotesByInstrumentRequest(
+                                       product::kServiceNamespace, kQuoteClass, "XAUUSD"));
+    EXPECT_EQ(gold.status, c.header ? 200 : 500);
+    EXPECT_EQ(Provenance(gold.headers), c.goldHeader) << gold.headers;
 }
 
 const std::string kStaleNbuFile = [] {
@@ -368,25 +373,29 @@ const std::string kStaleNbuFile = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProvenanceHeader,
-    testing::Values(ProvenanceCase{"Simulated", true, "", "", std::chrono::hours(0), "simulated"},
+    testing::Values(ProvenanceCase{"Simulated", true, "", "", std::chrono::hours(0), "simulated",
+                                   "simulated"},
+                    // No group names the gold of the nil result.
                     ProvenanceCase{"CentralBankOnly", false, testsupport::FixtureDailyFile(), "",
-                                   std::chrono::hours(0), kEcbGroup},
+                                   std::chrono::hours(0), kEcbGroup, std::nullopt},
                     ProvenanceCase{"MetalsOnly", false, "", testsupport::NbuDailyFile(),
-                                   std::chrono::hours(0), kNbuGroup},
+                                   std::chrono::hours(0), kNbuGroup, "NBU 2026-12-15 XAUUSD"},
                     ProvenanceCase{"Both", false, testsupport::FixtureDailyFile(),
                                    testsupport::NbuDailyFile(), std::chrono::hours(0),
-                                   kEcbGroup + "; " + kNbuGroup},
+                                   kEcbGroup + "; " + kNbuGroup, "NBU 2026-12-15 XAUUSD"},
                     // The day before's metals, their day's set due since midnight.
                     ProvenanceCase{"MetalsOutOfDate", false, testsupport::FixtureDailyFile(),
                                    kStaleNbuFile, std::chrono::hours(0),
-                                   kEcbGroup + "; NBU 2026-12-14 out-of-date XAUUSD,XAGUSD"},
+                                   kEcbGroup + "; NBU 2026-12-14 out-of-date XAUUSD,XAGUSD",
+                                   "NBU 2026-12-14 out-of-date XAUUSD"},
                     // Past 16:00 in Berlin, the central bank's set of the day is due.
                     ProvenanceCase{"BothOutOfDate", false, testsupport::FixtureDailyFile(),
                                    kStaleNbuFile, std::chrono::hours(4),
                                    "ECB 2026-12-14 out-of-date " + EcbIds() +
-                                       "; NBU 2026-12-14 out-of-date XAUUSD,XAGUSD"},
+                                       "; NBU 2026-12-14 out-of-date XAUUSD,XAGUSD",
+                                   "NBU 2026-12-14 out-of-date XAUUSD"},
                     ProvenanceCase{"NoRatesIsAFaultWithout", false, "", "", std::chrono::hours(0),
-                                   std::nullopt}),
+                                   std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<ProvenanceCase>& caseInfo) {
         return std::string(caseInfo.param.name);
     });
