@@ -23,16 +23,16 @@ constexpr mode_t kFolderMode = 0700;
 // writer's any more, as a write takes well under a second.
 constexpr std::chrono::minutes kLeftoverAge{10};
 
-std::string TemporaryPrefix() {
-    return "." + std::string(RatesCache::kFileName) + ".";
+std::string TemporaryPrefix(const std::string& fileName) {
+    return "." + fileName + ".";
 }
 
-void RemoveLeftovers(const std::filesystem::path& folder) {
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& fileName) {
     std::error_code error;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code ignored;
-        if (entry.path().filename().string().starts_with(TemporaryPrefix()) &&
+        if (entry.path().filename().string().starts_with(TemporaryPrefix(fileName)) &&
             now - entry.last_write_time(ignored) > kLeftoverAge) {
             std::filesystem::remove(entry.path(), ignored);
         }
@@ -81,8 +81,9 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
 
 } // namespace
 
-RatesCache::RatesCache(std::filesystem::path folder)
-    : m_folder(std::move(folder)) {}
+RatesCache::RatesCache(std::filesystem::path folder, std::string fileName)
+    : m_folder(std::move(folder))
+    , m_fileName(std::move(fileName)) {}
 
 std::filesystem::path RatesCache::DefaultFolder() {
     const char* cacheHome = std::getenv("XDG_CACHE_HOME");
@@ -118,11 +119,11 @@ void RatesCache::Store(std::string_view bytes) const {
     if (error) {
         throw CacheError("cannot create " + m_folder.string() + ": " + error.message());
     }
-    RemoveLeftovers(m_folder);
+    RemoveLeftovers(m_folder, m_fileName);
     const std::filesystem::path target = file();
     // A name of its own for each writer, so that two gateways sharing the
     // folder never write into one file.
-    std::string pattern = (m_folder / (TemporaryPrefix() + "XXXXXX")).string();
+    std::string pattern = (m_folder / (TemporaryPrefix(m_fileName) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     FileDescriptor out(::mkstemp(name.data()));

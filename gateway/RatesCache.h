@@ -23,10 +23,11 @@ class RatesCache {
 public:
     static constexpr const char* kFileName = "eurofxref-daily.xml";
 
-    explicit RatesCache(std::filesystem::path folder);
+    // The cache of one file of that name in the folder; each source keeps its own.
+    explicit RatesCache(std::filesystem::path folder, std::string fileName = kFileName);
 
     const std::filesystem::path& folder() const { return m_folder; }
-    std::filesystem::path file() const { return m_folder / kFileName; }
+    std::filesystem::path file() const { return m_folder / m_fileName; }
 
     // The cached bytes, or nullopt when there are none (or cannot be read).
     std::optional<std::string> Load() const;
@@ -43,6 +44,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    std::string m_fileName;
     std::function<void()> m_beforeRename;
 };
 
