@@ -26,7 +26,11 @@ struct ServerLimits {
     // A larger request body is refused with 413 and not kept; a chunked one,
     // whose size is not announced, is dropped as it comes and refused when
     // it ends, or ends its connection when it goes on for megabytes more.
-    std::size_t maxBodySize = std::size_t{1} << 20;
+    // The largest call a client sends, MnGetQuotesByInstrument with its
+    // namespaces, is about 600 bytes; 8 KiB leaves room for a toolkit's
+    // SOAP header (addressing, a security token) and holds any body, of any
+    // shape, to under a millisecond of reading.
+    std::size_t maxBodySize = std::size_t{8} << 10;
     // The request log keeps the latest requests, at most this many...
     std::size_t maxLoggedRequests = 1000;
     // ...and at most this many body bytes between them.

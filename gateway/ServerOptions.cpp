@@ -17,7 +17,7 @@ WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
 port on the first line of standard output, then runs until SIGINT or SIGTERM.
 Started by a service manager with a listening socket (LISTEN_PID, LISTEN_FDS),
 it serves on that socket instead of --host and --port.
-Request bodies above 1 MiB are refused (413); the request log in memory keeps
+Request bodies above 8 KiB are refused (413); the request log in memory keeps
 the latest 1000 requests.
 
 Prices come from one of two sources:

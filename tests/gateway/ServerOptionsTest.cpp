@@ -145,7 +145,7 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
               std::string::npos);
     const gateway::ServerLimits limits;
     const std::string bodyLimit =
-        "above " + std::to_string(limits.maxBodySize >> 20) + " MiB are refused (413)";
+        "above " + std::to_string(limits.maxBodySize >> 10) + " KiB are refused (413)";
     const std::string logLimit =
         "keeps the latest " + std::to_string(limits.maxLoggedRequests) + " requests";
     for (const auto& [name, text] :
@@ -158,7 +158,7 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
         EXPECT_NE(text.find(bodyLimit), std::string::npos) << name;
         EXPECT_NE(text.find(logLimit), std::string::npos) << name;
     }
-    EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 20) + " MiB (413)"),
+    EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 10) + " KiB (413)"),
               std::string::npos);
     EXPECT_NE(readme.find("latest " + std::to_string(limits.maxLoggedRequests) + " requests"),
               std::string::npos);
