@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "gateway/Sockets.h"
+#include "gateway/StrictHead.h"
 
 namespace gateway {
 
@@ -227,8 +228,9 @@ void HttpLayer::Callbacks::OnConnection(void* layer, MHD_Connection* connection,
 }
 
 MHD_Result HttpLayer::Callbacks::OnRequest(void* layer, MHD_Connection* connection, const char*,
-                                           const char* method, const char*, const char* uploadData,
-                                           std::size_t* uploadSize, void** context) {
+                                           const char* method, const char* version,
+                                           const char* uploadData, std::size_t* uploadSize,
+                                           void** context) {
     auto* self = static_cast<HttpLayer*>(layer);
     if (*context == nullptr) {
         *context = OnUri(layer, "", connection);
@@ -237,6 +239,15 @@ MHD_Result HttpLayer::Callbacks::OnRequest(void* layer, MHD_Connection* connecti
     if (!exchange.started) {
         exchange.started = true;
         exchange.request.seen.method = method;
+        if (HeadFault(connection, method, version) != nullptr) {
+            // Refused before anything reads it; the connection ends, since
+            // where its next request starts is what is in doubt.
+            HttpReply reply;
+            reply.status = MHD_HTTP_BAD_REQUEST;
+            reply.close = true;
+            self->Send(connection, exchange, std::move(reply));
+            return MHD_YES;
+        }
         self->OnHeaders(connection, exchange);
         return MHD_YES;
     }
