@@ -39,6 +39,16 @@ struct ServerLimits {
     // it waits between calls or sends its request slowly (whole seconds, at
     // least one).
     std::chrono::seconds idleTimeout{60};
+    // A request's head and body, from its first byte, must be in within
+    // this, or its connection ends: a slow sender holds a connection for no
+    // longer whatever it trickles. A real call arrives in one packet.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(10);
+    // One client address may hold this many connections, so that one host
+    // cannot fill the server's; a window holds one.
+    unsigned maxConnectionsPerClient = 128;
+    // Whether loopback clients are held to it: they are this machine's own
+    // programs, the window and a proxy in front of several gateways.
+    bool limitLoopbackClients = false;
 };
 
 // The local quote feed over HTTP: the HTTP layer, the routes, the SOAP answer

@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -148,6 +149,13 @@ public:
                 return false;
             }
         }
+    }
+
+    // Whether the server has ended the connection, without waiting.
+    bool HasEnded() {
+        char byte = 0;
+        const ssize_t n = recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
     int localPort() const {
@@ -382,6 +390,133 @@ INSTANTIATE_TEST_SUITE_P(
                     IdleCase{"HalfABody", QuotesCall().substr(0, QuotesCall().size() - 10), false},
                     IdleCase{"KeptAliveAfterAnAnswer", QuotesCall(), true}),
     [](const testing::TestParamInfo<IdleCase>& test) { return std::string(test.param.name); });
+
+// ---- Request deadline and clients' connections ----------------------------
+
+constexpr auto kTestDeadline = std::chrono::seconds(1);
+// The pace of a slow sender: far inside the idle time-out, which it would
+// keep from ever running out.
+constexpr auto kTricklePause = std::chrono::milliseconds(50);
+// Bytes a trickle may send before the test calls it not cut: many deadlines.
+constexpr std::size_t kTrickleBound = 600;
+
+struct TrickleCase {
+    const char* name;
+    // Sent at once, then answered when answeredFirst.
+    std::string before;
+    bool answeredFirst;
+    // Sent a byte at a time.
+    std::string trickled;
+};
+
+void PrintTo(const TrickleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string LongHead() {
+    return std::string("POST ") + QuoteServer::kServicePath +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(4000, 'p') + "\r\n";
+}
+
+class RequestDeadline : public testing::TestWithParam<TrickleCase> {};
+
+// A request trickled a byte at a time, each well within the idle time-out, is
+// cut once its deadline is past; the next client is served.
+TEST_P(RequestDeadline, CutsASlowSender) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.requestDeadline = kTestDeadline;
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    RawClient client(server.port());
+    client.Send(GetParam().before);
+    if (GetParam().answeredFirst) {
+        EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+    }
+    const std::string& trickled = GetParam().trickled;
+    ASSERT_GT(trickled.size(), kTrickleBound);
+    bool cut = false;
+    for (std::size_t i = 0; i < kTrickleBound && !cut; ++i) {
+        cut = !client.TrySend(trickled.substr(i, 1)) || client.HasEnded();
+        std::this_thread::sleep_for(kTricklePause);
+    }
+    EXPECT_TRUE(cut || client.HasEnded());
+    RawClient next(server.port());
+    next.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(next.Read()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, RequestDeadline,
+    testing::Values(TrickleCase{"Head", "", false, LongHead()},
+                    TrickleCase{"Body", LongHead() + "Content-Length: 4000\r\n\r\n", false,
+                                std::string(4000, ' ')},
+                    TrickleCase{"NextRequestOnAKeptConnection", QuotesCall(), true, LongHead()}),
+    [](const testing::TestParamInfo<TrickleCase>& test) { return std::string(test.param.name); });
+
+// Between requests a kept-alive connection waits as long as the idle time-out
+// allows, the deadline notwithstanding.
+TEST(RequestDeadline, LeavesAnIdleConnectionOpen) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.requestDeadline = kTestDeadline;
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    RawClient client(server.port());
+    client.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+    std::this_thread::sleep_for(3 * kTestDeadline);
+    EXPECT_FALSE(client.HasEnded());
+    client.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+}
+
+// One client address holds at most its share of connections: one more is
+// closed unanswered, and once one of its connections ends it may open another.
+TEST(ClientConnections, AreLimitedPerAddress) {
+    constexpr unsigned kPerClient = 4;
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.maxConnectionsPerClient = kPerClient;
+    limits.limitLoopbackClients = true;
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (unsigned i = 0; i < kPerClient; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        clients.back()->Send(QuotesCall());
+        EXPECT_TRUE(IsQuotesAnswer(clients.back()->Read())) << i;
+    }
+    {
+        RawClient refused(server.port());
+        refused.TrySend(QuotesCall());
+        EXPECT_FALSE(refused.Read().has_value());
+    }
+    clients.front()->Send(
+        QuotesCall().replace(QuotesCall().find("Host:"), 0, "Connection: close\r\n"));
+    EXPECT_TRUE(IsQuotesAnswer(clients.front()->Read()));
+    EXPECT_TRUE(clients.front()->WaitForClose());
+    RawClient admitted(server.port());
+    admitted.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(admitted.Read()));
+}
+
+// By default loopback clients, this machine's own programs, are not held to
+// the limit.
+TEST(ClientConnections, OnLoopbackAreNotLimitedByDefault) {
+    LoopbackQuoteServer server;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (unsigned i = 0; i <= gateway::ServerLimits{}.maxConnectionsPerClient; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        clients.back()->Send(QuotesCall());
+    }
+    for (auto& client : clients) {
+        EXPECT_TRUE(IsQuotesAnswer(client->Read()));
+    }
+}
 
 // ---- Strict HTTP -----------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // range, and the range the same in the usage text and the manual page.
 #include "gateway/ServerOptions.h"
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -148,6 +149,12 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
         "above " + std::to_string(limits.maxBodySize >> 10) + " KiB are refused (413)";
     const std::string logLimit =
         "keeps the latest " + std::to_string(limits.maxLoggedRequests) + " requests";
+    const std::string connectionLimits =
+        "A request must be in within " +
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(limits.requestDeadline).count()) +
+        " s of its first byte, and one client address holds at most " +
+        std::to_string(limits.maxConnectionsPerClient) + " connections";
     for (const auto& [name, text] :
          {std::pair{"usage", usage}, std::pair{"manual", manual}, std::pair{"README", readme}}) {
         EXPECT_NE(text.find(gateway::kPublicationTime), std::string::npos) << name;
@@ -157,6 +164,10 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
     for (const auto& [name, text] : {std::pair{"usage", usage}, std::pair{"manual", manual}}) {
         EXPECT_NE(text.find(bodyLimit), std::string::npos) << name;
         EXPECT_NE(text.find(logLimit), std::string::npos) << name;
+    }
+    for (const auto& [name, text] :
+         {std::pair{"usage", usage}, std::pair{"manual", manual}, std::pair{"README", readme}}) {
+        EXPECT_NE(text.find(connectionLimits), std::string::npos) << name;
     }
     EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 10) + " KiB (413)"),
               std::string::npos);
