@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gateway/EcbDailyFile.h"
+#include "gateway/Plausibility.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/ReferenceQuotes.h"
 
@@ -46,6 +47,70 @@ std::string IsoTime(WallClock::time_point time) {
                   static_cast<int>(clock.minutes().count()),
                   static_cast<int>(clock.seconds().count()));
     return FetchSchedule::DayOf(time) + text;
+}
+
+// The set to serve in place of last (null: none yet), or RatesFileError. A
+// set that lacks a few currencies of the last keeps their last rates, each
+// with its own date; one that lacks most is a broken file, not a day's news.
+ReferenceRates CheckedAgainst(ReferenceRates next, const ReferenceRates* last,
+                              const std::string& today) {
+    // The publisher dates a set with the day it publishes it, so a later
+    // date is a wrong clock or a wrong file; taken, it would also hold off
+    // the real day's set.
+    if (next.date > today) {
+        throw RatesFileError("the file is dated " + next.date + ", in the future (today is " +
+                             today + ")");
+    }
+    if (last != nullptr && next.date < last->date) {
+        throw RatesFileError("the file is dated " + next.date + ", older than the rates served (" +
+                             last->date + ")");
+    }
+    for (const auto& [code, rate] : next.perEuro) {
+        const auto previous = last != nullptr ? last->perEuro.find(code) : next.perEuro.end();
+        if (last != nullptr && previous != last->perEuro.end()) {
+            CheckPlausibleMove(code, previous->second, rate);
+        } else {
+            CheckPlausibleRate(code, rate);
+        }
+    }
+    std::size_t expected = 0;
+    std::size_t missing = 0;
+    auto count = [&](std::string_view code) {
+        ++expected;
+        missing += next.perEuro.contains(code) ? 0 : 1;
+    };
+    if (last != nullptr) {
+        for (const auto& entry : last->perEuro) {
+            count(entry.first);
+        }
+    } else {
+        for (const std::string_view code : EcbDailyFile::kUsualCurrencies) {
+            count(code);
+        }
+    }
+    if (missing * 2 > expected) {
+        throw RatesFileError("the file lacks " + std::to_string(missing) + " of the " +
+                             std::to_string(expected) + " currencies " +
+                             (last != nullptr ? "of the rates served" : "usually published"));
+    }
+    if (last != nullptr) {
+        for (const auto& [code, rate] : last->perEuro) {
+            if (next.perEuro.emplace(code, rate).second) {
+                const auto older = last->olderDates.find(code);
+                next.olderDates.emplace(code, older != last->olderDates.end() ? older->second
+                                                                              : last->date);
+            }
+        }
+    }
+    return next;
+}
+
+std::string KeptList(const ReferenceRates& rates) {
+    std::string list;
+    for (const auto& [code, date] : rates.olderDates) {
+        list += (list.empty() ? "" : ", ") + code + " of " + date;
+    }
+    return list;
 }
 
 } // namespace
@@ -110,6 +175,7 @@ void EcbSource::Run() {
 void EcbSource::FetchOnce() {
     const WallClock::time_point started = m_options.clock();
     std::string outcome = "ok";
+    bool taken = false;
     bool advanced = false;
     try {
         const std::optional<std::string> before = Date();
@@ -117,10 +183,13 @@ void EcbSource::FetchOnce() {
         ReferenceRates rates = EcbDailyFile::Parse(bytes);
         advanced = !before || rates.date > *before;
         Accept(std::move(rates), started);
+        taken = true;
         try {
             m_cache.Store(bytes);
         } catch (const CacheError& error) {
-            Tell(std::string("the rates are served but not cached: ") + error.what());
+            // "ok" would tell a script that a restart serves this set.
+            outcome = std::string("served but not cached: ") + error.what();
+            Tell("the rates are " + outcome);
         }
     } catch (const FetchError& error) {
         outcome = error.what();
@@ -138,7 +207,7 @@ void EcbSource::FetchOnce() {
         m_misses = advanced || fresh ? 0 : m_misses + 1;
     }
     // A fetch cut short by the server's own shutdown is not the publisher's failure.
-    if (outcome != "ok" && !m_stopping) {
+    if (!taken && !m_stopping) {
         const std::optional<std::string> date = Date();
         Tell("the reference rates were not updated (" + outcome + "); " +
              (date ? "still serving those of " + *date : std::string("no rates to serve yet")));
@@ -146,28 +215,31 @@ void EcbSource::FetchOnce() {
 }
 
 void EcbSource::Accept(ReferenceRates rates, WallClock::time_point now) {
-    // A date ahead of the clock by more than the time zones explain would
-    // block every real update after it.
-    if (rates.date > FetchSchedule::DayOf(now + std::chrono::days(1))) {
-        throw RatesFileError("the file is dated " + rates.date + ", in the future");
-    }
-    auto served = std::make_shared<Served>();
-    served->slots = DeriveReferenceQuotes(rates);
-    served->rates = std::move(rates);
-    std::optional<std::string> before;
+    std::shared_ptr<const Served> last;
     {
         std::lock_guard lock(m_mutex);
-        if (m_served) {
-            before = m_served->rates.date;
-            if (served->rates.date < *before) {
-                throw RatesFileError("the file is dated " + served->rates.date +
-                                     ", older than the rates served (" + *before + ")");
-            }
-        }
-        m_served = served;
+        last = m_served;
     }
-    if (!before || *before != served->rates.date) {
-        Tell("serving the reference rates of " + served->rates.date);
+    const std::string date = rates.date;
+    auto served = std::make_shared<Served>();
+    try {
+        served->rates = CheckedAgainst(std::move(rates), last ? &last->rates : nullptr,
+                                       FetchSchedule::DayOf(now));
+    } catch (const RatesFileError& error) {
+        std::lock_guard lock(m_mutex);
+        m_refused.emplace(date, error.what());
+        throw;
+    }
+    served->slots = DeriveReferenceQuotes(served->rates);
+    {
+        std::lock_guard lock(m_mutex);
+        m_served = served;
+        m_refused.reset();
+    }
+    const ReferenceRates& taken = served->rates;
+    if (!last || last->rates.date != taken.date || last->rates.olderDates != taken.olderDates) {
+        Tell("serving the reference rates of " + taken.date +
+             (taken.olderDates.empty() ? "" : " (kept: " + KeptList(taken) + ")"));
     }
 }
 
@@ -182,6 +254,11 @@ void EcbSource::Tell(const std::string& line) const {
 std::optional<std::string> EcbSource::Date() const {
     std::lock_guard lock(m_mutex);
     return m_served ? std::optional(m_served->rates.date) : std::nullopt;
+}
+
+std::optional<ReferenceRates> EcbSource::Rates() const {
+    std::lock_guard lock(m_mutex);
+    return m_served ? std::optional(m_served->rates) : std::nullopt;
 }
 
 std::vector<SourceSlot> EcbSource::NextSnapshot(std::int32_t classId) {
@@ -205,8 +282,13 @@ std::string EcbSource::StatusJson() const {
         m_served ? std::optional(m_served->rates.date) : std::nullopt;
     const std::optional<std::string> attempt =
         m_lastAttempt ? std::optional(IsoTime(*m_lastAttempt)) : std::nullopt;
+    std::string refused;
+    if (m_refused) {
+        refused = R"(,"refused":{"date":)" + JsonString(m_refused->first) + R"(,"reason":)" +
+                  JsonString(m_refused->second) + "}";
+    }
     return R"({"source":"ecb","date":)" + JsonOrNull(date) + R"(,"lastAttempt":)" +
-           JsonOrNull(attempt) + R"(,"outcome":)" + JsonOrNull(m_outcome) + "}";
+           JsonOrNull(attempt) + R"(,"outcome":)" + JsonOrNull(m_outcome) + refused + "}";
 }
 
 } // namespace gateway

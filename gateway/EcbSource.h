@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gateway/FetchSchedule.h"
@@ -55,6 +56,8 @@ public:
 
     // The date of the set served, if any.
     std::optional<std::string> Date() const;
+    // The set served, with the date of each rate kept from an earlier set.
+    std::optional<ReferenceRates> Rates() const;
 
 private:
     struct Served {
@@ -77,6 +80,8 @@ private:
     std::shared_ptr<const Served> m_served;
     std::optional<WallClock::time_point> m_lastAttempt;
     std::optional<std::string> m_outcome;
+    // The last set that was read but refused, and why; cleared by a set taken.
+    std::optional<std::pair<std::string, std::string>> m_refused;
     int m_misses = 0;
 
     mutable std::mutex m_logMutex;

@@ -98,6 +98,25 @@ std::string WithComment(std::size_t bytes) {
     return FixtureWith("<Cube>", "<!--" + std::string(bytes, 'x') + "--><Cube>");
 }
 
+// The fixture with only its first count currencies.
+std::string OnlyCurrencies(std::size_t count) {
+    std::string file = FixtureDailyFile();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= count; ++i) {
+        at = file.find("<Cube currency=", at + 1);
+    }
+    if (at != std::string::npos) {
+        file.erase(at, file.rfind("/>") + 2 - at);
+    }
+    return file;
+}
+
+// The fixture one day later, so that it renews the set of the fixture.
+std::string NextDay(std::string file) {
+    file.replace(file.find(kFixtureDate), std::string_view(kFixtureDate).size(), "2026-12-15");
+    return file;
+}
+
 // One answer the gateway must not take, and a word of the reason it gives.
 struct RefusedAnswer {
     const char* name;
@@ -188,9 +207,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedAnswer{"OlderDay",
                       [](int) { return Serving(FixtureWith(kFixtureDate, "2026-12-11")); },
                       "older than the rates served (2026-12-14)"},
-        RefusedAnswer{"FutureDay",
+        // The fixture's clock is 2026-12-15 at noon (UTC): a set of the next
+        // day cannot have been published yet.
+        RefusedAnswer{"Tomorrow",
+                      [](int) { return Serving(FixtureWith(kFixtureDate, "2026-12-16")); },
+                      "dated 2026-12-16, in the future (today is 2026-12-15)"},
+        RefusedAnswer{"NextWeek",
                       [](int) { return Serving(FixtureWith(kFixtureDate, "2026-12-21")); },
                       "in the future"},
+        RefusedAnswer{"LosesMostCurrencies", [](int) { return Serving(OnlyCurrencies(1)); },
+                      "lacks 29 of the 30 currencies of the rates served"},
+        RefusedAnswer{"TinyRate",
+                      [](int) {
+                          return Serving(
+                              FixtureWith("rate='0.84215'", "rate='0.0000000000000000000001'"));
+                      },
+                      "rate of GBP (1e-22) is outside 1e-06 to 1e+07"},
+        RefusedAnswer{
+            "HugeRate",
+            [](int) { return Serving(FixtureWith("rate='17021.35'", "rate='17021350'")); },
+            "rate of IDR (1.70214e+07) is outside"},
+        RefusedAnswer{"TripledRate",
+                      [](int) { return Serving(FixtureWith("rate='0.84215'", "rate='2.53'")); },
+                      "rate of GBP moved from 0.84215 to 2.53, more than a factor of 3"},
+        RefusedAnswer{"ThirdOfTheRate",
+                      [](int) { return Serving(FixtureWith("rate='0.84215'", "rate='0.28'")); },
+                      "rate of GBP moved from 0.84215 to 0.28"},
         RefusedAnswer{"InvalidDay",
                       [](int) { return Serving(FixtureWith(kFixtureDate, "2026-02-30")); },
                       "no valid date"},
@@ -382,6 +424,137 @@ TEST(EcbSource, UnreadableCacheIsToldAndServesNothingUntilAGoodFetch) {
     source.FetchOnce();
     EXPECT_EQ(source.Date(), kFixtureDate);
     EXPECT_EQ(ReadFile(CacheFile(cache)), FixtureDailyFile());
+}
+
+// A set that lacks a currency of the set served keeps that currency's last
+// rate, and says of which day it is; the next set that has it again brings
+// it up to date.
+TEST(EcbSource, CurrencyMissingFromANewerSetKeepsItsLastRateAndDate) {
+    TemporaryFolder cache;
+    WriteFile(CacheFile(cache), FixtureDailyFile());
+    const std::string withoutGbp =
+        NextDay(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", ""));
+    StandInPublisher publisher(Serving(withoutGbp));
+    std::ostringstream log;
+    EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
+    const std::vector<SourceSlot> before = source.NextSnapshot(kQuoteClass);
+
+    source.FetchOnce();
+
+    const std::optional<gateway::ReferenceRates> rates = source.Rates();
+    ASSERT_TRUE(rates);
+    EXPECT_EQ(rates->date, "2026-12-15");
+    EXPECT_EQ(rates->perEuro.at("GBP"), 0.84215);
+    EXPECT_EQ(rates->olderDates,
+              (std::map<std::string, std::string, std::less<>>{{"GBP", kFixtureDate}}));
+    const std::vector<SourceSlot> after = source.NextSnapshot(kQuoteClass);
+    const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
+    const auto eurGbp =
+        static_cast<std::size_t>(std::find(ids.begin(), ids.end(), "EURGBP") - ids.begin());
+    ASSERT_LT(eurGbp, after.size());
+    ASSERT_TRUE(after[eurGbp]);
+    EXPECT_EQ(after[eurGbp]->MnBid, before[eurGbp]->MnBid);
+    EXPECT_NE(log.str().find("serving the reference rates of 2026-12-15 (kept: GBP of 2026-12-14)"),
+              std::string::npos)
+        << log.str();
+    EXPECT_NE(source.StatusJson().find(R"("outcome":"ok")"), std::string::npos);
+
+    // Kept through another set without it, the rate keeps its own date.
+    source.FetchOnce();
+    EXPECT_EQ(source.Rates()->olderDates.at("GBP"), kFixtureDate);
+
+    publisher.SetAnswer(Serving(NextDay(FixtureWith("rate='0.84215'", "rate='0.85'"))));
+    source.FetchOnce();
+    EXPECT_TRUE(source.Rates()->olderDates.empty());
+    EXPECT_EQ(source.Rates()->perEuro.at("GBP"), 0.85);
+}
+
+struct LostCurrencies {
+    const char* name;
+    std::size_t kept; // of the fixture's 30 currencies
+    bool withSetInHand;
+    bool taken;
+};
+
+void PrintTo(const LostCurrencies& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostCurrenciesTest : public testing::TestWithParam<LostCurrencies> {};
+
+// Half the currencies may go missing (a publisher's bad morning); more is a
+// broken file, whether measured against the set in hand or, with none, the
+// usual list.
+TEST_P(LostCurrenciesTest, MoreThanHalfRefusesTheSet) {
+    const LostCurrencies& c = GetParam();
+    TemporaryFolder cache;
+    if (c.withSetInHand) {
+        WriteFile(CacheFile(cache), FixtureDailyFile());
+    }
+    const std::string file = NextDay(OnlyCurrencies(c.kept));
+    StandInPublisher publisher(Serving(file));
+    EcbSource source(OptionsFor(publisher.url(), cache.path(), nullptr));
+
+    source.FetchOnce();
+
+    EXPECT_EQ(source.Date(), c.taken ? std::optional<std::string>("2026-12-15")
+                                     : (c.withSetInHand ? std::optional<std::string>(kFixtureDate)
+                                                        : std::nullopt));
+    EXPECT_EQ(ReadFile(CacheFile(cache)),
+              c.taken ? file : (c.withSetInHand ? FixtureDailyFile() : std::string()));
+    const std::string status = source.StatusJson();
+    EXPECT_EQ(status.find(R"("outcome":"ok")") != std::string::npos, c.taken) << status;
+    EXPECT_EQ(status.find(R"("refused":{"date":"2026-12-15","reason":"the file lacks )") !=
+                  std::string::npos,
+              !c.taken)
+        << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, LostCurrenciesTest,
+    testing::Values(LostCurrencies{"HalfKeptOfTheSetInHand", 15, true, true},
+                    LostCurrencies{"FourteenKeptOfTheSetInHand", 14, true, false},
+                    LostCurrencies{"HalfKeptOfTheUsualList", 15, false, true},
+                    LostCurrencies{"FourteenKeptOfTheUsualList", 14, false, false}),
+    [](const testing::TestParamInfo<LostCurrencies>& caseInfo) { return caseInfo.param.name; });
+
+// Served, but a restart would not find it: the status must not say "ok".
+TEST(EcbSource, SetTakenButNotCachedSaysSo) {
+    TemporaryFolder folder;
+    WriteFile(folder.path() / "file", "in the way");
+    StandInPublisher publisher(Serving(FixtureDailyFile()));
+    std::ostringstream log;
+    EcbSource source(OptionsFor(publisher.url(), folder.path() / "file" / "cache", &log));
+
+    source.FetchOnce();
+
+    EXPECT_EQ(source.Date(), kFixtureDate);
+    const std::string status = source.StatusJson();
+    EXPECT_NE(status.find(R"("outcome":"served but not cached: cannot create )"), std::string::npos)
+        << status;
+    EXPECT_NE(log.str().find("the rates are served but not cached: "), std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("not updated"), std::string::npos) << log.str();
+}
+
+// A refused set is reported until a set is taken.
+TEST(EcbSource, StatusNamesTheRefusedSetUntilOneIsTaken) {
+    TemporaryFolder cache;
+    WriteFile(CacheFile(cache), FixtureDailyFile());
+    StandInPublisher publisher(Serving(FixtureWith(kFixtureDate, "2026-12-16")));
+    EcbSource source(OptionsFor(publisher.url(), cache.path(), nullptr));
+    source.FetchOnce();
+    const std::string reason = "the file is dated 2026-12-16, in the future (today is 2026-12-15)";
+    EXPECT_EQ(source.StatusJson(),
+              R"({"source":"ecb","date":"2026-12-14","lastAttempt":"2026-12-15T12:00:00Z",)"
+              R"("outcome":")" +
+                  reason + R"(","refused":{"date":"2026-12-16","reason":")" + reason + R"("}})");
+
+    publisher.SetAnswer(Serving(NextDay(FixtureDailyFile())));
+    source.FetchOnce();
+    EXPECT_EQ(source.StatusJson(),
+              R"({"source":"ecb","date":"2026-12-15","lastAttempt":"2026-12-15T12:00:00Z",)"
+              R"("outcome":"ok"})");
 }
 
 // A quote server on loopback over a gateway, for the real client.
