@@ -120,7 +120,13 @@ EcbSource::EcbSource(EcbSourceOptions options)
     , m_fetcher(m_options.url, m_options.limits)
     , m_cache(m_options.cacheFolder)
     , m_schedule(m_options.schedule) {
-    const std::optional<std::string> cached = m_cache.Load();
+    std::optional<std::string> cached;
+    try {
+        cached = m_cache.Load();
+    } catch (const CacheError& error) {
+        Tell(std::string("the cached rates are ignored: ") + error.what());
+        return;
+    }
     if (!cached) {
         Tell("no cached reference rates in " + m_cache.folder().string());
         return;
