@@ -12,8 +12,6 @@ namespace gateway {
 namespace {
 
 constexpr const char* kNoRates = "No reference rates are available yet";
-// A wait is cut into pieces of this length, so that a jump of the wall
-// clock (a suspended machine waking up) is noticed.
 constexpr std::chrono::minutes kLongestWait{10};
 
 std::string JsonString(std::string_view text) {
@@ -156,20 +154,20 @@ void EcbSource::StartFetching() {
 void EcbSource::Run() {
     std::unique_lock lock(m_threadMutex);
     while (!m_stopping) {
-        std::optional<std::string> date;
-        std::optional<WallClock::time_point> lastAttempt;
-        int misses = 0;
+        SteadyClock::duration wait;
         {
+            const WallClock::time_point now = m_options.clock();
+            const SteadyClock::time_point steadyNow = m_options.steadyClock();
             std::lock_guard state(m_mutex);
-            date = m_served ? std::optional(m_served->rates.date) : std::nullopt;
-            lastAttempt = m_lastAttempt;
-            misses = m_misses;
+            const std::optional<std::string> date =
+                m_served ? std::optional(m_served->rates.date) : std::nullopt;
+            wait = m_schedule.UntilNextAttempt(now, steadyNow, date);
         }
-        const WallClock::time_point now = m_options.clock();
-        const WallClock::time_point due = m_schedule.NextAttempt(now, date, lastAttempt, misses);
-        if (due > now) {
-            const auto wait = std::min<WallClock::duration>(due - now, kLongestWait);
-            m_wake.wait_for(lock, wait, [this] { return m_stopping.load(); });
+        if (wait > SteadyClock::duration::zero()) {
+            // In pieces, so that a jump of the wall clock (a suspended
+            // machine waking up) reaches the calendar soon.
+            m_wake.wait_for(lock, std::min<SteadyClock::duration>(wait, kLongestWait),
+                            [this] { return m_stopping.load(); });
             continue;
         }
         lock.unlock();
@@ -180,6 +178,7 @@ void EcbSource::Run() {
 
 void EcbSource::FetchOnce() {
     const WallClock::time_point started = m_options.clock();
+    const SteadyClock::time_point steadyStarted = m_options.steadyClock();
     std::string outcome = "ok";
     bool taken = false;
     bool advanced = false;
@@ -203,14 +202,14 @@ void EcbSource::FetchOnce() {
         outcome = error.what();
     }
     const WallClock::time_point now = m_options.clock();
-    const bool fresh = Date() >= FetchSchedule::DayOf(FetchSchedule::LatestPublication(now));
     {
         std::lock_guard lock(m_mutex);
         m_lastAttempt = started;
         m_outcome = outcome;
-        // A stale set that the fetch did not renew is a miss, so that a
-        // publisher late or closed for a holiday is asked ever more rarely.
-        m_misses = advanced || fresh ? 0 : m_misses + 1;
+        // An out-of-date set that the fetch did not renew is a miss, so that
+        // a publisher running late is asked ever more rarely.
+        const bool current = m_served && m_schedule.IsCurrent(m_served->rates.date, now);
+        m_schedule.Attempted(started, steadyStarted, advanced || current);
     }
     // A fetch cut short by the server's own shutdown is not the publisher's failure.
     if (!taken && !m_stopping) {
@@ -260,6 +259,10 @@ void EcbSource::Tell(const std::string& line) const {
 std::optional<std::string> EcbSource::Date() const {
     std::lock_guard lock(m_mutex);
     return m_served ? std::optional(m_served->rates.date) : std::nullopt;
+}
+
+bool EcbSource::IsOutOfDate(std::string_view date) const {
+    return m_schedule.IsOutOfDate(date, m_options.clock());
 }
 
 std::optional<ReferenceRates> EcbSource::Rates() const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,7 +30,10 @@ struct EcbSourceOptions {
     std::filesystem::path cacheFolder;
     FetchLimits limits;
     ScheduleSettings schedule;
+    // The wall clock reads the publisher's calendar; the steady clock times
+    // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
+    std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
     // Where the date changes and failed fetches are told (not owned; null: nowhere).
     std::ostream* log = nullptr;
 };
@@ -56,6 +60,8 @@ public:
 
     // The date of the set served, if any.
     std::optional<std::string> Date() const;
+    // Whether a set of that date is out of date now by the publisher's calendar.
+    bool IsOutOfDate(std::string_view date) const;
     // The set served, with the date of each rate kept from an earlier set.
     std::optional<ReferenceRates> Rates() const;
 
@@ -74,6 +80,7 @@ private:
     EcbSourceOptions m_options;
     RatesFetcher m_fetcher;
     RatesCache m_cache;
+    // Its attempts are guarded by m_mutex; its calendar needs no guard.
     FetchSchedule m_schedule;
 
     mutable std::mutex m_mutex;
@@ -82,7 +89,6 @@ private:
     std::optional<std::string> m_outcome;
     // The last set that was read but refused, and why; cleared by a set taken.
     std::optional<std::pair<std::string, std::string>> m_refused;
-    int m_misses = 0;
 
     mutable std::mutex m_logMutex;
     std::mutex m_threadMutex;
