@@ -116,7 +116,7 @@ std::string KeptList(const ReferenceRates& rates) {
 EcbSource::EcbSource(EcbSourceOptions options)
     : m_options(std::move(options))
     , m_fetcher(m_options.url, m_options.limits)
-    , m_cache(m_options.cacheFolder)
+    , m_cache(m_options.cacheFolder, RatesCache::kFileName, EcbDailyFile::kMaxBytes)
     , m_schedule(m_options.schedule) {
     std::optional<std::string> cached;
     try {
