@@ -263,6 +263,19 @@ INSTANTIATE_TEST_SUITE_P(
                     At(kTuesday, 11, 59), 3, minutes(19)}),
     [](const testing::TestParamInfo<AttemptCase>& caseInfo) { return caseInfo.param.name; });
 
+// The central bank over the turn of 2026, written out day by day rather
+// than computed, so that the schedule's calendar is checked against it: closed
+// on weekends, 25 and 26 December and 1 January; 16:00 in Berlin is 15:00 UTC.
+class WinterHolidays : public PublicationCalendar {
+public:
+    bool Publishes(sys_days date) const override {
+        const weekday day(date);
+        return day != Saturday && day != Sunday && date != sys_days(kChristmas) &&
+               date != sys_days(2026y / December / 26) && date != sys_days(2027y / January / 1);
+    }
+    WallClock::time_point PublishedAt(sys_days date) const override { return date + hours(15); }
+};
+
 // A publisher whose file comes out a few minutes after its calendar's time,
 // reached at every attempt, and the schedule run on clocks that jump from
 // one due attempt to the next.
@@ -277,6 +290,7 @@ std::string LatestOut(const PublicationCalendar& calendar, WallClock::time_point
 
 // Requests a day from start (with a set in hand) to end.
 std::map<std::string, int> RequestsPerDay(std::shared_ptr<const PublicationCalendar> calendar,
+                                          const PublicationCalendar& publisher,
                                           WallClock::time_point start, std::string inHand,
                                           WallClock::time_point end) {
     FetchSchedule schedule({}, calendar);
@@ -291,7 +305,7 @@ std::map<std::string, int> RequestsPerDay(std::shared_ptr<const PublicationCalen
             continue;
         }
         ++requests[FetchSchedule::DayOf(wall)];
-        const std::string got = LatestOut(*calendar, wall);
+        const std::string got = LatestOut(publisher, wall);
         const bool advanced = got > inHand;
         inHand = std::max(inHand, got);
         schedule.Attempted(wall, steady, advanced || schedule.IsCurrent(inHand, wall));
@@ -303,8 +317,8 @@ std::map<std::string, int> RequestsPerDay(std::shared_ptr<const PublicationCalen
 // none on the days the bank is closed, beyond the one at start.
 TEST(FetchSchedule, ChristmasWeekCostsNoRequestsOnClosingDays) {
     const std::map<std::string, int> requests =
-        RequestsPerDay(std::make_shared<EcbCalendar>(), At(kSaturday, 12), "2026-12-18",
-                       At(2027y / January / 5, 0));
+        RequestsPerDay(std::make_shared<EcbCalendar>(), WinterHolidays(), At(kSaturday, 12),
+                       "2026-12-18", At(2027y / January / 5, 0));
     const std::map<std::string, int> expected{
         {"2026-12-19", 1}, {"2026-12-21", 2}, {"2026-12-22", 2}, {"2026-12-23", 2},
         {"2026-12-24", 2}, {"2026-12-28", 2}, {"2026-12-29", 2}, {"2026-12-30", 2},
@@ -314,8 +328,8 @@ TEST(FetchSchedule, ChristmasWeekCostsNoRequestsOnClosingDays) {
 
 // A publisher with a set every day is asked every day, holidays or not.
 TEST(FetchSchedule, EveryDayCalendarIsAskedEveryDay) {
-    const std::map<std::string, int> requests =
-        RequestsPerDay(kAtOnePm, At(kChristmasEve, 14), "2026-12-24", At(kAfterChristmas, 0));
+    const std::map<std::string, int> requests = RequestsPerDay(
+        kAtOnePm, *kAtOnePm, At(kChristmasEve, 14), "2026-12-24", At(kAfterChristmas, 0));
     const std::map<std::string, int> expected{
         {"2026-12-24", 1}, {"2026-12-25", 2}, {"2026-12-26", 2}, {"2026-12-27", 2}};
     EXPECT_EQ(requests, expected);
