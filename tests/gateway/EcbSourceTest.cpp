@@ -4,6 +4,7 @@
 #include "gateway/EcbSource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -596,6 +597,46 @@ TEST(EcbSource, FetchThreadAsksAtStartAndAgainAfterEachFailure) {
     }
     EXPECT_EQ(source.Date(), kFixtureDate);
 }
+
+struct ClockSetting {
+    const char* name;
+    std::chrono::hours by;
+};
+
+class ClockSetTest : public testing::TestWithParam<ClockSetting> {};
+
+// The fetch thread on clocks that run an hour a reading of the steady one,
+// so that every pause is over when it is next asked, while the publisher
+// keeps failing and someone sets the wall clock: the attempts go on after it.
+TEST_P(ClockSetTest, NeverStopsTheFetchThreadsAttempts) {
+    TemporaryFolder cache;
+    StandInPublisher publisher(WithStatus(503, "text/plain", "busy"));
+    auto options = OptionsFor(publisher.url(), cache.path(), nullptr);
+    auto hoursRun = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto setBy = std::make_shared<std::atomic<std::int64_t>>(0);
+    options.clock = [hoursRun, setBy] {
+        return testsupport::FixtureNow() + std::chrono::hours(hoursRun->load() + setBy->load());
+    };
+    options.steadyClock = [hoursRun] {
+        return gateway::SteadyClock::time_point(std::chrono::hours(hoursRun->fetch_add(1)));
+    };
+    EcbSource source(std::move(options));
+    source.StartFetching();
+
+    publisher.AwaitRequests(3);
+    setBy->store(GetParam().by.count());
+    publisher.AwaitRequests(publisher.requestCount() + 3);
+    EXPECT_NE(source.StatusJson().find(R"("outcome":"the publisher answered HTTP 503")"),
+              std::string::npos)
+        << source.StatusJson();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ClockSetTest,
+                         testing::Values(ClockSetting{"BackTwoDays", std::chrono::hours(-48)},
+                                         ClockSetting{"ForwardTwoDays", std::chrono::hours(48)}),
+                         [](const testing::TestParamInfo<ClockSetting>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 TEST(EcbSource, ClientsAreAnsweredAtOnceWhileThePublisherHangs) {
     TemporaryFolder cache;
