@@ -106,7 +106,7 @@ ReferenceRates CheckedAgainst(ReferenceRates next, const ReferenceRates* last,
 std::string KeptList(const ReferenceRates& rates) {
     std::string list;
     for (const auto& [code, date] : rates.olderDates) {
-        list += (list.empty() ? "" : ", ") + code + " of " + date;
+        list.append(list.empty() ? "" : ", ").append(code).append(" of ").append(date);
     }
     return list;
 }
