@@ -1,22 +1,13 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
-#include <thread>
-#include <utility>
-#include <vector>
 
 #include "gateway/FetchSchedule.h"
-#include "gateway/QuoteSource.h"
-#include "gateway/RatesCache.h"
+#include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
 #include "gateway/ReferenceRates.h"
 
@@ -38,63 +29,18 @@ struct EcbSourceOptions {
     std::ostream* log = nullptr;
 };
 
-// The gateway to the central bank's daily euro reference rates. Serves the
-// last good set at once: from the cache at start, then from each good fetch.
-// Fetches run on a thread of their own, so that no client waits for one; a
-// fetch that brings nothing usable changes nothing and is told on the log.
-// With no good set at all it serves nothing (NoRatesError), never a guess.
-class EcbSource : public QuoteSource {
+// The gateway to the central bank's daily euro reference rates: every
+// instrument of paper currencies, the metals left empty, as "ECB" in the
+// provenance, on the bank's calendar of TARGET days. A set that lacks more
+// than half the currencies, or holds a rate outside 1e-6..1e7 or moved by
+// more than a factor of three, is refused; one that lacks a few keeps their
+// last rates, each with its own date.
+class EcbSource : public PublisherSource {
 public:
     explicit EcbSource(EcbSourceOptions options);
-    ~EcbSource() override;
-    EcbSource(const EcbSource&) = delete;
-    EcbSource& operator=(const EcbSource&) = delete;
 
-    // Starts the fetch thread: a first attempt at once, then as the schedule says.
-    void StartFetching();
-    // One attempt now, on the caller's thread: what the fetch thread does.
-    void FetchOnce();
-
-    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) override;
-    std::string StatusJson() const override;
-
-    // The date of the set served, if any.
-    std::optional<std::string> Date() const;
-    // Whether a set of that date is out of date now by the publisher's calendar.
-    bool IsOutOfDate(std::string_view date) const;
     // The set served, with the date of each rate kept from an earlier set.
     std::optional<ReferenceRates> Rates() const;
-
-private:
-    struct Served {
-        ReferenceRates rates;
-        std::vector<SourceSlot> slots;
-    };
-
-    // Checks a parsed file against the set in hand and serves it; throws
-    // RatesFileError when it must not replace that set.
-    void Accept(ReferenceRates rates, WallClock::time_point now);
-    void Tell(const std::string& line) const;
-    void Run();
-
-    EcbSourceOptions m_options;
-    RatesFetcher m_fetcher;
-    RatesCache m_cache;
-    // Its attempts are guarded by m_mutex; its calendar needs no guard.
-    FetchSchedule m_schedule;
-
-    mutable std::mutex m_mutex;
-    std::shared_ptr<const Served> m_served;
-    std::optional<WallClock::time_point> m_lastAttempt;
-    std::optional<std::string> m_outcome;
-    // The last set that was read but refused, and why; cleared by a set taken.
-    std::optional<std::pair<std::string, std::string>> m_refused;
-
-    mutable std::mutex m_logMutex;
-    std::mutex m_threadMutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_thread;
 };
 
 } // namespace gateway

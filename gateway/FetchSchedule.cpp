@@ -144,9 +144,12 @@ bool FetchSchedule::IsOutOfDate(std::string_view date, WallClock::time_point now
     return date < LatestDate(now);
 }
 
+std::string FetchSchedule::LatestPossibleDate(WallClock::time_point now) const {
+    return std::max(LatestDate(now), DayOf(now + m_calendar->DaysOutEarly()));
+}
+
 bool FetchSchedule::IsCurrent(std::string_view date, WallClock::time_point now) const {
-    const std::string latest = LatestDate(now);
-    return date >= latest && date <= std::max(latest, DayOf(now));
+    return date >= LatestDate(now) && date <= LatestPossibleDate(now);
 }
 
 std::string FetchSchedule::DayOf(WallClock::time_point time) {

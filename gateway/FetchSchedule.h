@@ -25,6 +25,9 @@ public:
     virtual ~PublicationCalendar() = default;
     virtual bool Publishes(std::chrono::sys_days date) const = 0;
     virtual WallClock::time_point PublishedAt(std::chrono::sys_days date) const = 0;
+    // How many days after today's date (UTC) a set may be dated and already
+    // out: a publisher that fixes a day's set the day before gives it early.
+    virtual std::chrono::days DaysOutEarly() const { return std::chrono::days(0); }
 };
 
 // The central bank: a set on each working day of its TARGET calendar, at
@@ -37,17 +40,22 @@ public:
     WallClock::time_point PublishedAt(std::chrono::sys_days date) const override;
 };
 
-// A publisher with a set for every date, out at a fixed time from the start
-// of that date (UTC); a negative time: the evening before.
+// A publisher with a set for every date, due at a fixed time from the start
+// of that date (UTC); a negative time: the evening before. outEarly: how
+// many days ahead of its date a set may already be given.
 class DailyCalendar : public PublicationCalendar {
 public:
-    explicit DailyCalendar(std::chrono::minutes fromMidnightUtc = {})
-        : m_fromMidnight(fromMidnightUtc) {}
+    explicit DailyCalendar(std::chrono::minutes fromMidnightUtc = {},
+                           std::chrono::days outEarly = {})
+        : m_fromMidnight(fromMidnightUtc)
+        , m_outEarly(outEarly) {}
     bool Publishes(std::chrono::sys_days date) const override;
     WallClock::time_point PublishedAt(std::chrono::sys_days date) const override;
+    std::chrono::days DaysOutEarly() const override { return m_outEarly; }
 
 private:
     std::chrono::minutes m_fromMidnight;
+    std::chrono::days m_outEarly;
 };
 
 // Easter Sunday of a year of the Gregorian calendar.
@@ -84,6 +92,9 @@ public:
     // Whether the set of a date (YYYY-MM-DD) is out of date at now: the
     // publisher should have put out a later one by then.
     bool IsOutOfDate(std::string_view date, WallClock::time_point now) const;
+    // The latest date a set can bear at now; a later one is a wrong file, or
+    // the wall clock is behind.
+    std::string LatestPossibleDate(WallClock::time_point now) const;
     // Whether a set of that date needs no fetch at now: not out of date, and
     // not of a date still to come by the wall clock (which then is wrong, so
     // the attempts go on).

@@ -46,6 +46,8 @@ EcbSourceOptions OptionsFor(const std::string& url, const std::filesystem::path&
     options.cacheFolder = cache;
     options.log = log;
     options.clock = [] { return testsupport::FixtureNow(); };
+    // Still, like the wall clock, so that the status's next attempt is exact.
+    options.steadyClock = [] { return gateway::SteadyClock::time_point(); };
     // Short deadlines, so that a hanging publisher ends its case soon.
     options.limits.connect = std::chrono::seconds(2);
     options.limits.stall = std::chrono::seconds(1);
@@ -89,6 +91,10 @@ std::vector<std::string> Prices(const std::vector<SourceSlot>& slots) {
         prices.push_back(text.str());
     }
     return prices;
+}
+
+std::vector<std::string> Prices(const std::shared_ptr<const gateway::Snapshot>& snapshot) {
+    return Prices(snapshot->slots);
 }
 
 std::size_t LineCount(const std::string& text) {
@@ -283,23 +289,25 @@ TEST(EcbSource, FirstGoodFetchIsServedCachedAndLogged) {
     std::ostringstream log;
     EcbSource source(OptionsFor(publisher.url(), cache, &log));
     EXPECT_EQ(source.StatusJson(),
-              R"({"source":"ecb","date":null,"lastAttempt":null,"outcome":null})");
+              R"({"sources":[{"source":"ecb","date":null,"lastAttempt":null,"outcome":null,)"
+              R"("outOfDate":false,"nextAttempt":"2026-12-15T12:00:00Z"}]})");
     EXPECT_THROW(source.NextSnapshot(kQuoteClass), NoRatesError);
 
     source.FetchOnce();
 
     EXPECT_EQ(source.Date(), kFixtureDate);
-    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass)->slots;
     ASSERT_EQ(slots.size(), gateway::QuoteFeed::InstrumentIds().size());
     ASSERT_TRUE(slots.front());
     EXPECT_EQ(slots.front()->MnInstrumentid, "EURUSD");
     EXPECT_EQ(slots.front()->MnBid, 1.0632);
-    EXPECT_TRUE(source.NextSnapshot(2).empty());
+    EXPECT_TRUE(source.NextSnapshot(2)->slots.empty());
     EXPECT_EQ(ReadFile(cache / gateway::RatesCache::kFileName), FixtureDailyFile());
     EXPECT_NE(log.str().find("serving the reference rates of 2026-12-14\n"), std::string::npos)
         << log.str();
-    EXPECT_EQ(source.StatusJson(), R"({"source":"ecb","date":"2026-12-14",)"
-                                   R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok"})");
+    EXPECT_EQ(source.StatusJson(), R"({"sources":[{"source":"ecb","date":"2026-12-14",)"
+                                   R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok",)"
+                                   R"("outOfDate":false,"nextAttempt":"2026-12-15T15:00:00Z"}]})");
 }
 
 TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
@@ -316,7 +324,7 @@ TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
     source.FetchOnce();
 
     EXPECT_EQ(source.Date(), "2026-12-15");
-    EXPECT_EQ(source.NextSnapshot(kQuoteClass).front()->MnBid, 1.0701);
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->slots.front()->MnBid, 1.0701);
     EXPECT_EQ(ReadFile(CacheFile(cache)), newer);
     EXPECT_EQ(log.str().substr(logged),
               "quote-server: serving the reference rates of 2026-12-15\n");
@@ -380,7 +388,7 @@ TEST(EcbSource, MissingCurrencyEmptiesOnlyItsInstruments) {
     StandInPublisher publisher(Serving(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", "")));
     EcbSource source(OptionsFor(publisher.url(), cache.path(), nullptr));
     source.FetchOnce();
-    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass)->slots;
     const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
     ASSERT_EQ(slots.size(), ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -438,7 +446,7 @@ TEST(EcbSource, CurrencyMissingFromANewerSetKeepsItsLastRateAndDate) {
     StandInPublisher publisher(Serving(withoutGbp));
     std::ostringstream log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
-    const std::vector<SourceSlot> before = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> before = source.NextSnapshot(kQuoteClass)->slots;
 
     source.FetchOnce();
 
@@ -448,7 +456,7 @@ TEST(EcbSource, CurrencyMissingFromANewerSetKeepsItsLastRateAndDate) {
     EXPECT_EQ(rates->perEuro.at("GBP"), 0.84215);
     EXPECT_EQ(rates->olderDates,
               (std::map<std::string, std::string, std::less<>>{{"GBP", kFixtureDate}}));
-    const std::vector<SourceSlot> after = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> after = source.NextSnapshot(kQuoteClass)->slots;
     const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
     const auto eurGbp =
         static_cast<std::size_t>(std::find(ids.begin(), ids.end(), "EURGBP") - ids.begin());
@@ -468,6 +476,59 @@ TEST(EcbSource, CurrencyMissingFromANewerSetKeepsItsLastRateAndDate) {
     source.FetchOnce();
     EXPECT_TRUE(source.Rates()->olderDates.empty());
     EXPECT_EQ(source.Rates()->perEuro.at("GBP"), 0.85);
+}
+
+// The instruments of the feed that the central bank prices and that hold a
+// currency or not, in feed order.
+std::string IdsWith(const std::string& code, bool with) {
+    std::string ids;
+    for (const std::string& id : gateway::QuoteFeed::InstrumentIds()) {
+        const bool metal =
+            id.find("XAU") != std::string::npos || id.find("XAG") != std::string::npos;
+        if (!metal && (id.find(code) != std::string::npos) == with) {
+            ids += (ids.empty() ? "" : ",") + id;
+        }
+    }
+    return ids;
+}
+
+// The instruments of a kept currency are named with its own date, in a
+// group of their own, out of date by the calendar on their own: once a later
+// set is due the kept rate is behind it, even with the publisher reached,
+// while the rest are behind only while a newer set is due and unreached.
+TEST(EcbSource, KeptCurrencyIsAGroupOfItsOwnInTheProvenance) {
+    TemporaryFolder cache;
+    WriteFile(CacheFile(cache), FixtureDailyFile());
+    StandInPublisher publisher(
+        Serving(NextDay(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", ""))));
+    auto now = testsupport::FixtureNow();
+    auto options = OptionsFor(publisher.url(), cache.path(), nullptr);
+    options.clock = [&now] { return now; };
+    EcbSource source(std::move(options));
+    source.FetchOnce();
+    const std::string others = IdsWith("GBP", false);
+    const std::string ofGbp = IdsWith("GBP", true);
+    ASSERT_FALSE(ofGbp.empty());
+
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 " + others + "; ECB 2026-12-14 " + ofGbp);
+
+    // Past 16:00 in Berlin (15:00 UTC): the set of 2026-12-15 is due, and
+    // is the one in hand; the pound's rate of the day before is not.
+    now += std::chrono::hours(4);
+    EXPECT_FALSE(source.OutOfDate());
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 " + others + "; ECB 2026-12-14 out-of-date " + ofGbp);
+    source.FetchOnce();
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 " + others + "; ECB 2026-12-14 out-of-date " + ofGbp);
+
+    // A day later, the publisher unreached: both.
+    publisher.SetAnswer(WithStatus(503, "text/plain", "busy"));
+    now += std::chrono::hours(24);
+    source.FetchOnce();
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 out-of-date " + others + "; ECB 2026-12-14 out-of-date " + ofGbp);
 }
 
 struct LostCurrencies {
@@ -533,7 +594,7 @@ TEST(EcbSource, SetTakenButNotCachedSaysSo) {
     const std::string status = source.StatusJson();
     EXPECT_NE(status.find(R"("outcome":"served but not cached: cannot create )"), std::string::npos)
         << status;
-    EXPECT_NE(log.str().find("the rates are served but not cached: "), std::string::npos)
+    EXPECT_NE(log.str().find("the reference rates are served but not cached: "), std::string::npos)
         << log.str();
     EXPECT_EQ(log.str().find("not updated"), std::string::npos) << log.str();
 }
@@ -547,15 +608,17 @@ TEST(EcbSource, StatusNamesTheRefusedSetUntilOneIsTaken) {
     source.FetchOnce();
     const std::string reason = "the file is dated 2026-12-16, in the future (today is 2026-12-15)";
     EXPECT_EQ(source.StatusJson(),
-              R"({"source":"ecb","date":"2026-12-14","lastAttempt":"2026-12-15T12:00:00Z",)"
-              R"("outcome":")" +
-                  reason + R"(","refused":{"date":"2026-12-16","reason":")" + reason + R"("}})");
+              R"({"sources":[{"source":"ecb","date":"2026-12-14",)"
+              R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":")" +
+                  reason + R"(","refused":{"date":"2026-12-16","reason":")" + reason +
+                  R"("},"outOfDate":false,"nextAttempt":"2026-12-15T15:00:00Z"}]})");
 
     publisher.SetAnswer(Serving(NextDay(FixtureDailyFile())));
     source.FetchOnce();
     EXPECT_EQ(source.StatusJson(),
-              R"({"source":"ecb","date":"2026-12-15","lastAttempt":"2026-12-15T12:00:00Z",)"
-              R"("outcome":"ok"})");
+              R"({"sources":[{"source":"ecb","date":"2026-12-15",)"
+              R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok","outOfDate":false,)"
+              R"("nextAttempt":"2026-12-15T15:00:00Z"}]})");
 }
 
 // A quote server on loopback over a gateway, for the real client.
@@ -660,7 +723,8 @@ TEST(EcbSource, ClientsAreAnsweredAtOnceWhileThePublisherHangs) {
     EXPECT_EQ(quotes.front()->MnBid, 1.0632);
     // The attempt had not ended: the answer did not wait for it.
     EXPECT_EQ(gateway.StatusJson(),
-              R"({"source":"ecb","date":"2026-12-14","lastAttempt":null,"outcome":null})");
+              R"({"sources":[{"source":"ecb","date":"2026-12-14","lastAttempt":null,)"
+              R"("outcome":null,"outOfDate":false,"nextAttempt":"2026-12-15T12:00:00Z"}]})");
 }
 
 TEST(EcbSource, WithNoRatesAtAllTheClientGetsAFaultWithTheReason) {
@@ -668,9 +732,10 @@ TEST(EcbSource, WithNoRatesAtAllTheClientGetsAFaultWithTheReason) {
     StandInPublisher publisher(WithStatus(404, "text/plain", "gone"));
     auto source = std::make_unique<EcbSource>(OptionsFor(publisher.url(), cache.path(), nullptr));
     source->FetchOnce();
-    EXPECT_EQ(source->StatusJson(), R"({"source":"ecb","date":null,)"
+    EXPECT_EQ(source->StatusJson(), R"({"sources":[{"source":"ecb","date":null,)"
                                     R"("lastAttempt":"2026-12-15T12:00:00Z",)"
-                                    R"("outcome":"the publisher answered HTTP 404"})");
+                                    R"("outcome":"the publisher answered HTTP 404",)"
+                                    R"("outOfDate":false,"nextAttempt":"2026-12-15T12:05:00Z"}]})");
     GatewayServer server(std::move(source));
 
     const auto client = quotes::CreatePriceService(false, server.url());

@@ -194,6 +194,52 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfDateCase{"DayAheadWithTomorrows", kDayAhead, At(kTuesday, 16), "2026-12-16", false}),
     [](const testing::TestParamInfo<OutOfDateCase>& caseInfo) { return caseInfo.param.name; });
 
+struct PossibleDateCase {
+    const char* name;
+    std::shared_ptr<const PublicationCalendar> calendar; // null: the central bank's
+    WallClock::time_point now;
+    const char* latestPossible;
+    // The day after: a set of that date is a wrong file or a wrong clock.
+    const char* beyond;
+};
+
+void PrintTo(const PossibleDateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PossibleDateTest : public testing::TestWithParam<PossibleDateCase> {};
+
+// The latest date a set may bear: today's, a day on for a publisher that
+// fixes a day's set the day before, or the date of a set already out.
+TEST_P(PossibleDateTest, IsTodayOrWhatTheCalendarAllows) {
+    const PossibleDateCase& c = GetParam();
+    const FetchSchedule schedule({}, c.calendar);
+    EXPECT_EQ(schedule.LatestPossibleDate(c.now), c.latestPossible);
+    EXPECT_TRUE(schedule.IsCurrent(c.latestPossible, c.now));
+    EXPECT_FALSE(schedule.IsCurrent(c.beyond, c.now));
+}
+
+// A set due from midnight, given from the afternoon before.
+const auto kFixedTheDayBefore = std::make_shared<DailyCalendar>(minutes(0), days(1));
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendars, PossibleDateTest,
+    testing::Values(PossibleDateCase{"CentralBankBeforeThePublication", nullptr, At(kTuesday, 12),
+                                     "2026-12-15", "2026-12-16"},
+                    PossibleDateCase{"CentralBankOnSunday", nullptr, At(2026y / December / 20, 12),
+                                     "2026-12-20", "2026-12-21"},
+                    PossibleDateCase{"EveryDayCalendar", kAtOnePm, At(kTuesday, 12), "2026-12-15",
+                                     "2026-12-16"},
+                    PossibleDateCase{"FixedTheDayBefore", kFixedTheDayBefore, At(kTuesday, 12),
+                                     "2026-12-16", "2026-12-17"},
+                    PossibleDateCase{"FixedTheDayBeforeJustBeforeMidnight", kFixedTheDayBefore,
+                                     At(kTuesday, 23, 59), "2026-12-16", "2026-12-17"},
+                    PossibleDateCase{"FixedTheDayBeforeAtMidnight", kFixedTheDayBefore,
+                                     At(2026y / December / 16, 0), "2026-12-17", "2026-12-18"},
+                    PossibleDateCase{"DayAheadOnceOut", kDayAhead, At(kTuesday, 16), "2026-12-16",
+                                     "2026-12-17"}),
+    [](const testing::TestParamInfo<PossibleDateCase>& caseInfo) { return caseInfo.param.name; });
+
 struct AttemptCase {
     const char* name;
     WallClock::time_point now;

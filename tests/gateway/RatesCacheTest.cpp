@@ -241,7 +241,7 @@ TEST_P(PlantedCacheFile, IsToldAndIgnoredAndTheNextGoodFetchReplacesIt) {
     gateway::EcbSource source(options);
 
     EXPECT_EQ(source.Date(), std::nullopt);
-    EXPECT_NE(log.str().find("the cached rates are ignored: " + file.string() + " is " +
+    EXPECT_NE(log.str().find("the cached reference rates are ignored: " + file.string() + " is " +
                              GetParam().what + "\n"),
               std::string::npos)
         << log.str();
