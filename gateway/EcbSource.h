@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "gateway/FetchSchedule.h"
 #include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
+#include "gateway/ReferenceRates.h"
 
 namespace gateway {
 
@@ -19,17 +21,26 @@ struct EcbSourceOptions {
     std::filesystem::path cacheFolder;
     FetchLimits limits;
     ScheduleSettings schedule;
+    // The wall clock reads the publisher's calendar; the steady clock times
+    // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
+    std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
     // Where the date changes and failed fetches are told (not owned; null: nowhere).
     std::ostream* log = nullptr;
 };
 
 // The gateway to the central bank's daily euro reference rates: every
 // instrument of paper currencies, the metals left empty, as "ECB" in the
-// provenance, on the bank's schedule of working days.
+// provenance, on the bank's calendar of TARGET days. A set that lacks more
+// than half the currencies, or holds a rate outside 1e-6..1e7 or moved by
+// more than a factor of three, is refused; one that lacks a few keeps their
+// last rates, each with its own date.
 class EcbSource : public PublisherSource {
 public:
     explicit EcbSource(EcbSourceOptions options);
+
+    // The set served, with the date of each rate kept from an earlier set.
+    std::optional<ReferenceRates> Rates() const;
 };
 
 } // namespace gateway

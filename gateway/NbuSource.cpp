@@ -19,7 +19,12 @@ constexpr std::string_view kDollar = "USD";
 constexpr std::pair<std::string_view, std::string_view> kMetals[] = {{"XAUUSD", "XAU"},
                                                                      {"XAGUSD", "XAG"}};
 
-PublishedSet ReadDailyFile(std::string_view bytes, const PublishedSet* inHand) {
+std::size_t SlotOf(std::string_view id) {
+    const std::vector<std::string>& ids = QuoteFeed::InstrumentIds();
+    return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+}
+
+PublishedSet ReadDailyFile(std::string_view bytes) {
     const std::vector<NbuRate> entries = ParseNbuRates(bytes);
     const std::string& date = entries.front().date;
     std::map<std::string, double, std::less<>> perUnit;
@@ -31,32 +36,43 @@ PublishedSet ReadDailyFile(std::string_view bytes, const PublishedSet* inHand) {
             throw RatesFileError(entry.code + " is listed twice");
         }
     }
+    PublishedSet set;
+    set.date = date;
     auto rateOf = [&](std::string_view code) {
         const auto found = perUnit.find(code);
         if (found == perUnit.end()) {
             throw RatesFileError("the file holds no rate of " + std::string(code));
         }
-        CheckPlausibleRate(code, found->second);
+        set.figures.emplace(code, found->second);
         return found->second;
     };
     const double dollar = rateOf(kDollar);
-    const std::vector<std::string>& ids = QuoteFeed::InstrumentIds();
-    PublishedSet set;
-    set.date = date;
-    set.slots.resize(ids.size());
+    set.slots.resize(QuoteFeed::InstrumentIds().size());
     for (const auto& [id, metal] : kMetals) {
         const double price = RoundPrice(rateOf(metal) / dollar);
-        const std::size_t at =
-            static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        set.slots.at(SlotOf(id)) =
+            quotes::mnQuote{std::string(id), price, price, price, price, price};
+    }
+    return set;
+}
+
+// The hryvnia figures within the range any rate has, and each metal's price
+// within a factor of three of the set in hand (a file in other units is not).
+void CheckAgainst(PublishedSet& set, const PublishedSet* inHand) {
+    for (const auto& [code, rate] : set.figures) {
+        CheckPlausibleRate(code, rate);
+    }
+    for (const auto& entry : kMetals) {
+        const std::string_view id = entry.first;
+        const std::size_t at = SlotOf(id);
+        const double price = set.slots.at(at)->MnBid;
         const SourceSlot& before = inHand != nullptr ? inHand->slots.at(at) : SourceSlot{};
         if (before) {
             CheckPlausibleMove(id, before->MnBid, price);
         } else {
             CheckPlausibleRate(id, price);
         }
-        set.slots.at(at) = quotes::mnQuote{std::string(id), price, price, price, price, price};
     }
-    return set;
 }
 
 PublisherSettings SettingsOf(NbuSourceOptions options) {
@@ -68,8 +84,9 @@ PublisherSettings SettingsOf(NbuSourceOptions options) {
     settings.cacheFileName = NbuSourceOptions::kCacheFileName;
     settings.limits = options.limits;
     settings.schedule = options.schedule;
-    settings.publications = {&NbuSource::LatestPublication, &NbuSource::NextPublication};
+    settings.calendar = NbuSource::Calendar();
     settings.clock = std::move(options.clock);
+    settings.steadyClock = std::move(options.steadyClock);
     settings.log = options.log;
     return settings;
 }
@@ -77,7 +94,7 @@ PublisherSettings SettingsOf(NbuSourceOptions options) {
 } // namespace
 
 NbuSource::NbuSource(NbuSourceOptions options)
-    : PublisherSource(SettingsOf(std::move(options)), &ReadDailyFile) {}
+    : PublisherSource(SettingsOf(std::move(options)), &ReadDailyFile, &CheckAgainst) {}
 
 std::string NbuSource::DailyUrl(const std::string& base) {
     std::string url = base;
@@ -87,12 +104,10 @@ std::string NbuSource::DailyUrl(const std::string& base) {
     return url + NbuSourceOptions::kDailyPath;
 }
 
-WallClock::time_point NbuSource::LatestPublication(WallClock::time_point now) {
-    return std::chrono::floor<std::chrono::days>(now);
-}
-
-WallClock::time_point NbuSource::NextPublication(WallClock::time_point now) {
-    return std::chrono::floor<std::chrono::days>(now) + std::chrono::days(1);
+std::shared_ptr<const PublicationCalendar> NbuSource::Calendar() {
+    static const auto calendar =
+        std::make_shared<const DailyCalendar>(std::chrono::minutes(0), std::chrono::days(1));
+    return calendar;
 }
 
 } // namespace gateway
