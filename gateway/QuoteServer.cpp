@@ -30,7 +30,7 @@ QuoteServer::~QuoteServer() {
 
 int QuoteServer::Start(const std::string& host, int port) {
     Stop();
-    return Serve(Listen(host, port), host);
+    return Serve(Listen(host, port), true, host);
 }
 
 int QuoteServer::StartOnSocket(int fd) {
@@ -39,11 +39,11 @@ int QuoteServer::StartOnSocket(int fd) {
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    return Serve(fd, SocketAddressText(address));
+    return Serve(fd, false, SocketAddressText(address));
 }
 
-int QuoteServer::Serve(int listenFd, std::string host) {
-    const int port = m_http.Start(listenFd);
+int QuoteServer::Serve(int listenFd, bool owned, std::string host) {
+    const int port = m_http.Start(listenFd, owned);
     std::lock_guard lock(m_mutex);
     m_host = std::move(host);
     m_port = port;
@@ -73,6 +73,7 @@ void QuoteServer::SetLimits(const ServerLimits& limits) {
     std::lock_guard lock(m_mutex);
     m_httpLimits.maxBodySize = limits.maxBodySize;
     m_httpLimits.idleTimeout = limits.idleTimeout;
+    m_httpLimits.drainTime = limits.drainTime;
     m_http.SetLimits(m_httpLimits);
     m_log.SetLimits(limits.maxLoggedRequests, limits.maxLoggedBodyBytes);
 }

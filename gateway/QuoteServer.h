@@ -35,6 +35,8 @@ struct ServerLimits {
     // it waits between calls or sends its request slowly (whole seconds, at
     // least one).
     std::chrono::seconds idleTimeout{60};
+    // On Stop(), how long the requests in flight have to finish.
+    std::chrono::milliseconds drainTime{3000};
 };
 
 // The local quote feed over HTTP: the HTTP layer, the routes, the SOAP answer
@@ -57,11 +59,14 @@ public:
     // be bound.
     int Start(const std::string& host, int port);
     // Serves on a socket already bound and listening, such as one handed
-    // over by the service manager, and returns its port. The server owns the
-    // socket from then on: Stop() closes it. Throws std::runtime_error when
-    // the descriptor is not a listening TCP socket.
+    // over by the service manager, and returns its port. The socket stays
+    // the caller's: Stop() leaves it open and listening, so that the next
+    // server on it answers the clients that queued meanwhile. Throws
+    // std::runtime_error when the descriptor is not a listening TCP socket.
     int StartOnSocket(int fd);
-    // Stops listening and closes every connection; the port then refuses.
+    // Stops accepting, answers the requests in flight (within the drain
+    // time), then closes every connection; a socket of the server's own is
+    // closed and its port then refuses.
     void Stop();
 
     int port() const;
@@ -83,7 +88,7 @@ public:
     std::size_t connectionCount() const { return m_http.connectionCount(); }
 
 private:
-    int Serve(int listenFd, std::string host);
+    int Serve(int listenFd, bool owned, std::string host);
 
     SharedSource m_source;
     SoapResponseWriter m_writer;

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     }
     int received = 0;
     sigwait(&stopSignals, &received);
+    // The service manager keeps the socket: clients that come now wait in its
+    // queue for the next start, and the calls in flight are still answered.
+    std::cerr << "quote-server: stopping" << std::endl;
     server.Stop();
     return gateway::kExitStopped;
 }
