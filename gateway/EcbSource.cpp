@@ -172,11 +172,9 @@ void EcbSource::Accept(ReferenceRates rates, WallClock::time_point now) {
 }
 
 void EcbSource::Tell(const std::string& line) const {
-    if (m_options.log == nullptr) {
-        return;
+    if (m_options.log != nullptr) {
+        m_options.log->Write("quote-server: " + line);
     }
-    std::lock_guard lock(m_logMutex);
-    *m_options.log << "quote-server: " << line << std::endl;
 }
 
 std::optional<std::string> EcbSource::Date() const {

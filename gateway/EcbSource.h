@@ -7,12 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/QuoteSource.h"
 #include "gateway/RatesCache.h"
 #include "gateway/RatesFetcher.h"
@@ -29,8 +29,9 @@ struct EcbSourceOptions {
     FetchLimits limits;
     ScheduleSettings schedule;
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
-    // Where the date changes and failed fetches are told (not owned; null: nowhere).
-    std::ostream* log = nullptr;
+    // Where the date changes and failed fetches are told, a line each (not
+    // owned; null: nowhere).
+    LogSink* log = nullptr;
 };
 
 // The gateway to the central bank's daily euro reference rates. Serves the
@@ -79,7 +80,6 @@ private:
     std::optional<std::string> m_outcome;
     int m_misses = 0;
 
-    mutable std::mutex m_logMutex;
     std::mutex m_threadMutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stopping{false};

@@ -84,8 +84,8 @@ void QuoteServer::SetThreads(unsigned threads) {
     m_http.SetLimits(m_httpLimits);
 }
 
-void QuoteServer::SetLogStream(std::ostream* log) {
-    m_log.SetStream(log);
+void QuoteServer::SetAccessLog(LogSink* log) {
+    m_log.SetAccessLog(log);
 }
 
 std::vector<LoggedRequest> QuoteServer::requests() const {

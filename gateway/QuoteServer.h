@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "gateway/FaultSwitches.h"
 #include "gateway/HttpLayer.h"
+#include "gateway/LogSink.h"
 #include "gateway/QuoteSource.h"
 #include "gateway/RequestLog.h"
 #include "gateway/Routes.h"
@@ -77,8 +77,9 @@ public:
     // The body limit applies to requests that start afterwards, the idle
     // time-out from the next Start(), the log limits at once.
     void SetLimits(const ServerLimits& limits);
-    // One line per request goes here when set (not owned; null for none).
-    void SetLogStream(std::ostream* log);
+    // One line per call goes here when set (not owned; null, the default,
+    // for none).
+    void SetAccessLog(LogSink* log);
 
     // The latest requests, oldest first, within the log limits.
     std::vector<LoggedRequest> requests() const;

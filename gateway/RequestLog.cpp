@@ -10,9 +10,8 @@ std::string EscapeForLog(std::string_view text) {
     return base::EscapeForTerminal(text, base::HexDigits::Small);
 }
 
-void RequestLog::SetStream(std::ostream* stream) {
-    std::lock_guard lock(m_mutex);
-    m_stream = stream;
+void RequestLog::SetAccessLog(LogSink* log) {
+    m_accessLog = log;
 }
 
 void RequestLog::SetLimits(std::size_t maxRequests, std::size_t maxBodyBytes) {
@@ -31,16 +30,16 @@ void RequestLog::Trim() {
 }
 
 void RequestLog::Record(LoggedRequest logged) {
-    std::lock_guard lock(m_mutex);
-    if (m_stream != nullptr) {
+    if (LogSink* log = m_accessLog.load()) {
         // Everything here came from the client: escaped, so that no byte of it
         // can move the cursor, recolour the terminal or reorder the line.
-        *m_stream << EscapeForLog(logged.method) << ' ' << EscapeForLog(logged.target) << " port "
-                  << logged.remotePort << " SOAPAction " << EscapeForLog(logged.soapAction) << ' '
-                  << (logged.operation.empty() ? "-" : EscapeForLog(logged.operation)) << " -> "
-                  << logged.status << '\n'
-                  << std::flush;
+        log->Write(EscapeForLog(logged.method) + ' ' + EscapeForLog(logged.target) + " port " +
+                   std::to_string(logged.remotePort) + " SOAPAction " +
+                   EscapeForLog(logged.soapAction) + ' ' +
+                   (logged.operation.empty() ? "-" : EscapeForLog(logged.operation)) + " -> " +
+                   std::to_string(logged.status));
     }
+    std::lock_guard lock(m_mutex);
     m_bodyBytes += logged.body.size();
     m_requests.push_back(std::move(logged));
     Trim();

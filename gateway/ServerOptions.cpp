@@ -32,6 +32,11 @@ Prices come from one of two sources:
              sent as nil items. The date served, the last attempt and its
              outcome are logged on stderr and answered at GET /status.
 
+The log on stderr never holds up an answer: its lines wait in a bounded
+queue for a writer of their own; when stderr takes none for a while, the
+lines that find no room are dropped and counted, and a failed write is
+tried again a second later.
+
 Options:
   --source simulated|ecb  where the prices come from (default simulated)
   --ecb-url URL           the reference rates file, https (plain http only to
@@ -48,7 +53,8 @@ Options:
   --seed N                seed of the price random walk, from 0 to
                           18446744073709551615 (default 1)
   --namespace URI         service namespace (default: the build's setting)
-  --log FILE              request log, one line per request (default: stderr)
+  --access-log FILE       write a line per call to FILE, for tests and
+                          debugging (default: none; --log is the same)
   --multi-ref             answer in multi-reference encoding (href/id)
   --nil-items             send every third item as xsi:nil
   --empty                 answer MnGetQuotes with an empty array
@@ -123,8 +129,8 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
             options.seed = NumberValue<std::uint64_t>(kSeedOption, value());
         } else if (flag == "--namespace") {
             options.serviceNamespace = value();
-        } else if (flag == "--log") {
-            options.logFile = value();
+        } else if (flag == "--access-log" || flag == "--log") {
+            options.accessLogFile = value();
         } else if (flag == "--multi-ref") {
             options.faults.encoding.multiReference = true;
         } else if (flag == "--nil-items") {

@@ -20,7 +20,8 @@ struct ServerOptions {
     int port = 0;
     std::uint64_t seed = 1;
     std::string serviceNamespace;
-    std::string logFile;
+    // One line per call goes there; empty: no such lines.
+    std::string accessLogFile;
     // 0: one per core, from 2 to 4.
     unsigned threads = 0;
     ServerFaults faults;

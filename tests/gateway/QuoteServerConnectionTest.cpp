@@ -31,6 +31,7 @@
 #include "BuildSettings.h"
 #include "gateway/QuoteServer.h"
 #include "quotes/SoapRequest.h"
+#include "tests/support/CollectedLog.h"
 #include "tests/support/LoopbackQuoteServer.h"
 
 namespace {
@@ -536,9 +537,11 @@ class SocketActivation : public testing::TestWithParam<ActivationCase> {};
 // The program started as a service manager starts it: the listening socket
 // at descriptor 3 and the variables naming its process (or another one).
 // Its standard output comes back through *output and, when asked for, its
-// standard error through *errors; otherwise that goes to /dev/null.
+// standard error through *errors; otherwise that goes to errorTarget, or
+// to /dev/null.
 pid_t StartActivated(int listener, bool ownPid, const char* fds,
-                     const std::vector<std::string>& options, int* output, int* errors = nullptr) {
+                     const std::vector<std::string>& options, int* output, int* errors = nullptr,
+                     int errorTarget = -1) {
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};
     if (pipe2(outputPipe, O_CLOEXEC) != 0 ||
@@ -574,6 +577,8 @@ pid_t StartActivated(int listener, bool ownPid, const char* fds,
         dup2(outputPipe[1], STDOUT_FILENO);
         if (errors != nullptr) {
             dup2(errorPipe[1], STDERR_FILENO);
+        } else if (errorTarget >= 0) {
+            dup2(errorTarget, STDERR_FILENO);
         } else {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDERR_FILENO);
@@ -711,6 +716,42 @@ TEST(SocketRestart, KeepsTheSocketListeningAndAnswersWhatIsInFlight) {
     close(listener);
 }
 
+// Standard error is a pipe that nobody reads, full before the program starts,
+// and it is also the access log: every call is still answered, and SIGTERM
+// still ends the program.
+TEST(StuckLogReader, HoldsUpNoAnswerAndNoStop) {
+    int port = 0;
+    const int listener = LoopbackSocket(true, &port);
+    int stuck[2] = {-1, -1};
+    ASSERT_EQ(pipe2(stuck, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string block(4096, '.');
+    while (write(stuck[1], block.data(), block.size()) > 0) {
+    }
+    // As stderr is: a write waits for room.
+    fcntl(stuck[1], F_SETFL, fcntl(stuck[1], F_GETFL) & ~O_NONBLOCK);
+    int output = -1;
+    const pid_t child = StartActivated(listener, true, "1", {"--access-log", "/dev/stderr"},
+                                       &output, nullptr, stuck[1]);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(ServedPort(output), port);
+    // Far more lines than the pipe and the log's queue hold.
+    constexpr int kCalls = 3000;
+    RawClient client(port);
+    for (int i = 0; i < kCalls; ++i) {
+        client.Send(QuotesCall());
+        ASSERT_TRUE(IsQuotesAnswer(client.Read())) << "call " << i;
+    }
+    client.Send(Get(QuoteServer::kStatusPath));
+    const auto status = client.Read();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 200);
+    kill(child, SIGTERM);
+    EXPECT_EQ(ExitStatusOf(child), 0);
+    close(stuck[0]);
+    close(stuck[1]);
+    close(listener);
+}
+
 // Every connection is a descriptor: the program takes all the open files the
 // system lets it have.
 TEST(OpenFileLimit, IsRaisedToTheHardLimit) {
@@ -796,8 +837,8 @@ INSTANTIATE_TEST_SUITE_P(
 // What a client sends in its request line and head reaches the log escaped.
 TEST(LogEscape, OfARequestLeavesNoControlInTheLine) {
     QuoteServer server(1, product::kServiceNamespace);
-    std::ostringstream log;
-    server.SetLogStream(&log);
+    testsupport::CollectedLog log;
+    server.SetAccessLog(&log);
     RawClient client(server.Start("127.0.0.1", 0));
     client.Send(QuotesCall("urn:a\x1b[31m\xe2\x80\xae"
                            "x"));

@@ -338,7 +338,7 @@ TEST(QuoteServerProgram, HelpDocumentsTheSwitches) {
     EXPECT_EQ(pclose(program.release()), 0);
     for (const char* flag :
          {"--port", "--seed", "--multi-ref", "--nil-items", "--empty", "--soap-fault", "--status",
-          "--content-type", "--delay", "--drop", "--basic-auth", "--log"}) {
+          "--content-type", "--delay", "--drop", "--basic-auth", "--access-log", "--log"}) {
         EXPECT_NE(output.find(flag), std::string::npos) << flag;
     }
 }
