@@ -17,7 +17,9 @@ QuoteServer::QuoteServer(std::unique_ptr<QuoteSource> source, std::string servic
     : m_source(std::move(source))
     , m_writer(std::move(serviceNamespace))
     , m_answer(m_source, m_writer)
+#ifdef CC_GATEWAY_TEST_SWITCHES
     , m_faults(m_answer)
+#endif
     , m_routes(
           m_source, m_writer, [this] { return endpointUrl(); }, m_log, m_answer)
     , m_http(m_routes) {
@@ -64,10 +66,16 @@ std::string QuoteServer::endpointUrl() const {
     return "http://" + m_host + ":" + std::to_string(m_port) + kServicePath;
 }
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 void QuoteServer::SetFaults(const ServerFaults& faults) {
     m_faults.Set(faults);
     m_routes.SetAnswerPath(m_faults);
 }
+
+std::vector<LoggedRequest> QuoteServer::requests() const {
+    return m_log.requests();
+}
+#endif
 
 void QuoteServer::SetLimits(const ServerLimits& limits) {
     std::lock_guard lock(m_mutex);
@@ -75,7 +83,9 @@ void QuoteServer::SetLimits(const ServerLimits& limits) {
     m_httpLimits.idleTimeout = limits.idleTimeout;
     m_httpLimits.drainTime = limits.drainTime;
     m_http.SetLimits(m_httpLimits);
+#ifdef CC_GATEWAY_TEST_SWITCHES
     m_log.SetLimits(limits.maxLoggedRequests, limits.maxLoggedBodyBytes);
+#endif
 }
 
 void QuoteServer::SetThreads(unsigned threads) {
@@ -86,10 +96,6 @@ void QuoteServer::SetThreads(unsigned threads) {
 
 void QuoteServer::SetAccessLog(LogSink* log) {
     m_log.SetAccessLog(log);
-}
-
-std::vector<LoggedRequest> QuoteServer::requests() const {
-    return m_log.requests();
 }
 
 } // namespace gateway

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 #include "gateway/FaultSwitches.h"
+#endif
 #include "gateway/HttpLayer.h"
 #include "gateway/LogSink.h"
 #include "gateway/QuoteSource.h"
@@ -27,7 +29,8 @@ struct ServerLimits {
     // whose size is not announced, is dropped as it comes and refused when
     // it ends, or ends its connection when it goes on for megabytes more.
     std::size_t maxBodySize = std::size_t{1} << 20;
-    // The request log keeps the latest requests, at most this many...
+    // The test build's request log keeps the latest requests, at most this
+    // many...
     std::size_t maxLoggedRequests = 1000;
     // ...and at most this many body bytes between them.
     std::size_t maxLoggedBodyBytes = std::size_t{16} << 20;
@@ -72,21 +75,24 @@ public:
     int port() const;
     std::string endpointUrl() const;
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
     // From the next call on, the calls are answered through the switches.
     void SetFaults(const ServerFaults& faults);
+    // The latest requests, oldest first, within the log limits.
+    std::vector<LoggedRequest> requests() const;
+#endif
     // The body limit applies to requests that start afterwards, the idle
     // time-out from the next Start(), the log limits at once.
     void SetLimits(const ServerLimits& limits);
     // One line per call goes here when set (not owned; null, the default,
     // for none).
     void SetAccessLog(LogSink* log);
-
-    // The latest requests, oldest first, within the log limits.
-    std::vector<LoggedRequest> requests() const;
     // Serving threads from the next Start(); 0 for one per core, from 2 to 4.
     void SetThreads(unsigned threads);
     // TCP connections accepted since construction.
-    std::size_t connectionCount() const { return m_http.connectionCount(); }
+    std::size_t connectionCount() const {
+        return m_http.connectionCount();
+    }
 
 private:
     int Serve(int listenFd, bool owned, std::string host);
@@ -95,7 +101,9 @@ private:
     SoapResponseWriter m_writer;
     RequestLog m_log;
     SoapAnswer m_answer;
+#ifdef CC_GATEWAY_TEST_SWITCHES
     FaultSwitches m_faults;
+#endif
     Routes m_routes;
 
     mutable std::mutex m_mutex;

@@ -14,6 +14,7 @@ void RequestLog::SetAccessLog(LogSink* log) {
     m_accessLog = log;
 }
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 void RequestLog::SetLimits(std::size_t maxRequests, std::size_t maxBodyBytes) {
     std::lock_guard lock(m_mutex);
     m_maxRequests = maxRequests;
@@ -28,6 +29,7 @@ void RequestLog::Trim() {
         m_requests.pop_front();
     }
 }
+#endif
 
 void RequestLog::Record(LoggedRequest logged) {
     if (LogSink* log = m_accessLog.load()) {
@@ -39,15 +41,19 @@ void RequestLog::Record(LoggedRequest logged) {
                    (logged.operation.empty() ? "-" : EscapeForLog(logged.operation)) + " -> " +
                    std::to_string(logged.status));
     }
+#ifdef CC_GATEWAY_TEST_SWITCHES
     std::lock_guard lock(m_mutex);
     m_bodyBytes += logged.body.size();
     m_requests.push_back(std::move(logged));
     Trim();
+#endif
 }
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 std::vector<LoggedRequest> RequestLog::requests() const {
     std::lock_guard lock(m_mutex);
     return {m_requests.begin(), m_requests.end()};
 }
+#endif
 
 } // namespace gateway

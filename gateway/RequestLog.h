@@ -35,27 +35,33 @@ struct LoggedRequest {
 std::string EscapeForLog(std::string_view text);
 
 // The calls the server has answered: a line each on an access log when one is
-// set, and the latest of them in memory, within limits, for the tests to read.
+// set; in the test build also the latest of them in memory, within limits,
+// for the tests to read. The installed program keeps no request, no body and
+// no credentials.
 class RequestLog {
 public:
     // Not owned; null (the default) for no lines.
     void SetAccessLog(LogSink* log);
+    void Record(LoggedRequest logged);
+#ifdef CC_GATEWAY_TEST_SWITCHES
     // Applies at once: the oldest requests go until both limits are kept.
     void SetLimits(std::size_t maxRequests, std::size_t maxBodyBytes);
-    void Record(LoggedRequest logged);
     // Oldest first.
     std::vector<LoggedRequest> requests() const;
+#endif
 
 private:
+    std::atomic<LogSink*> m_accessLog{nullptr};
+#ifdef CC_GATEWAY_TEST_SWITCHES
     // The caller holds m_mutex.
     void Trim();
 
-    std::atomic<LogSink*> m_accessLog{nullptr};
     mutable std::mutex m_mutex;
     std::deque<LoggedRequest> m_requests;
     std::size_t m_bodyBytes = 0;
     std::size_t m_maxRequests = 0;
     std::size_t m_maxBodyBytes = 0;
+#endif
 };
 
 } // namespace gateway

@@ -17,8 +17,7 @@ WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
 port on the first line of standard output, then runs until SIGINT or SIGTERM.
 Started by a service manager with a listening socket (LISTEN_PID, LISTEN_FDS),
 it serves on that socket instead of --host and --port.
-Request bodies above 1 MiB are refused (413); the request log in memory keeps
-the latest 1000 requests.
+Request bodies above 1 MiB are refused (413).
 
 Prices come from one of two sources:
   simulated  a random walk from realistic prices (the default)
@@ -55,6 +54,11 @@ Options:
   --namespace URI         service namespace (default: the build's setting)
   --access-log FILE       write a line per call to FILE, for tests and
                           debugging (default: none; --log is the same)
+)"
+#ifdef CC_GATEWAY_TEST_SWITCHES
+                                 R"(
+Test switches, in this test build of the program only (the installed one
+has none); the request log in memory keeps the latest 1000 requests:
   --multi-ref             answer in multi-reference encoding (href/id)
   --nil-items             send every third item as xsi:nil
   --empty                 answer MnGetQuotes with an empty array
@@ -67,7 +71,10 @@ Options:
   --drop                  send half of each answer, then close the connection
   --basic-auth USER:PASS  require HTTP Basic credentials (401 until given)
   --proxy-auth USER:PASS  act as a proxy that requires credentials (407)
-  --help                  show this text
+
+)"
+#endif
+                                 R"(  --help                  show this text
   --version               show the version
 
 Exit status: 0 stopped by SIGINT or SIGTERM, 1 the server could not start
@@ -131,6 +138,7 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
             options.serviceNamespace = value();
         } else if (flag == "--access-log" || flag == "--log") {
             options.accessLogFile = value();
+#ifdef CC_GATEWAY_TEST_SWITCHES
         } else if (flag == "--multi-ref") {
             options.faults.encoding.multiReference = true;
         } else if (flag == "--nil-items") {
@@ -152,6 +160,7 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
             options.faults.basicAuth = value();
         } else if (flag == "--proxy-auth") {
             options.faults.proxyAuth = value();
+#endif
         } else {
             throw OptionError("unknown option " + base::EscapeForTerminal(flag));
         }

@@ -113,10 +113,13 @@ int main(int argc, char** argv) {
         source = std::make_unique<gateway::SimulatedSource>(options.seed);
     }
     gateway::QuoteServer server(std::move(source), options.serviceNamespace);
-    // The switches only when one is set: the production answer has none.
+#ifdef CC_GATEWAY_TEST_SWITCHES
+    // The switches only when one is set: otherwise the answer is the
+    // product's own.
     if (options.faults != gateway::ServerFaults{}) {
         server.SetFaults(options.faults);
     }
+#endif
     server.SetThreads(options.threads);
     if (accessLog) {
         server.SetAccessLog(&*accessLog);
