@@ -165,9 +165,10 @@ int HttpLayer::Start(int listenFd, bool owned) {
     m_draining = false;
     // Each worker thread waits on its own epoll set for many connections;
     // suspended connections wait for their answer without a thread. The
-    // threads are woken through their own channel (ITC), so that stopping
-    // never shuts the listening socket down: a socket handed over by the
-    // service manager outlives this process and serves the next one.
+    // threads are woken through their own channel (ITC), which quiescing
+    // needs: Stop() takes the listening socket back from the library first,
+    // so that the library never shuts it down, and a socket handed over by
+    // the service manager outlives this process and serves the next one.
     m_daemon = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0, nullptr, nullptr,
         &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
