@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gateway/ConnectionGuard.h"
 #include "gateway/RequestLog.h"
 
 struct MHD_Daemon;
@@ -80,6 +81,7 @@ struct HttpLimits {
     // How long Stop() waits for the requests in flight; a client that holds
     // its request open is cut off after it.
     std::chrono::milliseconds drainTime{0};
+    GuardLimits guard;
 };
 
 // HTTP over libmicrohttpd: a few event-driven threads serve every connection,
@@ -127,6 +129,7 @@ private:
     void ResumeWhenDue();
 
     HttpHandler& m_handler;
+    ConnectionGuard m_guard;
     mutable std::mutex m_mutex;
     HttpLimits m_limits;
     std::atomic<std::size_t> m_connections{0};

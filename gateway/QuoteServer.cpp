@@ -82,6 +82,9 @@ void QuoteServer::SetLimits(const ServerLimits& limits) {
     m_httpLimits.maxBodySize = limits.maxBodySize;
     m_httpLimits.idleTimeout = limits.idleTimeout;
     m_httpLimits.drainTime = limits.drainTime;
+    m_httpLimits.guard.requestDeadline = limits.requestDeadline;
+    m_httpLimits.guard.connectionsPerClient = limits.maxConnectionsPerClient;
+    m_httpLimits.guard.limitLoopbackClients = limits.limitLoopbackClients;
     m_http.SetLimits(m_httpLimits);
 #ifdef CC_GATEWAY_TEST_SWITCHES
     m_log.SetLimits(limits.maxLoggedRequests, limits.maxLoggedBodyBytes);

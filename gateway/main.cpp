@@ -18,8 +18,10 @@
 #include "base/CurlGlobal.h"
 #include "gateway/EcbSource.h"
 #include "gateway/LogWriter.h"
+#include "gateway/NbuSource.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/QuoteServer.h"
+#include "gateway/ReferenceSources.h"
 #include "gateway/ServerOptions.h"
 
 namespace {
@@ -94,21 +96,31 @@ int main(int argc, char** argv) {
                   " is not a loopback address; whoever can reach it can call the server");
     }
     std::unique_ptr<gateway::QuoteSource> source;
-    gateway::EcbSource* ecbFeed = nullptr;
+    gateway::ReferenceSources* referenceFeed = nullptr;
     if (options.source == "ecb") {
-        gateway::EcbSourceOptions ecb;
-        ecb.url = options.ecbUrl;
-        ecb.cacheFolder = options.cacheDir.empty() ? gateway::RatesCache::DefaultFolder()
-                                                   : std::filesystem::path(options.cacheDir);
-        if (ecb.cacheFolder.empty()) {
+        const std::filesystem::path cacheFolder = options.cacheDir.empty()
+                                                      ? gateway::RatesCache::DefaultFolder()
+                                                      : std::filesystem::path(options.cacheDir);
+        if (cacheFolder.empty()) {
             log.Write("quote-server: neither XDG_CACHE_HOME nor HOME names a folder; give "
                       "--cache-dir");
             return gateway::kExitUsage;
         }
+        gateway::EcbSourceOptions ecb;
+        ecb.url = options.ecbUrl;
+        ecb.cacheFolder = cacheFolder;
         ecb.log = &log;
+        gateway::NbuSourceOptions nbu;
+        nbu.base = options.nbuUrl;
+        nbu.cacheFolder = cacheFolder;
+        nbu.log = &log;
+        // One after the other, so that what each finds in the cache is told in order.
         auto ecbSource = std::make_unique<gateway::EcbSource>(std::move(ecb));
-        ecbFeed = ecbSource.get();
-        source = std::move(ecbSource);
+        auto nbuSource = std::make_unique<gateway::NbuSource>(std::move(nbu));
+        auto reference =
+            std::make_unique<gateway::ReferenceSources>(std::move(ecbSource), std::move(nbuSource));
+        referenceFeed = reference.get();
+        source = std::move(reference);
     } else {
         source = std::make_unique<gateway::SimulatedSource>(options.seed);
     }
@@ -138,8 +150,8 @@ int main(int argc, char** argv) {
     log.Write("quote-server: serving " + server.endpointUrl());
     // Fetching starts once the port is taken, so a server that cannot listen
     // never reaches the publisher.
-    if (ecbFeed != nullptr) {
-        ecbFeed->StartFetching();
+    if (referenceFeed != nullptr) {
+        referenceFeed->StartFetching();
     }
     int received = 0;
     sigwait(&stopSignals, &received);
