@@ -474,6 +474,35 @@ TEST(RequestDeadline, LeavesAnIdleConnectionOpen) {
     EXPECT_TRUE(IsQuotesAnswer(client.Read()));
 }
 
+// A stop waits for the requests in flight, but not for one that a client
+// holds open: its deadline still runs while the others drain, and ends it.
+TEST(RequestDeadline, EndsARequestHeldOpenWhileTheServerStops) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.requestDeadline = kTestDeadline;
+    // Far longer than the test may take: only the deadline can end the drain.
+    limits.drainTime = std::chrono::hours(1);
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    auto holding = std::make_unique<RawClient>(server.port());
+    holding->Send(std::string("POST ") + QuoteServer::kServicePath +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+                  "Expect: 100-continue\r\nContent-Length: 400\r\n\r\n");
+    const auto goOn = holding->Read();
+    ASSERT_TRUE(goOn);
+    ASSERT_EQ(goOn->status, 100);
+
+    std::thread stopping([&server] { server.Stop(); });
+    const std::optional<Answer> answer = holding->Read();
+    const bool ended = holding->HasEnded();
+    // Had the deadline not ended it, the client's own close ends the drain.
+    holding.reset();
+    stopping.join();
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(ended);
+}
+
 // One client address holds at most its share of connections: one more is
 // closed unanswered, and once one of its connections ends it may open another.
 TEST(ClientConnections, AreLimitedPerAddress) {
