@@ -31,7 +31,7 @@ void RequestLog::Trim() {
 }
 #endif
 
-void RequestLog::Record(LoggedRequest logged) {
+void RequestLog::Record(LoggedRequest&& logged) {
     if (LogSink* log = m_accessLog.load()) {
         // Everything here came from the client: escaped, so that no byte of it
         // can move the cursor, recolour the terminal or reorder the line.

@@ -42,7 +42,7 @@ class RequestLog {
 public:
     // Not owned; null (the default) for no lines.
     void SetAccessLog(LogSink* log);
-    void Record(LoggedRequest logged);
+    void Record(LoggedRequest&& logged);
 #ifdef CC_GATEWAY_TEST_SWITCHES
     // Applies at once: the oldest requests go until both limits are kept.
     void SetLimits(std::size_t maxRequests, std::size_t maxBodyBytes);
