@@ -174,14 +174,16 @@ int HttpLayer::Start(int listenFd, bool owned) {
     m_draining = false;
     m_guard.SetLimits(limits.guard);
     m_guard.Start();
-    // Each worker thread waits on its own epoll set for many connections;
-    // suspended connections wait for their answer without a thread. The
-    // threads are woken through their own channel (ITC), which quiescing
-    // needs: Stop() takes the listening socket back from the library first,
-    // so that the library never shuts it down, and a socket handed over by
-    // the service manager outlives this process and serves the next one.
+    // Each worker thread polls its own connections; suspended connections
+    // wait for their answer without a thread. The threads are woken through
+    // their own channel (ITC), which quiescing needs: Stop() takes the
+    // listening socket back from the library first, so that the library
+    // never shuts it down, and a socket handed over by the service manager
+    // outlives this process and serves the next one. Not epoll: there the
+    // library's quiesce races its workers over the listening socket's entry
+    // in their epoll sets, and the loser aborts the process.
     m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0,
         &Callbacks::MayConnect, this, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET,
         listenFd, MHD_OPTION_THREAD_POOL_SIZE, workers, MHD_OPTION_CONNECTION_TIMEOUT, timeout,
         MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
