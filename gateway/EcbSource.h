@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
 #include "gateway/ReferenceRates.h"
@@ -25,8 +25,9 @@ struct EcbSourceOptions {
     // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
     std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told (not owned; null: nowhere).
-    std::ostream* log = nullptr;
+    // Where the date changes and failed fetches are told, a line each (not
+    // owned; null: nowhere).
+    LogSink* log = nullptr;
 };
 
 // The gateway to the central bank's daily euro reference rates: every

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
 
@@ -27,8 +27,9 @@ struct NbuSourceOptions {
     // pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
     std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told (not owned; null: nowhere).
-    std::ostream* log = nullptr;
+    // Where the date changes and failed fetches are told, a line each (not
+    // owned; null: nowhere).
+    LogSink* log = nullptr;
 };
 
 // The gateway to the National Bank of Ukraine's official daily rates, for

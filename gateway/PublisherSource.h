@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/QuoteSource.h"
 #include "gateway/RatesCache.h"
 #include "gateway/RatesFetcher.h"
@@ -65,8 +65,9 @@ struct PublisherSettings {
     // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
     std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told (not owned; null: nowhere).
-    std::ostream* log = nullptr;
+    // Where the date changes and failed fetches are told, a line each (not
+    // owned; null: nowhere).
+    LogSink* log = nullptr;
 };
 
 // A gateway to one publisher's file. Serves the last good set at once: from
@@ -136,7 +137,6 @@ private:
     std::shared_ptr<const Snapshot> m_snapshot;
     std::shared_ptr<const PublishedSet> m_snapshotSet;
 
-    mutable std::mutex m_logMutex;
     std::mutex m_threadMutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stopping{false};
