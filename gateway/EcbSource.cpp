@@ -152,7 +152,7 @@ void EcbSource::Accept(ReferenceRates rates, WallClock::time_point now) {
         throw RatesFileError("the file is dated " + rates.date + ", in the future");
     }
     auto served = std::make_shared<Served>();
-    served->slots = DeriveReferenceQuotes(rates);
+    served->snapshot = std::make_shared<const Snapshot>(Snapshot{DeriveReferenceQuotes(rates), {}});
     served->rates = std::move(rates);
     std::optional<std::string> before;
     {
@@ -162,6 +162,10 @@ void EcbSource::Accept(ReferenceRates rates, WallClock::time_point now) {
             if (served->rates.date < *before) {
                 throw RatesFileError("the file is dated " + served->rates.date +
                                      ", older than the rates served (" + *before + ")");
+            }
+            // The same set fetched again is the same snapshot, whose answers are kept.
+            if (served->rates.date == *before && served->rates.perEuro == m_served->rates.perEuro) {
+                served->snapshot = m_served->snapshot;
             }
         }
         m_served = served;
@@ -184,7 +188,7 @@ std::optional<std::string> EcbSource::Date() const {
     return m_served ? std::optional(m_served->rates.date) : std::nullopt;
 }
 
-std::vector<SourceSlot> EcbSource::NextSnapshot(std::int32_t classId) {
+std::shared_ptr<const Snapshot> EcbSource::NextSnapshot(std::int32_t classId) {
     std::shared_ptr<const Served> served;
     {
         std::lock_guard lock(m_mutex);
@@ -194,9 +198,10 @@ std::vector<SourceSlot> EcbSource::NextSnapshot(std::int32_t classId) {
         throw NoRatesError(kNoRates);
     }
     if (classId != QuoteFeed::kQuoteClass) {
-        return {};
+        static const auto kNone = std::make_shared<const Snapshot>();
+        return kNone;
     }
-    return served->slots;
+    return served->snapshot;
 }
 
 std::string EcbSource::StatusJson() const {

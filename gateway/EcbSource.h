@@ -50,7 +50,7 @@ public:
     // One attempt now, on the caller's thread: what the fetch thread does.
     void FetchOnce();
 
-    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) override;
+    std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) override;
     std::string StatusJson() const override;
 
     // The date of the set served, if any.
@@ -59,7 +59,8 @@ public:
 private:
     struct Served {
         ReferenceRates rates;
-        std::vector<SourceSlot> slots;
+        // Class 1's, the same object until the next set is taken.
+        std::shared_ptr<const Snapshot> snapshot;
     };
 
     // Checks a parsed file against the set in hand and serves it; throws

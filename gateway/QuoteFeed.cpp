@@ -81,9 +81,13 @@ quotes::mnQuote QuoteFeed::QuoteOf(const Instrument& instrument) const {
     return quote;
 }
 
-std::vector<SourceSlot> SimulatedSource::NextSnapshot(std::int32_t classId) {
+std::shared_ptr<const Snapshot> SimulatedSource::NextSnapshot(std::int32_t classId) {
     std::vector<quotes::mnQuote> quotes = m_feed.NextSnapshot(classId);
-    return {std::make_move_iterator(quotes.begin()), std::make_move_iterator(quotes.end())};
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->slots = {std::make_move_iterator(quotes.begin()),
+                       std::make_move_iterator(quotes.end())};
+    snapshot->provenance = "simulated";
+    return snapshot;
 }
 
 std::string SimulatedSource::StatusJson() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,12 +44,13 @@ private:
 // Quote precision as dealers show it: more decimals for small prices.
 double RoundPrice(double price);
 
-// The simulated feed as the server's source: every call moves the prices.
+// The simulated feed as the server's source: every call moves the prices, so
+// every call has a snapshot of its own.
 class SimulatedSource : public QuoteSource {
 public:
     explicit SimulatedSource(std::uint64_t seed)
         : m_feed(seed) {}
-    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) override;
+    std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) override;
     std::string StatusJson() const override;
 
 private:

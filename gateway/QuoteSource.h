@@ -16,6 +16,13 @@ namespace gateway {
 // price for that instrument (sent as a nil item, never as an invented price).
 using SourceSlot = std::optional<quotes::mnQuote>;
 
+// What a source serves for one class: its slots and where their prices come
+// from.
+struct Snapshot {
+    std::vector<SourceSlot> slots; // in feed order
+    std::string provenance;        // the X-Rates-Provenance value; empty: none
+};
+
 // Raised by a source that has no prices to give at all; the server answers
 // with a SOAP Server fault carrying the message.
 class NoRatesError : public std::runtime_error {
@@ -31,9 +38,11 @@ class QuoteSource {
 public:
     virtual ~QuoteSource() = default;
 
-    // The quotes of a class in feed order; other classes hold none. Throws
-    // NoRatesError when there is nothing to serve.
-    virtual std::vector<SourceSlot> NextSnapshot(std::int32_t classId) = 0;
+    // The quotes of a class in feed order; other classes hold none. The same
+    // object for as long as nothing changes for that class, so that an answer
+    // may be kept against its address; a new object when anything changes.
+    // Throws NoRatesError when there is nothing to serve.
+    virtual std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) = 0;
     // One line of JSON without a line end: what GET /status answers.
     virtual std::string StatusJson() const = 0;
 };
@@ -44,7 +53,7 @@ public:
     explicit SharedSource(std::unique_ptr<QuoteSource> source)
         : m_source(std::move(source)) {}
 
-    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) {
+    std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) {
         std::lock_guard lock(m_mutex);
         return m_source->NextSnapshot(classId);
     }

@@ -2,26 +2,58 @@
 
 #include <microhttpd.h>
 #include <optional>
+#include <utility>
 
 namespace gateway {
 
-namespace {} // namespace
+namespace {
+
+// The kinds of encoding an answer is kept in: multi-reference or not, nil
+// items or not.
+constexpr std::size_t kEncodings = 4;
+
+std::size_t EncodingIndex(const EncodingOptions& encoding) {
+    return (encoding.multiReference ? 2 : 0) + (encoding.nilItems ? 1 : 0);
+}
+
+// Where a call's answer is kept among a snapshot's answers: per encoding,
+// one per slot for the instrument asked for, one for an instrument the
+// snapshot does not hold, and one for the whole class. Ids from the client
+// are only compared with the snapshot's own, so that any number of unknown
+// ones shares one place.
+std::size_t AnswerIndex(const SoapCall& call, const Snapshot& snapshot,
+                        const EncodingOptions& encoding) {
+    const std::size_t perEncoding = snapshot.slots.size() + 2;
+    std::size_t place = snapshot.slots.size() + 1;
+    if (call.operation != "MnGetQuotes") {
+        place = snapshot.slots.size();
+        for (std::size_t i = 0; i < snapshot.slots.size(); ++i) {
+            if (snapshot.slots[i] && snapshot.slots[i]->MnInstrumentid == call.instrumentId) {
+                place = i;
+            }
+        }
+    }
+    return EncodingIndex(encoding) * perEncoding + place;
+}
+
+} // namespace
 
 SoapAnswer::SoapAnswer(SharedSource& source, const SoapResponseWriter& writer)
     : m_source(source)
     , m_writer(writer) {}
 
 HttpReply SoapAnswer::Answer(HttpRequest& request) {
-    return Respond(request, [this](const SoapCall& call, std::vector<SourceSlot>& snapshot) {
-        return Document(call, snapshot, {});
-    });
+    return Respond(request,
+                   [this](const SoapCall& call, const std::shared_ptr<const Snapshot>& snapshot) {
+                       return Encoded(call, snapshot, {});
+                   });
 }
 
 HttpReply SoapAnswer::Respond(HttpRequest& request, const Writing& writing) {
     try {
         const SoapCall call = ReadSoapCall(request.body);
         request.seen.operation = call.operation;
-        std::vector<SourceSlot> snapshot = m_source.NextSnapshot(call.classId);
+        const std::shared_ptr<const Snapshot> snapshot = m_source.NextSnapshot(call.classId);
         return writing(call, snapshot);
     } catch (const BadCallError& error) {
         return Fault("Client", error.what());
@@ -30,17 +62,49 @@ HttpReply SoapAnswer::Respond(HttpRequest& request, const Writing& writing) {
     }
 }
 
-HttpReply SoapAnswer::Document(const SoapCall& call, const std::vector<SourceSlot>& snapshot,
+HttpReply SoapAnswer::Encoded(const SoapCall& call, const std::shared_ptr<const Snapshot>& snapshot,
+                              const EncodingOptions& encoding) {
+    const std::size_t index = AnswerIndex(call, *snapshot, encoding);
+    std::shared_ptr<Answers> answers;
+    std::shared_ptr<Answers> replaced;
+    HttpReply reply;
+    {
+        std::lock_guard lock(m_answersMutex);
+        if (m_answers == nullptr || m_answers->snapshot != snapshot) {
+            // The older answers go once the lock is let go.
+            replaced = std::move(m_answers);
+            m_answers = std::make_shared<Answers>();
+            m_answers->snapshot = snapshot;
+            m_answers->replies.resize(kEncodings * (snapshot->slots.size() + 2));
+        }
+        answers = m_answers;
+        reply.prepared = answers->replies[index];
+    }
+    if (reply.prepared == nullptr) {
+        // Encoded outside the lock; two threads that meet here both encode
+        // and the later one's copy is kept, which is the same bytes.
+        reply.prepared = std::make_shared<const PreparedReply>(Document(call, *snapshot, encoding));
+        std::lock_guard lock(m_answersMutex);
+        answers->replies[index] = reply.prepared;
+    }
+    reply.status = reply.prepared->status();
+    return reply;
+}
+
+HttpReply SoapAnswer::Document(const SoapCall& call, const Snapshot& snapshot,
                                const EncodingOptions& encoding) const {
     HttpReply reply;
     reply.status = MHD_HTTP_OK;
     reply.contentType = kXmlContentType;
+    if (!snapshot.provenance.empty()) {
+        reply.headers.emplace_back(kProvenanceHeader, snapshot.provenance);
+    }
     if (call.operation == "MnGetQuotes") {
-        reply.body = m_writer.GetQuotesResponse(snapshot, encoding);
+        reply.body = m_writer.GetQuotesResponse(snapshot.slots, encoding);
         return reply;
     }
     std::optional<quotes::mnQuote> found;
-    for (const SourceSlot& slot : snapshot) {
+    for (const SourceSlot& slot : snapshot.slots) {
         if (slot && slot->MnInstrumentid == call.instrumentId) {
             found = slot;
         }

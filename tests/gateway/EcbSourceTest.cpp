@@ -76,9 +76,9 @@ std::filesystem::path CacheFile(const TemporaryFolder& folder) {
 }
 
 // The served prices in a comparable form: "" for an empty slot.
-std::vector<std::string> Prices(const std::vector<SourceSlot>& slots) {
+std::vector<std::string> Prices(const std::shared_ptr<const gateway::Snapshot>& snapshot) {
     std::vector<std::string> prices;
-    for (const SourceSlot& slot : slots) {
+    for (const SourceSlot& slot : snapshot->slots) {
         std::ostringstream text;
         if (slot) {
             text.precision(17);
@@ -246,12 +246,12 @@ TEST(EcbSource, FirstGoodFetchIsServedCachedAndLogged) {
     source.FetchOnce();
 
     EXPECT_EQ(source.Date(), kFixtureDate);
-    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass)->slots;
     ASSERT_EQ(slots.size(), gateway::QuoteFeed::InstrumentIds().size());
     ASSERT_TRUE(slots.front());
     EXPECT_EQ(slots.front()->MnInstrumentid, "EURUSD");
     EXPECT_EQ(slots.front()->MnBid, 1.0632);
-    EXPECT_TRUE(source.NextSnapshot(2).empty());
+    EXPECT_TRUE(source.NextSnapshot(2)->slots.empty());
     EXPECT_EQ(ReadFile(cache / gateway::RatesCache::kFileName), FixtureDailyFile());
     EXPECT_NE(log.str().find("serving the reference rates of 2026-12-14\n"), std::string::npos)
         << log.str();
@@ -268,12 +268,19 @@ TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
     std::ostringstream log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
     const std::size_t logged = log.str().size();
+    // Answers are kept against the snapshot's address: the same object until
+    // the set changes, and a new one then.
+    const std::shared_ptr<const gateway::Snapshot> cached = source.NextSnapshot(kQuoteClass);
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass), cached);
 
     source.FetchOnce();
+    const std::shared_ptr<const gateway::Snapshot> fetched = source.NextSnapshot(kQuoteClass);
     source.FetchOnce();
 
+    EXPECT_NE(fetched, cached);
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass), fetched);
     EXPECT_EQ(source.Date(), "2026-12-15");
-    EXPECT_EQ(source.NextSnapshot(kQuoteClass).front()->MnBid, 1.0701);
+    EXPECT_EQ(fetched->slots.front()->MnBid, 1.0701);
     EXPECT_EQ(ReadFile(CacheFile(cache)), newer);
     EXPECT_EQ(log.str().substr(logged),
               "quote-server: serving the reference rates of 2026-12-15\n");
@@ -337,7 +344,7 @@ TEST(EcbSource, MissingCurrencyEmptiesOnlyItsInstruments) {
     StandInPublisher publisher(Serving(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", "")));
     EcbSource source(OptionsFor(publisher.url(), cache.path(), nullptr));
     source.FetchOnce();
-    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass)->slots;
     const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
     ASSERT_EQ(slots.size(), ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {

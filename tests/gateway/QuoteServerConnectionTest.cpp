@@ -390,7 +390,7 @@ class StatusOnlySource : public gateway::QuoteSource {
 public:
     explicit StatusOnlySource(std::string line)
         : m_line(std::move(line)) {}
-    std::vector<gateway::SourceSlot> NextSnapshot(std::int32_t) override {
+    std::shared_ptr<const gateway::Snapshot> NextSnapshot(std::int32_t) override {
         throw gateway::NoRatesError("no rates in this test");
     }
     std::string StatusJson() const override { return m_line; }
