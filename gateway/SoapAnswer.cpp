@@ -1,7 +1,9 @@
 #include "gateway/SoapAnswer.h"
 
+#include <array>
 #include <microhttpd.h>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace gateway {
@@ -36,6 +38,50 @@ std::size_t AnswerIndex(const SoapCall& call, const Snapshot& snapshot,
     return EncodingIndex(encoding) * perEncoding + place;
 }
 
+// The calls a serving thread read lately, by their exact bytes. A client asks
+// with the same bytes call after call, and reading the envelope is most of
+// the work of an answer that is kept; bytes are only ever compared whole, so
+// bodies chosen to look alike cost a comparison each, and no more.
+class ReadCalls {
+public:
+    SoapCall Read(std::string_view body) {
+        for (const Entry& entry : m_entries) {
+            if (entry.used && entry.body == body) {
+                return entry.call;
+            }
+        }
+        SoapCall call = ReadSoapCall(body);
+        if (body.size() <= kLongestKept) {
+            Entry& entry = m_entries[m_next];
+            m_next = (m_next + 1) % m_entries.size();
+            entry.body.assign(body);
+            entry.call = call;
+            entry.used = true;
+        }
+        return call;
+    }
+
+private:
+    // Far above a real call (about 300 bytes), far below the body limit.
+    static constexpr std::size_t kLongestKept = 2048;
+    static constexpr std::size_t kEntries = 8;
+
+    struct Entry {
+        std::string body;
+        SoapCall call;
+        bool used = false;
+    };
+    std::array<Entry, kEntries> m_entries;
+    std::size_t m_next = 0;
+};
+
+// A call is what its bytes say, whichever server reads them, so each thread
+// keeps its own and none waits for another.
+SoapCall ReadCall(std::string_view body) {
+    thread_local ReadCalls calls;
+    return calls.Read(body);
+}
+
 } // namespace
 
 SoapAnswer::SoapAnswer(SharedSource& source, const SoapResponseWriter& writer)
@@ -51,7 +97,7 @@ HttpReply SoapAnswer::Answer(HttpRequest& request) {
 
 HttpReply SoapAnswer::Respond(HttpRequest& request, const Writing& writing) {
     try {
-        const SoapCall call = ReadSoapCall(request.body);
+        const SoapCall call = ReadCall(request.body);
         request.seen.operation = call.operation;
         const std::shared_ptr<const Snapshot> snapshot = m_source.NextSnapshot(call.classId);
         return writing(call, snapshot);

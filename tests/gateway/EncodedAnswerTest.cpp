@@ -209,7 +209,8 @@ std::vector<KeptCall> KeptCalls() {
 }
 
 // Asked in turn and then again, each call gets its own answer, never
-// another's that was kept for the same snapshot.
+// another's that was kept for the same snapshot, nor the call of other bytes
+// of the same length read before (EURUSD and GBPUSD).
 TEST(EncodedAnswer, IsKeptPerOperationInstrumentAndEncoding) {
     SetServer gateway(ThreeSlots(1.1, "simulated"));
     for (int round = 0; round < 2; ++round) {
