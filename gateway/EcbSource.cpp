@@ -1,217 +1,127 @@
 #include "gateway/EcbSource.h"
 
-#include <cstdio>
+#include <memory>
 
 #include "gateway/EcbDailyFile.h"
-#include "gateway/QuoteFeed.h"
+#include "gateway/Plausibility.h"
+#include "gateway/RatesCache.h"
 #include "gateway/ReferenceQuotes.h"
 
 namespace gateway {
 
 namespace {
 
-constexpr const char* kNoRates = "No reference rates are available yet";
-// A wait is cut into pieces of this length, so that a jump of the wall
-// clock (a suspended machine waking up) is noticed.
-constexpr std::chrono::minutes kLongestWait{10};
+constexpr std::size_t kCodeLength = 3;
 
-std::string JsonString(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
+PublisherSettings SettingsOf(EcbSourceOptions options) {
+    PublisherSettings settings;
+    settings.name = "ECB";
+    settings.setName = "reference rates";
+    settings.url = std::move(options.url);
+    settings.cacheFolder = std::move(options.cacheFolder);
+    settings.cacheFileName = RatesCache::kFileName;
+    settings.limits = options.limits;
+    settings.schedule = options.schedule;
+    settings.calendar = std::make_shared<EcbCalendar>();
+    settings.clock = std::move(options.clock);
+    settings.steadyClock = std::move(options.steadyClock);
+    settings.log = options.log;
+    return settings;
+}
+
+ReferenceRates RatesOf(const PublishedSet& set) {
+    return ReferenceRates{set.date, set.figures, set.olderDates};
+}
+
+// The slots of the set's rates, and the date of each slot whose currencies
+// include one kept from an earlier set: the older of the two.
+void Derive(PublishedSet& set) {
+    set.slots = DeriveReferenceQuotes(RatesOf(set));
+    set.slotDates.assign(set.slots.size(), std::string());
+    if (set.olderDates.empty()) {
+        set.slotDates.clear();
+        return;
+    }
+    for (std::size_t at = 0; at < set.slots.size(); ++at) {
+        if (!set.slots[at]) {
+            continue;
+        }
+        const std::string_view id = set.slots[at]->MnInstrumentid;
+        for (const std::string_view code : {id.substr(0, kCodeLength), id.substr(kCodeLength)}) {
+            const auto older = set.olderDates.find(code);
+            if (older != set.olderDates.end() &&
+                (set.slotDates[at].empty() || older->second < set.slotDates[at])) {
+                set.slotDates[at] = older->second;
+            }
         }
     }
-    return quoted + '"';
 }
 
-std::string JsonOrNull(const std::optional<std::string>& text) {
-    return text ? JsonString(*text) : "null";
+PublishedSet ReadDailyFile(std::string_view bytes) {
+    ReferenceRates rates = EcbDailyFile::Parse(bytes);
+    PublishedSet set;
+    set.date = std::move(rates.date);
+    set.figures = std::move(rates.perEuro);
+    Derive(set);
+    return set;
 }
 
-std::string IsoTime(WallClock::time_point time) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
-    const auto day = std::chrono::floor<std::chrono::days>(seconds);
-    const std::chrono::hh_mm_ss clock(seconds - day);
-    char text[16];
-    std::snprintf(text, sizeof text, "T%02d:%02d:%02dZ", static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
-    return FetchSchedule::DayOf(time) + text;
+// A set that lacks a few currencies of the last keeps their last rates, each
+// with its own date; one that lacks most is a broken file, not a day's news.
+void CheckAgainst(PublishedSet& next, const PublishedSet* last) {
+    for (const auto& [code, rate] : next.figures) {
+        const auto previous = last != nullptr ? last->figures.find(code) : next.figures.end();
+        if (last != nullptr && previous != last->figures.end()) {
+            CheckPlausibleMove(code, previous->second, rate);
+        } else {
+            CheckPlausibleRate(code, rate);
+        }
+    }
+    std::size_t expected = 0;
+    std::size_t missing = 0;
+    auto count = [&](std::string_view code) {
+        ++expected;
+        missing += next.figures.contains(code) ? 0 : 1;
+    };
+    if (last != nullptr) {
+        for (const auto& entry : last->figures) {
+            count(entry.first);
+        }
+    } else {
+        for (const std::string_view code : EcbDailyFile::kUsualCurrencies) {
+            count(code);
+        }
+    }
+    if (missing * 2 > expected) {
+        throw RatesFileError("the file lacks " + std::to_string(missing) + " of the " +
+                             std::to_string(expected) + " currencies " +
+                             (last != nullptr ? "of the rates served" : "usually published"));
+    }
+    if (last == nullptr) {
+        return;
+    }
+    bool kept = false;
+    for (const auto& [code, rate] : last->figures) {
+        if (next.figures.emplace(code, rate).second) {
+            const auto older = last->olderDates.find(code);
+            next.olderDates.emplace(code,
+                                    older != last->olderDates.end() ? older->second : last->date);
+            kept = true;
+        }
+    }
+    if (kept) {
+        Derive(next);
+    }
 }
 
 } // namespace
 
 EcbSource::EcbSource(EcbSourceOptions options)
-    : m_options(std::move(options))
-    , m_fetcher(m_options.url, m_options.limits)
-    , m_cache(m_options.cacheFolder)
-    , m_schedule(m_options.schedule) {
-    const std::optional<std::string> cached = m_cache.Load();
-    if (!cached) {
-        Tell("no cached reference rates in " + m_cache.folder().string());
-        return;
-    }
-    try {
-        Accept(EcbDailyFile::Parse(*cached), m_options.clock());
-    } catch (const RatesFileError& error) {
-        Tell("the cached rates in " + m_cache.file().string() + " are not used: " + error.what());
-    }
-}
+    : PublisherSource(SettingsOf(std::move(options)), &ReadDailyFile, &CheckAgainst) {}
 
-EcbSource::~EcbSource() {
-    m_stopping = true;
-    { std::lock_guard lock(m_threadMutex); }
-    m_wake.notify_all();
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-}
-
-void EcbSource::StartFetching() {
-    if (!m_thread.joinable()) {
-        m_thread = std::thread([this] { Run(); });
-    }
-}
-
-void EcbSource::Run() {
-    std::unique_lock lock(m_threadMutex);
-    while (!m_stopping) {
-        std::optional<std::string> date;
-        std::optional<WallClock::time_point> lastAttempt;
-        int misses = 0;
-        {
-            std::lock_guard state(m_mutex);
-            date = m_served ? std::optional(m_served->rates.date) : std::nullopt;
-            lastAttempt = m_lastAttempt;
-            misses = m_misses;
-        }
-        const WallClock::time_point now = m_options.clock();
-        const WallClock::time_point due = m_schedule.NextAttempt(now, date, lastAttempt, misses);
-        if (due > now) {
-            const auto wait = std::min<WallClock::duration>(due - now, kLongestWait);
-            m_wake.wait_for(lock, wait, [this] { return m_stopping.load(); });
-            continue;
-        }
-        lock.unlock();
-        FetchOnce();
-        lock.lock();
-    }
-}
-
-void EcbSource::FetchOnce() {
-    const WallClock::time_point started = m_options.clock();
-    std::string outcome = "ok";
-    bool advanced = false;
-    try {
-        const std::optional<std::string> before = Date();
-        const std::string bytes = m_fetcher.Fetch(&m_stopping);
-        ReferenceRates rates = EcbDailyFile::Parse(bytes);
-        advanced = !before || rates.date > *before;
-        Accept(std::move(rates), started);
-        try {
-            m_cache.Store(bytes);
-        } catch (const CacheError& error) {
-            Tell(std::string("the rates are served but not cached: ") + error.what());
-        }
-    } catch (const FetchError& error) {
-        outcome = error.what();
-    } catch (const RatesFileError& error) {
-        outcome = error.what();
-    }
-    const WallClock::time_point now = m_options.clock();
-    const bool fresh = Date() >= FetchSchedule::DayOf(FetchSchedule::LatestPublication(now));
-    {
-        std::lock_guard lock(m_mutex);
-        m_lastAttempt = started;
-        m_outcome = outcome;
-        // A stale set that the fetch did not renew is a miss, so that a
-        // publisher late or closed for a holiday is asked ever more rarely.
-        m_misses = advanced || fresh ? 0 : m_misses + 1;
-    }
-    // A fetch cut short by the server's own shutdown is not the publisher's failure.
-    if (outcome != "ok" && !m_stopping) {
-        const std::optional<std::string> date = Date();
-        Tell("the reference rates were not updated (" + outcome + "); " +
-             (date ? "still serving those of " + *date : std::string("no rates to serve yet")));
-    }
-}
-
-void EcbSource::Accept(ReferenceRates rates, WallClock::time_point now) {
-    // A date ahead of the clock by more than the time zones explain would
-    // block every real update after it.
-    if (rates.date > FetchSchedule::DayOf(now + std::chrono::days(1))) {
-        throw RatesFileError("the file is dated " + rates.date + ", in the future");
-    }
-    auto served = std::make_shared<Served>();
-    served->snapshot = std::make_shared<const Snapshot>(Snapshot{DeriveReferenceQuotes(rates), {}});
-    served->rates = std::move(rates);
-    std::optional<std::string> before;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_served) {
-            before = m_served->rates.date;
-            if (served->rates.date < *before) {
-                throw RatesFileError("the file is dated " + served->rates.date +
-                                     ", older than the rates served (" + *before + ")");
-            }
-            // The same set fetched again is the same snapshot, whose answers are kept.
-            if (served->rates.date == *before && served->rates.perEuro == m_served->rates.perEuro) {
-                served->snapshot = m_served->snapshot;
-            }
-        }
-        m_served = served;
-    }
-    if (!before || *before != served->rates.date) {
-        Tell("serving the reference rates of " + served->rates.date);
-    }
-}
-
-void EcbSource::Tell(const std::string& line) const {
-    if (m_options.log == nullptr) {
-        return;
-    }
-    std::lock_guard lock(m_logMutex);
-    *m_options.log << "quote-server: " << line << std::endl;
-}
-
-std::optional<std::string> EcbSource::Date() const {
-    std::lock_guard lock(m_mutex);
-    return m_served ? std::optional(m_served->rates.date) : std::nullopt;
-}
-
-std::shared_ptr<const Snapshot> EcbSource::NextSnapshot(std::int32_t classId) {
-    std::shared_ptr<const Served> served;
-    {
-        std::lock_guard lock(m_mutex);
-        served = m_served;
-    }
-    if (!served) {
-        throw NoRatesError(kNoRates);
-    }
-    if (classId != QuoteFeed::kQuoteClass) {
-        static const auto kNone = std::make_shared<const Snapshot>();
-        return kNone;
-    }
-    return served->snapshot;
-}
-
-std::string EcbSource::StatusJson() const {
-    std::lock_guard lock(m_mutex);
-    const std::optional<std::string> date =
-        m_served ? std::optional(m_served->rates.date) : std::nullopt;
-    const std::optional<std::string> attempt =
-        m_lastAttempt ? std::optional(IsoTime(*m_lastAttempt)) : std::nullopt;
-    return R"({"source":"ecb","date":)" + JsonOrNull(date) + R"(,"lastAttempt":)" +
-           JsonOrNull(attempt) + R"(,"outcome":)" + JsonOrNull(m_outcome) + "}";
+std::optional<ReferenceRates> EcbSource::Rates() const {
+    const std::shared_ptr<const PublishedSet> served = Served();
+    return served ? std::optional(RatesOf(*served)) : std::nullopt;
 }
 
 } // namespace gateway

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "gateway/FetchSchedule.h"
-#include "gateway/QuoteSource.h"
-#include "gateway/RatesCache.h"
+#include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
 #include "gateway/ReferenceRates.h"
 
@@ -28,63 +21,26 @@ struct EcbSourceOptions {
     std::filesystem::path cacheFolder;
     FetchLimits limits;
     ScheduleSettings schedule;
+    // The wall clock reads the publisher's calendar; the steady clock times
+    // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
+    std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
     // Where the date changes and failed fetches are told (not owned; null: nowhere).
     std::ostream* log = nullptr;
 };
 
-// The gateway to the central bank's daily euro reference rates. Serves the
-// last good set at once: from the cache at start, then from each good fetch.
-// Fetches run on a thread of their own, so that no client waits for one; a
-// fetch that brings nothing usable changes nothing and is told on the log.
-// With no good set at all it serves nothing (NoRatesError), never a guess.
-class EcbSource : public QuoteSource {
+// The gateway to the central bank's daily euro reference rates: every
+// instrument of paper currencies, the metals left empty, as "ECB" in the
+// provenance, on the bank's calendar of TARGET days. A set that lacks more
+// than half the currencies, or holds a rate outside 1e-6..1e7 or moved by
+// more than a factor of three, is refused; one that lacks a few keeps their
+// last rates, each with its own date.
+class EcbSource : public PublisherSource {
 public:
     explicit EcbSource(EcbSourceOptions options);
-    ~EcbSource() override;
-    EcbSource(const EcbSource&) = delete;
-    EcbSource& operator=(const EcbSource&) = delete;
 
-    // Starts the fetch thread: a first attempt at once, then as the schedule says.
-    void StartFetching();
-    // One attempt now, on the caller's thread: what the fetch thread does.
-    void FetchOnce();
-
-    std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) override;
-    std::string StatusJson() const override;
-
-    // The date of the set served, if any.
-    std::optional<std::string> Date() const;
-
-private:
-    struct Served {
-        ReferenceRates rates;
-        // Class 1's, the same object until the next set is taken.
-        std::shared_ptr<const Snapshot> snapshot;
-    };
-
-    // Checks a parsed file against the set in hand and serves it; throws
-    // RatesFileError when it must not replace that set.
-    void Accept(ReferenceRates rates, WallClock::time_point now);
-    void Tell(const std::string& line) const;
-    void Run();
-
-    EcbSourceOptions m_options;
-    RatesFetcher m_fetcher;
-    RatesCache m_cache;
-    FetchSchedule m_schedule;
-
-    mutable std::mutex m_mutex;
-    std::shared_ptr<const Served> m_served;
-    std::optional<WallClock::time_point> m_lastAttempt;
-    std::optional<std::string> m_outcome;
-    int m_misses = 0;
-
-    mutable std::mutex m_logMutex;
-    std::mutex m_threadMutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_thread;
+    // The set served, with the date of each rate kept from an earlier set.
+    std::optional<ReferenceRates> Rates() const;
 };
 
 } // namespace gateway

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace gateway {
@@ -84,14 +85,15 @@ quotes::mnQuote QuoteFeed::QuoteOf(const Instrument& instrument) const {
 std::shared_ptr<const Snapshot> SimulatedSource::NextSnapshot(std::int32_t classId) {
     std::vector<quotes::mnQuote> quotes = m_feed.NextSnapshot(classId);
     auto snapshot = std::make_shared<Snapshot>();
-    snapshot->slots = {std::make_move_iterator(quotes.begin()),
-                       std::make_move_iterator(quotes.end())};
-    snapshot->provenance = "simulated";
+    snapshot->slots.assign(std::make_move_iterator(quotes.begin()),
+                           std::make_move_iterator(quotes.end()));
+    // Every price is made up, and the window must be able to say so.
+    snapshot->provenance = kSimulatedProvenance;
     return snapshot;
 }
 
 std::string SimulatedSource::StatusJson() const {
-    return R"({"source":"simulated"})";
+    return R"({"sources":[{"source":"simulated"}]})";
 }
 
 } // namespace gateway

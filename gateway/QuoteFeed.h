@@ -44,8 +44,10 @@ private:
 // Quote precision as dealers show it: more decimals for small prices.
 double RoundPrice(double price);
 
-// The simulated feed as the server's source: every call moves the prices, so
-// every call has a snapshot of its own.
+// The provenance of every answer of the simulated feed.
+inline constexpr const char* kSimulatedProvenance = "simulated";
+
+// The simulated feed as the server's source: every call moves the prices.
 class SimulatedSource : public QuoteSource {
 public:
     explicit SimulatedSource(std::uint64_t seed)

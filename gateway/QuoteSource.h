@@ -16,11 +16,12 @@ namespace gateway {
 // price for that instrument (sent as a nil item, never as an invented price).
 using SourceSlot = std::optional<quotes::mnQuote>;
 
-// What a source serves for one class: its slots and where their prices come
-// from.
+// What a class is served: its slots in feed order, and where their prices
+// come from as the X-Rates-Provenance header says it ("ECB 2026-12-31
+// EURUSD,...; NBU ..." or "simulated"); empty for none.
 struct Snapshot {
-    std::vector<SourceSlot> slots; // in feed order
-    std::string provenance;        // the X-Rates-Provenance value; empty: none
+    std::vector<SourceSlot> slots;
+    std::string provenance;
 };
 
 // Raised by a source that has no prices to give at all; the server answers
@@ -39,11 +40,12 @@ public:
     virtual ~QuoteSource() = default;
 
     // The quotes of a class in feed order; other classes hold none. The same
-    // object for as long as nothing changes for that class, so that an answer
-    // may be kept against its address; a new object when anything changes.
+    // object for as long as nothing changes for that class, so that an
+    // answer may be kept against its address; a new one when anything does.
     // Throws NoRatesError when there is nothing to serve.
     virtual std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) = 0;
-    // One line of JSON without a line end: what GET /status answers.
+    // One line of JSON without a line end: what GET /status answers, an
+    // object with one entry per source ({"sources":[...]}).
     virtual std::string StatusJson() const = 0;
 };
 

@@ -1,10 +1,14 @@
 #include "gateway/SoapAnswer.h"
 
 #include <array>
+#include <memory>
 #include <microhttpd.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "gateway/QuoteFeed.h"
 
 namespace gateway {
 
@@ -82,6 +86,31 @@ SoapCall ReadCall(std::string_view body) {
     return calls.Read(body);
 }
 
+// The provenance of an answer that holds one instrument: the group that
+// names it, with its id alone; none when no group does (a nil result).
+std::string ProvenanceOf(std::string_view provenance, std::string_view id) {
+    if (provenance == kSimulatedProvenance) {
+        return std::string(provenance);
+    }
+    constexpr std::string_view kGroupSeparator = "; ";
+    while (!provenance.empty()) {
+        const std::size_t end = provenance.find(kGroupSeparator);
+        const std::string_view group = provenance.substr(0, end);
+        const std::size_t idsAt = group.rfind(' ') + 1;
+        for (std::string_view ids = group.substr(idsAt); !ids.empty();) {
+            const std::size_t comma = ids.find(',');
+            if (ids.substr(0, comma) == id) {
+                return std::string(group.substr(0, idsAt)) + std::string(id);
+            }
+            ids = comma == std::string_view::npos ? std::string_view() : ids.substr(comma + 1);
+        }
+        provenance = end == std::string_view::npos
+                         ? std::string_view()
+                         : provenance.substr(end + kGroupSeparator.size());
+    }
+    return {};
+}
+
 } // namespace
 
 SoapAnswer::SoapAnswer(SharedSource& source, const SoapResponseWriter& writer)
@@ -142,8 +171,12 @@ HttpReply SoapAnswer::Document(const SoapCall& call, const Snapshot& snapshot,
     HttpReply reply;
     reply.status = MHD_HTTP_OK;
     reply.contentType = kXmlContentType;
-    if (!snapshot.provenance.empty()) {
-        reply.headers.emplace_back(kProvenanceHeader, snapshot.provenance);
+    // The one place the header is written, so that kept answers carry it.
+    const std::string provenance = call.operation == "MnGetQuotes"
+                                       ? snapshot.provenance
+                                       : ProvenanceOf(snapshot.provenance, call.instrumentId);
+    if (!provenance.empty()) {
+        reply.headers.emplace_back(kProvenanceHeader, provenance);
     }
     if (call.operation == "MnGetQuotes") {
         reply.body = m_writer.GetQuotesResponse(snapshot.slots, encoding);

@@ -14,6 +14,8 @@
 
 namespace gateway {
 
+// The response header that names the source and date of the answer's
+// prices; SOAP clients that do not know it pass it by.
 inline constexpr const char* kProvenanceHeader = "X-Rates-Provenance";
 
 // The answer to a SOAP call: the call read from the body, the source's next
@@ -26,6 +28,8 @@ class SoapAnswer : public AnswerPath {
 public:
     // What becomes of a call and its snapshot, in steps another answer path
     // can change.
+    // The snapshot comes as the source's own object, which kept answers are
+    // keyed on.
     using Writing = std::function<HttpReply(const SoapCall& call,
                                             const std::shared_ptr<const Snapshot>& snapshot)>;
 
@@ -39,7 +43,8 @@ public:
     // The answer of a call to this snapshot, encoded once per snapshot.
     HttpReply Encoded(const SoapCall& call, const std::shared_ptr<const Snapshot>& snapshot,
                       const EncodingOptions& encoding);
-    // The answer document of a call, encoded now.
+    // The answer document of a call, encoded now, with the provenance of its
+    // prices (an answer of one instrument names that instrument's group alone).
     HttpReply Document(const SoapCall& call, const Snapshot& snapshot,
                        const EncodingOptions& encoding) const;
     // A SOAP fault (500); faultCode without prefix, e.g. "Client" or "Server".

@@ -228,38 +228,44 @@ TEST(EncodedAnswer, IsKeptPerOperationInstrumentAndEncoding) {
     }
 }
 
-struct ProvenanceCase {
+struct KeptProvenanceCase {
     const char* name;
     std::string provenance;
+    // That of MnGetQuotes, and of MnGetQuotesByInstrument for EURUSD, whose
+    // answer holds that one instrument.
     std::optional<std::string> header;
+    std::optional<std::string> eurusdHeader;
 };
 
-void PrintTo(const ProvenanceCase& c, std::ostream* os) {
+void PrintTo(const KeptProvenanceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ProvenanceHeader : public testing::TestWithParam<ProvenanceCase> {};
+class KeptProvenance : public testing::TestWithParam<KeptProvenanceCase> {};
 
 // On every answer of both operations, the first and the kept ones alike.
-TEST_P(ProvenanceHeader, GoesWithEveryAnswerWhenTheSourceGivesOne) {
+TEST_P(KeptProvenance, GoesWithEveryAnswerWhenTheSourceGivesOne) {
     SetServer gateway(ThreeSlots(1.1, GetParam().provenance));
-    for (const std::string& body :
-         {QuotesCall(), QuotesCall(), InstrumentCall("EURUSD"), InstrumentCall("EURUSD")}) {
-        const Reply reply = Call(gateway.port, body);
-        EXPECT_EQ(reply.status, 200);
-        EXPECT_EQ(reply.Header("X-Rates-Provenance"), GetParam().header);
+    for (int round = 0; round < 2; ++round) {
+        const Reply all = Call(gateway.port, QuotesCall());
+        EXPECT_EQ(all.status, 200);
+        EXPECT_EQ(all.Header("X-Rates-Provenance"), GetParam().header) << "round " << round;
+        const Reply one = Call(gateway.port, InstrumentCall("EURUSD"));
+        EXPECT_EQ(one.status, 200);
+        EXPECT_EQ(one.Header("X-Rates-Provenance"), GetParam().eurusdHeader) << "round " << round;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources, ProvenanceHeader,
-    testing::Values(ProvenanceCase{"Simulated", "simulated", "simulated"},
-                    ProvenanceCase{
+    Sources, KeptProvenance,
+    testing::Values(KeptProvenanceCase{"Simulated", "simulated", "simulated", "simulated"},
+                    KeptProvenanceCase{
                         "TwoSources",
                         "ECB 2026-12-31 EURUSD,GBPUSD; NBU 2027-01-03 out-of-date XAUUSD",
-                        "ECB 2026-12-31 EURUSD,GBPUSD; NBU 2027-01-03 out-of-date XAUUSD"},
-                    ProvenanceCase{"None", "", std::nullopt}),
-    [](const testing::TestParamInfo<ProvenanceCase>& test) {
+                        "ECB 2026-12-31 EURUSD,GBPUSD; NBU 2027-01-03 out-of-date XAUUSD",
+                        "ECB 2026-12-31 EURUSD"},
+                    KeptProvenanceCase{"None", "", std::nullopt, std::nullopt}),
+    [](const testing::TestParamInfo<KeptProvenanceCase>& test) {
         return std::string(test.param.name);
     });
 

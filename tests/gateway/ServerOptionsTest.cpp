@@ -2,6 +2,7 @@
 // range, and the range the same in the usage text and the manual page.
 #include "gateway/ServerOptions.h"
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -91,6 +92,55 @@ TEST(ServerOptions, DefaultsServeWithoutFaults) {
     EXPECT_EQ(options.faults, gateway::ServerFaults{});
 }
 
+struct UrlCase {
+    const char* name;
+    std::string url;
+    bool accepted;
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PublisherUrl : public testing::TestWithParam<UrlCase> {};
+
+// Both publishers' addresses follow one rule: rates over plain http could be
+// altered on the way, except from this machine.
+TEST_P(PublisherUrl, IsHttpsOrPlainHttpToLoopback) {
+    for (const std::string option : {"--ecb-url", "--nbu-url"}) {
+        if (GetParam().accepted) {
+            const gateway::ServerOptions options = ParseServerOptions({option, GetParam().url});
+            EXPECT_EQ(option == "--ecb-url" ? options.ecbUrl : options.nbuUrl, GetParam().url);
+            continue;
+        }
+        try {
+            ParseServerOptions({option, GetParam().url});
+            ADD_FAILURE() << option << " " << GetParam().url << " accepted";
+        } catch (const OptionError& error) {
+            EXPECT_NE(std::string(error.what()).find("is not https"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, PublisherUrl,
+                         testing::Values(UrlCase{"Https", "https://bank.example", true},
+                                         UrlCase{"LoopbackHttp", "http://127.0.0.1:8080", true},
+                                         UrlCase{"LoopbackIpv6Http", "http://[::1]:8080", true},
+                                         UrlCase{"RemoteHttp", "http://192.0.2.1", false},
+                                         UrlCase{"NameOverHttp", "http://localhost.example", false},
+                                         UrlCase{"OtherScheme", "ftp://127.0.0.1/rates", false},
+                                         UrlCase{"NotAUrl", "bank", false}),
+                         [](const testing::TestParamInfo<UrlCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
+
+TEST(ServerOptions, PublishersDefaultToTheirOwnSites) {
+    const gateway::ServerOptions options = ParseServerOptions({});
+    EXPECT_EQ(options.ecbUrl, "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml");
+    EXPECT_EQ(options.nbuUrl, "https://bank.gov.ua");
+}
+
 TEST(ServerOptions, RefusesAnUnknownOptionOrAMissingValue) {
     EXPECT_THROW(ParseServerOptions({"--verbose"}), OptionError);
     EXPECT_THROW(ParseServerOptions({"--port"}), OptionError);
@@ -145,9 +195,15 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
               std::string::npos);
     const gateway::ServerLimits limits;
     const std::string bodyLimit =
-        "above " + std::to_string(limits.maxBodySize >> 20) + " MiB are refused (413)";
+        "above " + std::to_string(limits.maxBodySize >> 10) + " KiB are refused (413)";
     const std::string logLimit =
         "keeps the latest " + std::to_string(limits.maxLoggedRequests) + " requests";
+    const std::string connectionLimits =
+        "A request must be in within " +
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(limits.requestDeadline).count()) +
+        " s of its first byte, and one client address holds at most " +
+        std::to_string(limits.maxConnectionsPerClient) + " connections";
     for (const auto& [name, text] :
          {std::pair{"usage", usage}, std::pair{"manual", manual}, std::pair{"README", readme}}) {
         EXPECT_NE(text.find(gateway::kPublicationTime), std::string::npos) << name;
@@ -158,7 +214,11 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
         EXPECT_NE(text.find(bodyLimit), std::string::npos) << name;
         EXPECT_NE(text.find(logLimit), std::string::npos) << name;
     }
-    EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 20) + " MiB (413)"),
+    for (const auto& [name, text] :
+         {std::pair{"usage", usage}, std::pair{"manual", manual}, std::pair{"README", readme}}) {
+        EXPECT_NE(text.find(connectionLimits), std::string::npos) << name;
+    }
+    EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 10) + " KiB (413)"),
               std::string::npos);
     EXPECT_NE(readme.find("latest " + std::to_string(limits.maxLoggedRequests) + " requests"),
               std::string::npos);
