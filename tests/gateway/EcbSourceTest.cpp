@@ -329,6 +329,7 @@ TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
     source.FetchOnce();
 
     EXPECT_NE(fetched, cached);
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass), fetched);
     EXPECT_EQ(source.Date(), "2026-12-15");
     EXPECT_EQ(fetched->slots.front()->MnBid, 1.0701);
     EXPECT_EQ(ReadFile(CacheFile(cache)), newer);
