@@ -7,8 +7,8 @@
 //
 // Usage: gateway_benchmark [--server PATH] [--clients N] [--interval-ms N]
 //                          [--seconds N] [--idle N] [--cache-dir DIR]
-// --cache-dir serves the central bank's set cached there (--source ecb, its
-// publisher unreachable) instead of the simulated feed; --idle 0 leaves (b) out.
+// --cache-dir serves the sets cached there (--source ecb, both publishers
+// unreachable) instead of the simulated feed; --idle 0 leaves (b) out.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -100,10 +100,10 @@ public:
             if (cacheDir.empty()) {
                 execl(path.c_str(), path.c_str(), "--seed", "1", "--log", "/dev/null", nullptr);
             } else {
-                // A port on which nothing listens: the cached set is served all along.
+                // A port on which nothing listens: the cached sets are served all along.
                 execl(path.c_str(), path.c_str(), "--source", "ecb", "--cache-dir",
-                      cacheDir.c_str(), "--ecb-url", "http://127.0.0.1:9/", "--log", "/dev/null",
-                      nullptr);
+                      cacheDir.c_str(), "--ecb-url", "http://127.0.0.1:9/", "--nbu-url",
+                      "http://127.0.0.1:9/", "--log", "/dev/null", nullptr);
             }
             _exit(127);
         }
