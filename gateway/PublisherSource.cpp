@@ -326,14 +326,26 @@ std::shared_ptr<const Snapshot> PublisherSource::NextSnapshot(std::int32_t class
         static const auto none = std::make_shared<const Snapshot>();
         return none;
     }
-    std::string provenance = ProvenanceLocked(now);
-    if (m_snapshot == nullptr || m_snapshotSet != m_served ||
-        m_snapshot->provenance != provenance) {
-        auto snapshot = std::make_shared<Snapshot>();
-        snapshot->slots = m_served->slots;
-        snapshot->provenance = std::move(provenance);
-        m_snapshot = std::move(snapshot);
-        m_snapshotSet = m_served;
+    // The provenance is made of the set and of whether each of its dates is
+    // out of date; those few answers, not the text, are what each call
+    // works out.
+    std::vector<bool> outOfDate{OutOfDateLocked(m_served->date, now)};
+    for (const std::string& date : m_served->slotDates) {
+        if (!date.empty()) {
+            outOfDate.push_back(m_schedule.IsOutOfDate(date, now));
+        }
+    }
+    if (m_snapshot == nullptr || m_snapshotSet != m_served || m_snapshotOutOfDate != outOfDate) {
+        std::string provenance = ProvenanceLocked(now);
+        if (m_snapshot == nullptr || m_snapshotSet != m_served ||
+            m_snapshot->provenance != provenance) {
+            auto snapshot = std::make_shared<Snapshot>();
+            snapshot->slots = m_served->slots;
+            snapshot->provenance = std::move(provenance);
+            m_snapshot = std::move(snapshot);
+            m_snapshotSet = m_served;
+        }
+        m_snapshotOutOfDate = std::move(outOfDate);
     }
     return m_snapshot;
 }
