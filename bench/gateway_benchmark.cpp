@@ -6,7 +6,9 @@
 // then one new client asking once (goal: it is answered).
 //
 // Usage: gateway_benchmark [--server PATH] [--clients N] [--interval-ms N]
-//                          [--seconds N] [--idle N]
+//                          [--seconds N] [--idle N] [--cache-dir DIR]
+// --cache-dir serves the sets cached there (--source ecb, both publishers
+// unreachable) instead of the simulated feed; --idle 0 leaves (b) out.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -49,6 +51,7 @@ struct Options {
     int intervalMs = 5000;
     int seconds = 30;
     int idle = 10000;
+    std::string cacheDir;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -66,6 +69,8 @@ Options ParseOptions(int argc, char** argv) {
             options.seconds = std::atoi(value);
         } else if (flag == "--idle") {
             options.idle = std::atoi(value);
+        } else if (flag == "--cache-dir") {
+            options.cacheDir = value;
         } else {
             throw std::invalid_argument("unknown option " + std::string(flag));
         }
@@ -84,7 +89,7 @@ void RaiseOpenFileLimit() {
 // when the object goes.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& path) {
+    ServerProcess(const std::string& path, const std::string& cacheDir) {
         int output[2] = {-1, -1};
         if (pipe2(output, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
@@ -92,7 +97,14 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             dup2(output[1], STDOUT_FILENO);
-            execl(path.c_str(), path.c_str(), "--seed", "1", "--log", "/dev/null", nullptr);
+            if (cacheDir.empty()) {
+                execl(path.c_str(), path.c_str(), "--seed", "1", "--log", "/dev/null", nullptr);
+            } else {
+                // A port on which nothing listens: the cached sets are served all along.
+                execl(path.c_str(), path.c_str(), "--source", "ecb", "--cache-dir",
+                      cacheDir.c_str(), "--ecb-url", "http://127.0.0.1:9/", "--nbu-url",
+                      "http://127.0.0.1:9/", "--log", "/dev/null", nullptr);
+            }
             _exit(127);
         }
         close(output[1]);
@@ -440,12 +452,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         {
-            ServerProcess server(options.server);
+            ServerProcess server(options.server, options.cacheDir);
             KeptAliveClients(options, server.port());
         }
-        // A fresh server, so that the idle figures stand alone.
-        ServerProcess server(options.server);
-        IdleConnections(options, server);
+        if (options.idle > 0) {
+            // A fresh server, so that the idle figures stand alone.
+            ServerProcess server(options.server, options.cacheDir);
+            IdleConnections(options, server);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gateway_benchmark: %s\n", error.what());
         return EXIT_FAILURE;

@@ -65,14 +65,19 @@ HttpReply FaultSwitches::Answer(HttpRequest& request) {
         reply.body = faults.bodyOverride;
         reply.contentType = kXmlContentType;
     } else {
-        reply = m_answer.Respond(request, [&](const SoapCall& call, const Snapshot& snapshot) {
+        reply = m_answer.Respond(request, [&](const SoapCall& call,
+                                              const std::shared_ptr<const Snapshot>& snapshot) {
             if (!faults.soapFault.empty()) {
                 return m_answer.Fault("Server", faults.soapFault);
             }
             if (faults.emptyArray && call.operation == "MnGetQuotes") {
-                return m_answer.Document(call, {}, faults.encoding);
+                return m_answer.Document(call, Snapshot{{}, snapshot->provenance}, faults.encoding);
             }
-            return m_answer.Document(call, snapshot.slots, faults.encoding);
+            // A cut answer or another content type changes the bytes sent.
+            if (faults.dropConnection || !faults.contentType.empty()) {
+                return m_answer.Document(call, *snapshot, faults.encoding);
+            }
+            return m_answer.Encoded(call, snapshot, faults.encoding);
         });
         if (faults.dropConnection) {
             reply.cutAfter = reply.body.size() / 2;

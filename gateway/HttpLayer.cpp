@@ -467,6 +467,15 @@ void HttpLayer::ResumeWhenDue() {
 }
 
 void HttpLayer::Send(MHD_Connection* connection, Exchange& exchange, HttpReply reply) {
+    if (reply.prepared) {
+        if (reply.prepared->m_response != nullptr) {
+            MHD_queue_response(connection, static_cast<unsigned>(reply.prepared->m_status),
+                               reply.prepared->m_response);
+        }
+        exchange.answered = true;
+        m_handler.Answered(exchange.request, reply.prepared->m_status);
+        return;
+    }
     MHD_Response* response = nullptr;
     if (reply.cutAfter && *reply.cutAfter < reply.body.size()) {
         // The whole body announced, the first part delivered, then the
@@ -516,6 +525,33 @@ void HttpLayer::Send(MHD_Connection* connection, Exchange& exchange, HttpReply r
     MHD_destroy_response(response);
     exchange.answered = true;
     m_handler.Answered(exchange.request, reply.status);
+}
+
+PreparedReply::PreparedReply(const HttpReply& reply)
+    : m_status(reply.status) {
+    // The library holds the bytes for as long as any connection sends them,
+    // which may be after this object is gone.
+    auto* body = new std::string(reply.body);
+    m_response = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), [](void* bytes) { delete static_cast<std::string*>(bytes); },
+        body);
+    if (m_response == nullptr) {
+        delete body;
+        return;
+    }
+    if (!reply.contentType.empty()) {
+        MHD_add_response_header(m_response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                reply.contentType.c_str());
+    }
+    for (const auto& [name, value] : reply.headers) {
+        MHD_add_response_header(m_response, name, value.c_str());
+    }
+}
+
+PreparedReply::~PreparedReply() {
+    if (m_response != nullptr) {
+        MHD_destroy_response(m_response);
+    }
 }
 
 } // namespace gateway

@@ -18,6 +18,7 @@
 
 struct MHD_Daemon;
 struct MHD_Connection;
+struct MHD_Response;
 
 namespace gateway {
 
@@ -39,6 +40,8 @@ struct HttpRequest {
     std::shared_ptr<const void> state;
 };
 
+class PreparedReply;
+
 // An answer ready to go out.
 struct HttpReply {
     // An HTTP status (MHD_HTTP_...).
@@ -56,6 +59,29 @@ struct HttpReply {
     // Announces the whole body, sends this many bytes of it, then ends the
     // connection (the whole body when longer).
     std::optional<std::size_t> cutAfter;
+    // When set, sent instead of the fields above, but for status, which the
+    // log reads.
+    std::shared_ptr<const PreparedReply> prepared;
+};
+
+// An answer made once, its body, length and headers ready, then sent as it
+// stands to any number of connections at once. Only status, body, content
+// type and headers are taken.
+class PreparedReply {
+public:
+    explicit PreparedReply(const HttpReply& reply);
+    ~PreparedReply();
+    PreparedReply(const PreparedReply&) = delete;
+    PreparedReply& operator=(const PreparedReply&) = delete;
+
+    int status() const { return m_status; }
+
+private:
+    friend class HttpLayer;
+
+    int m_status;
+    // Null when the library could not make it: the connection then ends.
+    MHD_Response* m_response;
 };
 
 // What a server answers; called from the layer's threads, several at once.

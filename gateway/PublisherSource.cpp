@@ -40,6 +40,21 @@ std::string KeptList(const PublishedSet& set) {
     return list;
 }
 
+bool SameQuote(const SourceSlot& a, const SourceSlot& b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return a->MnInstrumentid == b->MnInstrumentid && a->MnBid == b->MnBid && a->MnAsk == b->MnAsk &&
+           a->MnHigh == b->MnHigh && a->MnLow == b->MnLow && a->MnClose == b->MnClose;
+}
+
+// Whether two sets serve the same: the same file fetched again is.
+bool SameSet(const PublishedSet& a, const PublishedSet& b) {
+    return a.date == b.date && a.slotDates == b.slotDates && a.figures == b.figures &&
+           a.olderDates == b.olderDates &&
+           std::equal(a.slots.begin(), a.slots.end(), b.slots.begin(), b.slots.end(), SameQuote);
+}
+
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -244,7 +259,10 @@ void PublisherSource::Accept(PublishedSet set, WallClock::time_point now) {
         m_refused.emplace(date, error.what());
         throw;
     }
-    auto served = std::make_shared<const PublishedSet>(std::move(set));
+    // The set in hand stays when nothing in it changed, and with it the
+    // snapshot, whose answers are kept against its address.
+    std::shared_ptr<const PublishedSet> served =
+        last && SameSet(set, *last) ? last : std::make_shared<const PublishedSet>(std::move(set));
     {
         std::lock_guard lock(m_mutex);
         m_served = served;
@@ -306,14 +324,26 @@ std::shared_ptr<const Snapshot> PublisherSource::NextSnapshot(std::int32_t class
         static const auto none = std::make_shared<const Snapshot>();
         return none;
     }
-    std::string provenance = ProvenanceLocked(now);
-    if (m_snapshot == nullptr || m_snapshotSet != m_served ||
-        m_snapshot->provenance != provenance) {
-        auto snapshot = std::make_shared<Snapshot>();
-        snapshot->slots = m_served->slots;
-        snapshot->provenance = std::move(provenance);
-        m_snapshot = std::move(snapshot);
-        m_snapshotSet = m_served;
+    // The provenance is made of the set and of whether each of its dates is
+    // out of date; those few answers, not the text, are what each call
+    // works out.
+    std::vector<bool> outOfDate{OutOfDateLocked(m_served->date, now)};
+    for (const std::string& date : m_served->slotDates) {
+        if (!date.empty()) {
+            outOfDate.push_back(m_schedule.IsOutOfDate(date, now));
+        }
+    }
+    if (m_snapshot == nullptr || m_snapshotSet != m_served || m_snapshotOutOfDate != outOfDate) {
+        std::string provenance = ProvenanceLocked(now);
+        if (m_snapshot == nullptr || m_snapshotSet != m_served ||
+            m_snapshot->provenance != provenance) {
+            auto snapshot = std::make_shared<Snapshot>();
+            snapshot->slots = m_served->slots;
+            snapshot->provenance = std::move(provenance);
+            m_snapshot = std::move(snapshot);
+            m_snapshotSet = m_served;
+        }
+        m_snapshotOutOfDate = std::move(outOfDate);
     }
     return m_snapshot;
 }

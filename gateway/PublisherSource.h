@@ -136,6 +136,9 @@ private:
     // The snapshot last handed out, kept while its set and its provenance hold.
     std::shared_ptr<const Snapshot> m_snapshot;
     std::shared_ptr<const PublishedSet> m_snapshotSet;
+    // Whether the set's date, then each older date of its slots, was out of
+    // date when the snapshot's provenance was made.
+    std::vector<bool> m_snapshotOutOfDate;
 
     std::mutex m_threadMutex;
     std::condition_variable m_wake;

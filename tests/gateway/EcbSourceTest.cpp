@@ -320,12 +320,19 @@ TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
     testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
     const std::size_t logged = log.str().size();
+    // Answers are kept against the snapshot's address: the same object until
+    // the set changes, and a new one then.
+    const std::shared_ptr<const gateway::Snapshot> cached = source.NextSnapshot(kQuoteClass);
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass), cached);
 
     source.FetchOnce();
+    const std::shared_ptr<const gateway::Snapshot> fetched = source.NextSnapshot(kQuoteClass);
     source.FetchOnce();
 
+    EXPECT_NE(fetched, cached);
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass), fetched);
     EXPECT_EQ(source.Date(), "2026-12-15");
-    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->slots.front()->MnBid, 1.0701);
+    EXPECT_EQ(fetched->slots.front()->MnBid, 1.0701);
     EXPECT_EQ(ReadFile(CacheFile(cache)), newer);
     EXPECT_EQ(log.str().substr(logged),
               "quote-server: serving the reference rates of 2026-12-15\n");

@@ -240,6 +240,11 @@ TEST(ReferenceSources, SnapshotIsTheSameObjectUntilEitherSourceChanges) {
     const auto first = sources->NextSnapshot(kQuoteClass);
     EXPECT_EQ(sources->NextSnapshot(kQuoteClass), first);
     EXPECT_TRUE(sources->NextSnapshot(2)->slots.empty());
+    // The same files fetched again are the same sets: the answers kept for
+    // them stay good.
+    sources->ecb().FetchOnce();
+    sources->nbu().FetchOnce();
+    EXPECT_EQ(sources->NextSnapshot(kQuoteClass), first);
 
     std::string newer = testsupport::NbuDailyFile();
     newer.replace(newer.find("107370.29"), 9, "108000");

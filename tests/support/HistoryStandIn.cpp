@@ -1,5 +1,6 @@
 #include "tests/support/HistoryStandIn.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -20,6 +21,15 @@ std::string RateText(double rate) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", rate);
     return text;
+}
+
+// A query value's leading digits as a number; 0 when it starts with none.
+int LeadingNumber(const std::string& text) {
+    int number = 0;
+    if (!text.empty() && text.front() != '-') {
+        std::from_chars(text.data(), text.data() + text.size(), number);
+    }
+    return number;
 }
 
 // The request line's target, as the client wrote it.
@@ -68,7 +78,7 @@ HistoryStandIn::HistoryStandIn(int quoteServerPort)
             kept = m_keptDays;
         }
         const std::string pair = request.get_param_value("pair");
-        const int days = std::stoi("0" + request.get_param_value("days"));
+        const int days = LeadingNumber(request.get_param_value("days"));
         std::string lines = Lines(pair, std::min(days, kept), Today());
         switch (answer) {
         case Answer::Days:
