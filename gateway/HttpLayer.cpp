@@ -468,9 +468,11 @@ void HttpLayer::ResumeWhenDue() {
 
 void HttpLayer::Send(MHD_Connection* connection, Exchange& exchange, HttpReply reply) {
     if (reply.prepared) {
-        if (reply.prepared->m_response != nullptr) {
+        MHD_Response* prepared =
+            reply.close || m_draining ? reply.prepared->m_closing : reply.prepared->m_response;
+        if (prepared != nullptr) {
             MHD_queue_response(connection, static_cast<unsigned>(reply.prepared->m_status),
-                               reply.prepared->m_response);
+                               prepared);
         }
         exchange.answered = true;
         m_handler.Answered(exchange.request, reply.prepared->m_status);
@@ -527,30 +529,46 @@ void HttpLayer::Send(MHD_Connection* connection, Exchange& exchange, HttpReply r
     m_handler.Answered(exchange.request, reply.status);
 }
 
-PreparedReply::PreparedReply(const HttpReply& reply)
-    : m_status(reply.status) {
-    // The library holds the bytes for as long as any connection sends them,
-    // which may be after this object is gone.
-    auto* body = new std::string(reply.body);
-    m_response = MHD_create_response_from_buffer_with_free_callback_cls(
-        body->size(), body->data(), [](void* bytes) { delete static_cast<std::string*>(bytes); },
-        body);
-    if (m_response == nullptr) {
-        delete body;
-        return;
+namespace {
+
+// A response over bytes shared with its twin; the library holds them for as
+// long as any connection sends them, which may be after the reply is gone.
+MHD_Response* SharedBytesResponse(const HttpReply& reply,
+                                  const std::shared_ptr<const std::string>& body, bool close) {
+    auto* held = new std::shared_ptr<const std::string>(body);
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), const_cast<char*>(body->data()),
+        [](void* bytes) { delete static_cast<std::shared_ptr<const std::string>*>(bytes); }, held);
+    if (response == nullptr) {
+        delete held;
+        return nullptr;
     }
     if (!reply.contentType.empty()) {
-        MHD_add_response_header(m_response, MHD_HTTP_HEADER_CONTENT_TYPE,
-                                reply.contentType.c_str());
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
     }
     for (const auto& [name, value] : reply.headers) {
-        MHD_add_response_header(m_response, name, value.c_str());
+        MHD_add_response_header(response, name, value.c_str());
     }
+    if (close) {
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    }
+    return response;
+}
+
+} // namespace
+
+PreparedReply::PreparedReply(const HttpReply& reply)
+    : m_status(reply.status) {
+    const auto body = std::make_shared<const std::string>(reply.body);
+    m_response = SharedBytesResponse(reply, body, false);
+    m_closing = SharedBytesResponse(reply, body, true);
 }
 
 PreparedReply::~PreparedReply() {
-    if (m_response != nullptr) {
-        MHD_destroy_response(m_response);
+    for (MHD_Response* response : {m_response, m_closing}) {
+        if (response != nullptr) {
+            MHD_destroy_response(response);
+        }
     }
 }
 

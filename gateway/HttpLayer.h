@@ -81,7 +81,9 @@ private:
 
     int m_status;
     // Null when the library could not make it: the connection then ends.
-    MHD_Response* m_response;
+    MHD_Response* m_response = nullptr;
+    // The same with "Connection: close", for a server that is stopping.
+    MHD_Response* m_closing = nullptr;
 };
 
 // What a server answers; called from the layer's threads, several at once.
