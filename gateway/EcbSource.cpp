@@ -48,13 +48,30 @@ std::string IsoTime(WallClock::time_point time) {
     return FetchSchedule::DayOf(time) + text;
 }
 
+FetchLimits HistoryLimits(FetchLimits limits) {
+    limits.maxBytes = EcbDailyFile::kMaxHistoryBytes;
+    return limits;
+}
+
 } // namespace
+
+std::string EcbSource::HistoryUrl(const std::string& dailyUrl) {
+    const std::string url = dailyUrl.substr(0, dailyUrl.find_first_of("?#"));
+    const std::size_t scheme = url.find("://");
+    const std::size_t path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (path == std::string::npos) {
+        return url + '/' + kHistoryFileName;
+    }
+    return url.substr(0, url.rfind('/') + 1) + kHistoryFileName;
+}
 
 EcbSource::EcbSource(EcbSourceOptions options)
     : m_options(std::move(options))
     , m_fetcher(m_options.url, m_options.limits)
+    , m_historyFetcher(HistoryUrl(m_options.url), HistoryLimits(m_options.limits))
     , m_cache(m_options.cacheFolder)
     , m_schedule(m_options.schedule) {
+    m_historyWanted = m_options.history != nullptr && m_options.history->IsShort();
     const std::optional<std::string> cached = m_cache.Load();
     if (!cached) {
         Tell("no cached reference rates in " + m_cache.folder().string());
@@ -127,6 +144,20 @@ void EcbSource::FetchOnce() {
     } catch (const RatesFileError& error) {
         outcome = error.what();
     }
+    // After the daily set, so that no client waits for the longer file; a
+    // failure is tried again at the next attempt.
+    if (m_historyWanted && !m_stopping) {
+        try {
+            FetchHistory();
+            m_historyWanted = false;
+        } catch (const FetchError& error) {
+            Tell(std::string("the history of the last 90 days was not fetched (") + error.what() +
+                 ")");
+        } catch (const RatesFileError& error) {
+            Tell(std::string("the history of the last 90 days was not used (") + error.what() +
+                 ")");
+        }
+    }
     const WallClock::time_point now = m_options.clock();
     const bool fresh = Date() >= FetchSchedule::DayOf(FetchSchedule::LatestPublication(now));
     {
@@ -143,6 +174,20 @@ void EcbSource::FetchOnce() {
         Tell("the reference rates were not updated (" + outcome + "); " +
              (date ? "still serving those of " + *date : std::string("no rates to serve yet")));
     }
+}
+
+void EcbSource::FetchHistory() {
+    const EcbDailyFile::History file =
+        EcbDailyFile::ParseHistory(m_historyFetcher.Fetch(&m_stopping));
+    for (const std::string& refused : file.refused) {
+        Tell("a day of the history is left out: " + refused);
+    }
+    std::vector<HistoryDaySet> days;
+    days.reserve(file.days.size());
+    for (const ReferenceRates& rates : file.days) {
+        days.push_back({rates.date, DeriveReferenceQuotes(rates)});
+    }
+    m_options.history->Add(kSourceName, days);
 }
 
 void EcbSource::Accept(ReferenceRates rates, WallClock::time_point now) {
@@ -168,6 +213,9 @@ void EcbSource::Accept(ReferenceRates rates, WallClock::time_point now) {
     }
     if (!before || *before != served->rates.date) {
         Tell("serving the reference rates of " + served->rates.date);
+    }
+    if (m_options.history != nullptr) {
+        m_options.history->Add(kSourceName, {{served->rates.date, served->slots}});
     }
 }
 

@@ -16,6 +16,7 @@
 #include "gateway/QuoteSource.h"
 #include "gateway/RatesCache.h"
 #include "gateway/RatesFetcher.h"
+#include "gateway/RatesHistory.h"
 #include "gateway/ReferenceRates.h"
 
 namespace gateway {
@@ -31,6 +32,9 @@ struct EcbSourceOptions {
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
     // Where the date changes and failed fetches are told (not owned; null: nowhere).
     std::ostream* log = nullptr;
+    // Where each accepted set goes, and what the file of the last 90 days
+    // fills while it reaches less far back (not owned; null: no history).
+    RatesHistory* history = nullptr;
 };
 
 // The gateway to the central bank's daily euro reference rates. Serves the
@@ -56,6 +60,13 @@ public:
     // The date of the set served, if any.
     std::optional<std::string> Date() const;
 
+    // The file of the last 90 days beside the daily one: the daily URL with
+    // its file name replaced.
+    static std::string HistoryUrl(const std::string& dailyUrl);
+    static constexpr const char* kHistoryFileName = "eurofxref-hist-90d.xml";
+    // The history's name for this source.
+    static constexpr const char* kSourceName = "ECB";
+
 private:
     struct Served {
         ReferenceRates rates;
@@ -67,9 +78,12 @@ private:
     void Accept(ReferenceRates rates, WallClock::time_point now);
     void Tell(const std::string& line) const;
     void Run();
+    // Fills the history from the 90-day file; throws FetchError or RatesFileError.
+    void FetchHistory();
 
     EcbSourceOptions m_options;
     RatesFetcher m_fetcher;
+    RatesFetcher m_historyFetcher;
     RatesCache m_cache;
     FetchSchedule m_schedule;
 
@@ -78,6 +92,8 @@ private:
     std::optional<WallClock::time_point> m_lastAttempt;
     std::optional<std::string> m_outcome;
     int m_misses = 0;
+    // Until the 90-day file has been read once (fetch thread only).
+    bool m_historyWanted = false;
 
     mutable std::mutex m_logMutex;
     std::mutex m_threadMutex;

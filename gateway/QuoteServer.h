@@ -72,6 +72,9 @@ public:
     // The body limit applies to requests that start afterwards, the idle
     // time-out from the next Start(), the log limits at once.
     void SetLimits(const ServerLimits& limits);
+    // GET /history answers from this history from the next request on (not
+    // owned; null: none, the path is not found).
+    void SetHistory(const RatesHistory* history) { m_routes.SetHistory(history); }
     // One line per request goes here when set (not owned; null for none).
     void SetLogStream(std::ostream* log);
 

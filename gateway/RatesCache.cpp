@@ -23,16 +23,16 @@ constexpr mode_t kFolderMode = 0700;
 // writer's any more, as a write takes well under a second.
 constexpr std::chrono::minutes kLeftoverAge{10};
 
-std::string TemporaryPrefix() {
-    return "." + std::string(RatesCache::kFileName) + ".";
+std::string TemporaryPrefix(const std::string& fileName) {
+    return "." + fileName + ".";
 }
 
-void RemoveLeftovers(const std::filesystem::path& folder) {
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& prefix) {
     std::error_code error;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code ignored;
-        if (entry.path().filename().string().starts_with(TemporaryPrefix()) &&
+        if (entry.path().filename().string().starts_with(prefix) &&
             now - entry.last_write_time(ignored) > kLeftoverAge) {
             std::filesystem::remove(entry.path(), ignored);
         }
@@ -81,8 +81,9 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
 
 } // namespace
 
-RatesCache::RatesCache(std::filesystem::path folder)
-    : m_folder(std::move(folder)) {}
+RatesCache::RatesCache(std::filesystem::path folder, std::string fileName)
+    : m_folder(std::move(folder))
+    , m_fileName(std::move(fileName)) {}
 
 std::filesystem::path RatesCache::DefaultFolder() {
     const char* cacheHome = std::getenv("XDG_CACHE_HOME");
@@ -97,12 +98,16 @@ std::filesystem::path RatesCache::DefaultFolder() {
 }
 
 std::optional<std::string> RatesCache::Load() const {
+    return Load(EcbDailyFile::kMaxBytes);
+}
+
+std::optional<std::string> RatesCache::Load(std::size_t maxBytes) const {
     std::ifstream in(file(), std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
     // A cache file beyond the cap was not written by us; reading stops there.
-    std::string bytes(EcbDailyFile::kMaxBytes + 1, '\0');
+    std::string bytes(maxBytes + 1, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
@@ -118,11 +123,11 @@ void RatesCache::Store(std::string_view bytes) const {
     if (error) {
         throw CacheError("cannot create " + m_folder.string() + ": " + error.message());
     }
-    RemoveLeftovers(m_folder);
+    RemoveLeftovers(m_folder, TemporaryPrefix(m_fileName));
     const std::filesystem::path target = file();
     // A name of its own for each writer, so that two gateways sharing the
     // folder never write into one file.
-    std::string pattern = (m_folder / (TemporaryPrefix() + "XXXXXX")).string();
+    std::string pattern = (m_folder / (TemporaryPrefix(m_fileName) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     FileDescriptor out(::mkstemp(name.data()));

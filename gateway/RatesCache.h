@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,13 +24,17 @@ class RatesCache {
 public:
     static constexpr const char* kFileName = "eurofxref-daily.xml";
 
-    explicit RatesCache(std::filesystem::path folder);
+    // Each source and the history keep a file of their own in one folder.
+    explicit RatesCache(std::filesystem::path folder, std::string fileName = kFileName);
 
     const std::filesystem::path& folder() const { return m_folder; }
-    std::filesystem::path file() const { return m_folder / kFileName; }
+    std::filesystem::path file() const { return m_folder / m_fileName; }
 
     // The cached bytes, or nullopt when there are none (or cannot be read).
+    // Reading stops one byte past maxBytes, so a file beyond the cap shows
+    // as too large to its parser without being read whole.
     std::optional<std::string> Load() const;
+    std::optional<std::string> Load(std::size_t maxBytes) const;
     // Creates the folder when needed. Throws CacheError.
     void Store(std::string_view bytes) const;
 
@@ -43,6 +48,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    std::string m_fileName;
     std::function<void()> m_beforeRename;
 };
 

@@ -31,6 +31,9 @@ Prices come from one of two sources:
              with a SOAP fault. The metals have no reference rate and are
              sent as nil items. The date served, the last attempt and its
              outcome are logged on stderr and answered at GET /status.
+             The days served (and, at start, the publisher's file of the
+             last 90 days) are kept in the cache folder and answered at
+             GET /history?pair=EURUSD&days=90 (days 1 to 366).
 
 Options:
   --source simulated|ecb  where the prices come from (default simulated)

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
                   << " is not a loopback address; whoever can reach it can call the server"
                   << std::endl;
     }
+    // Before the source and the server, which use it, so that it goes after them.
+    std::unique_ptr<gateway::RatesHistory> history;
     std::unique_ptr<gateway::QuoteSource> source;
     gateway::EcbSource* ecbFeed = nullptr;
     if (options.source == "ecb") {
@@ -96,6 +98,9 @@ int main(int argc, char** argv) {
             return gateway::kExitUsage;
         }
         ecb.log = &std::cerr;
+        history = std::make_unique<gateway::RatesHistory>(
+            ecb.cacheFolder, [] { return gateway::WallClock::now(); }, &std::cerr);
+        ecb.history = history.get();
         auto ecbSource = std::make_unique<gateway::EcbSource>(std::move(ecb));
         ecbFeed = ecbSource.get();
         source = std::move(ecbSource);
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     if (options.faults != gateway::ServerFaults{}) {
         server.SetFaults(options.faults);
     }
+    server.SetHistory(history.get());
     server.SetThreads(options.threads);
     server.SetLogStream(options.logFile.empty() ? &std::cerr : &logFile);
     try {

@@ -1,5 +1,9 @@
 #include "tests/gateway/EcbTestFiles.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <stdlib.h>
 #include <vector>
@@ -20,6 +24,68 @@ std::string FixtureWith(const std::string& from, const std::string& to) {
         throw std::invalid_argument("the fixture holds no " + from);
     }
     return text.replace(at, from.size(), to);
+}
+
+namespace {
+
+const std::map<std::string, double>& HistoryBases() {
+    static const std::map<std::string, double> bases = {
+        {"AUD", 1.63},  {"CAD", 1.47}, {"CHF", 0.935}, {"GBP", 0.845}, {"HKD", 8.43},
+        {"JPY", 158.4}, {"MXN", 19.8}, {"NOK", 11.6},  {"NZD", 1.79},  {"PLN", 4.31},
+        {"SEK", 11.27}, {"SGD", 1.45}, {"TRY", 35.2},  {"USD", 1.08},  {"ZAR", 19.9}};
+    return bases;
+}
+
+} // namespace
+
+const std::vector<std::string>& HistoryCurrencies() {
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> all;
+        for (const auto& entry : HistoryBases()) {
+            all.push_back(entry.first);
+        }
+        return all;
+    }();
+    return codes;
+}
+
+double HistoryFigure(const std::string& code, std::chrono::sys_days date) {
+    const double base = HistoryBases().at(code);
+    const double day = static_cast<double>(date.time_since_epoch().count());
+    const double phase = static_cast<double>(code[0] + code[1] + code[2]);
+    return std::round(base * (1 + 0.03 * std::sin(day / 9.0 + phase)) * 10000) / 10000;
+}
+
+std::string HistoryFile(std::chrono::sys_days today, int days,
+                        const std::vector<std::chrono::sys_days>& missing) {
+    std::string file = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+	<gesmes:subject>Reference rates</gesmes:subject>
+	<gesmes:Sender>
+		<gesmes:name>European Central Bank</gesmes:name>
+	</gesmes:Sender>
+	<Cube>
+)";
+    for (int back = 0; back < days; ++back) {
+        const std::chrono::sys_days date = today - std::chrono::days(back);
+        const std::chrono::weekday weekday(date);
+        if (weekday == std::chrono::Saturday || weekday == std::chrono::Sunday ||
+            std::find(missing.begin(), missing.end(), date) != missing.end()) {
+            continue;
+        }
+        const std::chrono::year_month_day ymd(date);
+        char time[16];
+        std::snprintf(time, sizeof time, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+        file += std::string("\t\t<Cube time='") + time + "'>\n";
+        for (const std::string& code : HistoryCurrencies()) {
+            char rate[32];
+            std::snprintf(rate, sizeof rate, "%.4f", HistoryFigure(code, date));
+            file += "\t\t\t<Cube currency='" + code + "' rate='" + rate + "'/>\n";
+        }
+        file += "\t\t</Cube>\n";
+    }
+    return file + "\t</Cube>\n</gesmes:Envelope>\n";
 }
 
 TemporaryFolder::TemporaryFolder() {

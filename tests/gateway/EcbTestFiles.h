@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,6 +13,19 @@ std::chrono::system_clock::time_point FixtureNow();
 
 // The fixture with the first occurrence of from replaced by to.
 std::string FixtureWith(const std::string& from, const std::string& to);
+
+// The currencies of the generated history, all but the euro and the metals.
+const std::vector<std::string>& HistoryCurrencies();
+
+// Units of a currency one euro buys on a day, in the generated history: our
+// own figures, moving from day to day, with four decimals.
+double HistoryFigure(const std::string& code, std::chrono::sys_days date);
+
+// The 90-day file as the publisher writes it, newest day first: one day for
+// each working day among the `days` calendar days up to today, but those in
+// `missing`.
+std::string HistoryFile(std::chrono::sys_days today, int days = 90,
+                        const std::vector<std::chrono::sys_days>& missing = {});
 
 // A fresh empty folder under the system's temporary folder, removed with the object.
 class TemporaryFolder {

@@ -29,6 +29,18 @@ std::string FixtureDailyFile() {
 StandInPublisher::StandInPublisher(PublisherAnswer first)
     : m_answer(std::move(first))
     , m_server(std::make_unique<httplib::Server>()) {
+    m_historyAnswer.status = 404;
+    m_historyAnswer.contentType = "text/html";
+    m_server->Get(kHistoryPath, [this](const httplib::Request&, httplib::Response& response) {
+        PublisherAnswer answer;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_historyRequests;
+            answer = m_historyAnswer;
+        }
+        response.status = answer.status;
+        response.set_content(answer.body, answer.contentType);
+    });
     m_server->Get(".*", [this](const httplib::Request&, httplib::Response& response) {
         PublisherAnswer answer;
         {
@@ -97,6 +109,16 @@ std::string StandInPublisher::url() const {
 void StandInPublisher::SetAnswer(PublisherAnswer answer) {
     std::lock_guard lock(m_mutex);
     m_answer = std::move(answer);
+}
+
+void StandInPublisher::SetHistoryAnswer(PublisherAnswer answer) {
+    std::lock_guard lock(m_mutex);
+    m_historyAnswer = std::move(answer);
+}
+
+std::size_t StandInPublisher::historyRequestCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_historyRequests;
 }
 
 void StandInPublisher::Release() {

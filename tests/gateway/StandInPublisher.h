@@ -34,6 +34,7 @@ struct PublisherAnswer {
 class StandInPublisher {
 public:
     static constexpr const char* kPath = "/stats/eurofxref/eurofxref-daily.xml";
+    static constexpr const char* kHistoryPath = "/stats/eurofxref/eurofxref-hist-90d.xml";
 
     explicit StandInPublisher(PublisherAnswer answer);
     ~StandInPublisher();
@@ -45,6 +46,10 @@ public:
     int port() const { return m_port; }
 
     void SetAnswer(PublisherAnswer answer);
+    // The answer at kHistoryPath (until set: 404). Its requests are counted
+    // apart from the others.
+    void SetHistoryAnswer(PublisherAnswer answer);
+    std::size_t historyRequestCount() const;
     // Ends the hangs under way.
     void Release();
     std::size_t requestCount() const;
@@ -56,7 +61,9 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     PublisherAnswer m_answer;
+    PublisherAnswer m_historyAnswer;
     std::size_t m_requests = 0;
+    std::size_t m_historyRequests = 0;
     bool m_released = false;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;

@@ -1,0 +1,535 @@
+// The gateway's history: the 90-day file read day by day, the days kept and
+// merged by source in a cache of their own, and GET /history on loopback.
+
+#include "gateway/RatesHistory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BuildSettings.h"
+#include "base/CurlGlobal.h"
+#include "gateway/EcbDailyFile.h"
+#include "gateway/EcbSource.h"
+#include "gateway/QuoteFeed.h"
+#include "gateway/QuoteServer.h"
+#include "gateway/ReferenceQuotes.h"
+#include "rates/RateHistory.h"
+#include "tests/gateway/EcbTestFiles.h"
+#include "tests/gateway/StandInPublisher.h"
+#include "tests/support/HttpGet.h"
+
+namespace {
+
+using gateway::EcbDailyFile;
+using gateway::HistoryDaySet;
+using gateway::RatesFileError;
+using gateway::RatesHistory;
+using gateway::SourceSlot;
+using std::chrono::days;
+using std::chrono::sys_days;
+using testsupport::HistoryFigure;
+using testsupport::HistoryFile;
+using testsupport::PublisherAnswer;
+using testsupport::StandInPublisher;
+using testsupport::TemporaryFolder;
+
+const base::CurlGlobal kCurl;
+
+// Tuesday 2026-12-15, the tests' today.
+sys_days Today() {
+    return std::chrono::floor<days>(testsupport::FixtureNow());
+}
+
+std::function<gateway::WallClock::time_point()> FixtureClock() {
+    return [] { return testsupport::FixtureNow(); };
+}
+
+double Round4(double value) {
+    return std::round(value * 10000) / 10000;
+}
+
+// The day's instruments as the gateway derives them from the generated figures.
+std::vector<SourceSlot> EcbSlots(sys_days date) {
+    gateway::ReferenceRates rates;
+    rates.date = rates::DateText(date);
+    for (const std::string& code : testsupport::HistoryCurrencies()) {
+        rates.perEuro[code] = HistoryFigure(code, date);
+    }
+    return gateway::DeriveReferenceQuotes(rates);
+}
+
+std::vector<HistoryDaySet> EcbDays(const std::vector<sys_days>& dates) {
+    std::vector<HistoryDaySet> sets;
+    for (const sys_days date : dates) {
+        sets.push_back({rates::DateText(date), EcbSlots(date)});
+    }
+    return sets;
+}
+
+// A second source's day: only the gold price, as a metals publisher gives it.
+std::vector<SourceSlot> GoldSlots(double price) {
+    const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
+    std::vector<SourceSlot> slots(ids.size());
+    const auto gold = std::find(ids.begin(), ids.end(), "XAUUSD") - ids.begin();
+    slots[static_cast<std::size_t>(gold)] =
+        quotes::mnQuote{"XAUUSD", price, price, price, price, price};
+    return slots;
+}
+
+// The lines' dates and rates.
+std::vector<std::pair<std::string, double>> Lines(const std::string& text) {
+    std::vector<std::pair<std::string, double>> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t comma = line.find(',');
+        lines.emplace_back(line.substr(0, comma), std::stod(line.substr(comma + 1)));
+    }
+    return lines;
+}
+
+// The weekdays among the last `span` days up to today.
+std::vector<sys_days> WorkingDays(sys_days today, int span) {
+    std::vector<sys_days> dates;
+    for (int back = span - 1; back >= 0; --back) {
+        const sys_days date = today - days(back);
+        const std::chrono::weekday weekday(date);
+        if (weekday != std::chrono::Saturday && weekday != std::chrono::Sunday) {
+            dates.push_back(date);
+        }
+    }
+    return dates;
+}
+
+TEST(EcbHistoryFile, GivesEveryDayOfTheGeneratedFileWithItsFigures) {
+    const EcbDailyFile::History file = EcbDailyFile::ParseHistory(HistoryFile(Today()));
+    const std::vector<sys_days> expected = WorkingDays(Today(), 90);
+    ASSERT_EQ(file.days.size(), expected.size());
+    EXPECT_TRUE(file.refused.empty());
+    // Newest first, as the publisher writes it.
+    EXPECT_EQ(file.days.front().date, rates::DateText(expected.back()));
+    EXPECT_EQ(file.days.back().date, rates::DateText(expected.front()));
+    for (const gateway::ReferenceRates& day : file.days) {
+        EXPECT_EQ(day.perEuro.size(), testsupport::HistoryCurrencies().size());
+    }
+    EXPECT_EQ(file.days.back().perEuro.at("JPY"), HistoryFigure("JPY", expected.front()));
+}
+
+struct RefusedDay {
+    const char* name;
+    std::string from;
+    std::string to;
+};
+
+void PrintTo(const RefusedDay& day, std::ostream* out) {
+    *out << day.name;
+}
+
+class RefusedDayTest : public testing::TestWithParam<RefusedDay> {};
+
+// One bad day of the file is left out alone; the others stay.
+TEST_P(RefusedDayTest, LeavesOutThatDayAloneAndSaysWhy) {
+    const std::string good = HistoryFile(Today());
+    std::string file = good;
+    const std::size_t at = file.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos);
+    file.replace(at, GetParam().from.size(), GetParam().to);
+    const std::size_t total = EcbDailyFile::ParseHistory(good).days.size();
+    const EcbDailyFile::History read = EcbDailyFile::ParseHistory(file);
+    EXPECT_EQ(read.days.size(), total - 1);
+    ASSERT_EQ(read.refused.size(), 1U);
+    EXPECT_EQ(read.refused.front().find('\n'), std::string::npos);
+}
+
+const std::string kNewest = "<Cube time='" + rates::DateText(Today()) + "'>";
+const std::string kOlder = "<Cube time='" + rates::DateText(Today() - days(1)) + "'>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefusedDayTest,
+    testing::Values(RefusedDay{"ZeroRate",
+                               "rate='" +
+                                   [] {
+                                       char text[32];
+                                       std::snprintf(text, sizeof text, "%.4f",
+                                                     HistoryFigure("AUD", Today()));
+                                       return std::string(text);
+                                   }() +
+                                   "'",
+                               "rate='0'"},
+                    RefusedDay{"NoDate", kNewest, "<Cube>"},
+                    RefusedDay{"NotADay", kNewest, "<Cube time='2026-02-30'>"},
+                    RefusedDay{"SameDateTwice", kNewest, kOlder},
+                    RefusedDay{"CurrencyTwice", "currency='CAD'", "currency='AUD'"},
+                    RefusedDay{"EuroAgainstItself", "currency='CAD'", "currency='EUR'"}),
+    [](const testing::TestParamInfo<RefusedDay>& param) { return std::string(param.param.name); });
+
+TEST(EcbHistoryFile, RefusesWhatIsNotTheFileAtAll) {
+    const std::string good = HistoryFile(Today());
+    std::string large = good;
+    large.insert(large.find("<Cube>"),
+                 "<!--" + std::string(EcbDailyFile::kMaxHistoryBytes, 'x') + "-->");
+    for (const std::string& bad :
+         {std::string(), std::string("<html><body>Moved</body></html>"), std::string("<a/>"), large,
+          HistoryFile(Today(), 0), good.substr(0, good.size() / 2)}) {
+        EXPECT_THROW(EcbDailyFile::ParseHistory(bad), RatesFileError) << bad.substr(0, 80);
+    }
+    // The real file is about 70 KiB, beyond the daily file's cap.
+    EXPECT_GT(EcbDailyFile::kMaxHistoryBytes, 2 * good.size());
+    EXPECT_THROW(EcbDailyFile::Parse(good), RatesFileError);
+}
+
+TEST(RatesHistory, AnswersDirectInverseAndCrossPairsAsTheWindowLooksThemUp) {
+    TemporaryFolder folder;
+    RatesHistory history(folder.path(), FixtureClock());
+    const std::vector<sys_days> dates = WorkingDays(Today(), 90);
+    history.Add("ECB", EcbDays(dates));
+    const auto direct = Lines(history.PairLines("EURUSD", 90));
+    const auto inverse = Lines(history.PairLines("USDEUR", 90));
+    const auto cross = Lines(history.PairLines("CADSEK", 90));
+    ASSERT_EQ(direct.size(), dates.size());
+    ASSERT_EQ(inverse.size(), dates.size());
+    ASSERT_EQ(cross.size(), dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        const sys_days date = dates[i];
+        EXPECT_EQ(direct[i].first, rates::DateText(date));
+        const double usd = HistoryFigure("USD", date);
+        const double eurusd = gateway::RoundPrice(usd);
+        EXPECT_DOUBLE_EQ(direct[i].second, eurusd);
+        EXPECT_NEAR(inverse[i].second, Round4(1 / eurusd), 1e-9) << inverse[i].first;
+        // No instrument CADSEK: CAD to USD by the inverse of USDCAD, then USD to SEK.
+        const double usdcad = gateway::RoundPrice(HistoryFigure("CAD", date) / usd);
+        const double usdsek = gateway::RoundPrice(HistoryFigure("SEK", date) / usd);
+        EXPECT_NEAR(cross[i].second, Round4(Round4(1 / usdcad) * usdsek), 1e-9) << cross[i].first;
+    }
+    // The span counts calendar days back from today, today included.
+    const auto week = Lines(history.PairLines("EURUSD", 7));
+    ASSERT_EQ(week.size(), 5U);
+    EXPECT_EQ(week.front().first, rates::DateText(Today() - days(6)));
+    EXPECT_EQ(week.back().first, rates::DateText(Today()));
+    EXPECT_EQ(Lines(history.PairLines("EURUSD", 1)).size(), 1U);
+    // The metals have no price from this publisher: no history, not zeros.
+    EXPECT_EQ(history.PairLines("XAUUSD", 90), "");
+}
+
+TEST(RatesHistory, MissingDayStaysMissing) {
+    TemporaryFolder folder;
+    RatesHistory history(folder.path(), FixtureClock());
+    std::vector<sys_days> dates = WorkingDays(Today(), 14);
+    const sys_days gone = dates[3];
+    dates.erase(dates.begin() + 3);
+    history.Add("ECB", EcbDays(dates));
+    const std::string lines = history.PairLines("EURGBP", 14);
+    EXPECT_EQ(Lines(lines).size(), dates.size());
+    EXPECT_EQ(lines.find(rates::DateText(gone)), std::string::npos);
+    EXPECT_TRUE(history.Instruments(rates::DateText(gone)).empty());
+}
+
+TEST(RatesHistory, SecondSourceAddsItsInstrumentsToTheDayAndKeepsTheOthers) {
+    TemporaryFolder folder;
+    RatesHistory history(folder.path(), FixtureClock());
+    const sys_days day = Today() - days(1);
+    history.Add("ECB", EcbDays({day}));
+    history.Add("NBU", {{rates::DateText(day), GoldSlots(2650.37)}});
+    // Added again by the first source: the second one's gold stays.
+    history.Add("ECB", EcbDays({day}));
+    EXPECT_EQ(history.PairLines("XAUUSD", 3), rates::DateText(day) + ",2650.37\n");
+    EXPECT_EQ(Lines(history.PairLines("EURUSD", 3)).size(), 1U);
+    // Gold in euros: across the dollar, from both sources' instruments of the day.
+    const auto euros = Lines(history.PairLines("XAUEUR", 3));
+    ASSERT_EQ(euros.size(), 1U);
+    EXPECT_NEAR(euros[0].second,
+                Round4(2650.37 * Round4(1 / gateway::RoundPrice(HistoryFigure("USD", day)))), 1e-9);
+    // A restart keeps both.
+    RatesHistory restarted(folder.path(), FixtureClock());
+    EXPECT_EQ(restarted.PairLines("XAUUSD", 3), history.PairLines("XAUUSD", 3));
+    EXPECT_EQ(restarted.PairLines("EURUSD", 3), history.PairLines("EURUSD", 3));
+}
+
+TEST(RatesHistory, RestartKeepsEveryDayAndEveryDigit) {
+    TemporaryFolder folder;
+    std::ostringstream log;
+    const std::vector<sys_days> dates = WorkingDays(Today(), 120);
+    std::string before;
+    {
+        RatesHistory history(folder.path(), FixtureClock(), &log);
+        history.Add("ECB", EcbDays(dates));
+        before = history.PairLines("NZDSEK", 366);
+        EXPECT_FALSE(history.IsShort());
+    }
+    RatesHistory restarted(folder.path(), FixtureClock(), &log);
+    EXPECT_EQ(restarted.Dates().size(), dates.size());
+    EXPECT_EQ(restarted.PairLines("NZDSEK", 366), before);
+    for (const sys_days date : {dates.front(), dates[dates.size() / 2], dates.back()}) {
+        const quotes::ArrayOfMnQuote instruments = restarted.Instruments(rates::DateText(date));
+        ASSERT_EQ(instruments.size(), 28U);
+        ASSERT_TRUE(instruments[0]);
+        EXPECT_EQ(instruments[0]->MnBid, EcbSlots(date)[0]->MnBid);
+    }
+    EXPECT_EQ(log.str(), "");
+}
+
+TEST(RatesHistory, KeepsTheNewestYearAndRefusesDaysAfterTomorrow) {
+    TemporaryFolder folder;
+    std::ostringstream log;
+    RatesHistory history(folder.path(), FixtureClock(), &log);
+    std::vector<sys_days> dates;
+    for (int back = 399; back >= 0; --back) {
+        dates.push_back(Today() - days(back));
+    }
+    dates.push_back(Today() + days(2));
+    history.Add("ECB", EcbDays(dates));
+    const std::vector<std::string> kept = history.Dates();
+    ASSERT_EQ(kept.size(), RatesHistory::kMaxDays);
+    EXPECT_EQ(kept.back(), rates::DateText(Today()));
+    EXPECT_EQ(kept.front(), rates::DateText(Today() - days(RatesHistory::kMaxDays - 1)));
+    EXPECT_NE(log.str().find("in the future"), std::string::npos);
+    // Everything kept fits the cache's cap, with room for a second source.
+    EXPECT_LT(std::filesystem::file_size(history.cache().file()) * 2, RatesHistory::kMaxCacheBytes);
+}
+
+TEST(RatesHistory, ShortUntilItReachesNinetyDaysBack) {
+    TemporaryFolder folder;
+    RatesHistory history(folder.path(), FixtureClock());
+    EXPECT_TRUE(history.IsShort());
+    history.Add("ECB", EcbDays(WorkingDays(Today(), 30)));
+    EXPECT_TRUE(history.IsShort());
+    history.Add("ECB", EcbDays(WorkingDays(Today(), 90)));
+    EXPECT_FALSE(history.IsShort());
+}
+
+class DamagedCacheTest : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+// A cache that is not wholly ours is not used at all, and is told.
+TEST_P(DamagedCacheTest, IsNotUsed) {
+    TemporaryFolder folder;
+    {
+        RatesHistory history(folder.path(), FixtureClock());
+        history.Add("ECB", EcbDays(WorkingDays(Today(), 10)));
+    }
+    const std::filesystem::path file = folder.path() / RatesHistory::kFileName;
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = bytes.find(GetParam().first);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, GetParam().first.size(), GetParam().second);
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::ostringstream log;
+    RatesHistory history(folder.path(), FixtureClock(), &log);
+    EXPECT_TRUE(history.Dates().empty());
+    EXPECT_NE(log.str().find("is not used"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedCacheTest,
+    testing::Values(std::pair<std::string, std::string>{"date,source", "day,source"},
+                    std::pair<std::string, std::string>{",EURUSD,", ",EURXXX,"},
+                    std::pair<std::string, std::string>{",EURUSD,", ",EURUSD,-"},
+                    std::pair<std::string, std::string>{",EURUSD,", ",EURUSD,1e9,"},
+                    std::pair<std::string, std::string>{",ECB,", ",ecb,"},
+                    std::pair<std::string, std::string>{"\n", "\n2026-13-01,ECB,EURUSD,1\n"},
+                    std::pair<std::string, std::string>{",GBPUSD,", ",EURUSD,"}));
+
+// The ECB source fills the history from the publisher's 90-day file.
+class EcbHistoryTest : public testing::Test {
+protected:
+    EcbHistoryTest()
+        : m_publisher(DailyAnswer()) {}
+
+    static PublisherAnswer DailyAnswer() {
+        PublisherAnswer answer;
+        answer.body = testsupport::FixtureDailyFile();
+        return answer;
+    }
+
+    gateway::EcbSourceOptions Options(RatesHistory& history) {
+        gateway::EcbSourceOptions options;
+        options.url = m_publisher.url();
+        options.cacheFolder = m_folder.path();
+        options.log = &m_log;
+        options.clock = FixtureClock();
+        options.history = &history;
+        return options;
+    }
+
+    void ServeHistory(const std::string& body) {
+        PublisherAnswer answer;
+        answer.body = body;
+        m_publisher.SetHistoryAnswer(answer);
+    }
+
+    StandInPublisher m_publisher;
+    TemporaryFolder m_folder;
+    std::ostringstream m_log;
+};
+
+TEST_F(EcbHistoryTest, ShortHistoryIsFilledFromTheNinetyDayFileOnce) {
+    const sys_days missing = Today() - days(8);
+    // Up to the Friday before the daily set's Monday.
+    ServeHistory(HistoryFile(Today() - days(4), 90, {missing}));
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::EcbSource source(Options(history));
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.historyRequestCount(), 1U);
+    const std::vector<std::string> dates = history.Dates();
+    // The file's working days but the missing one, and the daily set's.
+    EXPECT_EQ(dates.size(), WorkingDays(Today() - days(4), 90).size() - 1 + 1);
+    EXPECT_EQ(std::count(dates.begin(), dates.end(), rates::DateText(missing)), 0);
+    EXPECT_EQ(dates.back(), "2026-12-14");
+    // The daily set is served as the day's instruments, the file's figures elsewhere.
+    const quotes::ArrayOfMnQuote daily = history.Instruments("2026-12-14");
+    ASSERT_FALSE(daily.empty());
+    EXPECT_EQ(daily[0]->MnBid, source.NextSnapshot(1)[0]->MnBid);
+    const quotes::ArrayOfMnQuote older = history.Instruments(rates::DateText(Today() - days(20)));
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(older[0]->MnBid, gateway::RoundPrice(HistoryFigure("USD", Today() - days(20))));
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.historyRequestCount(), 1U);
+    // A gateway started on the kept history asks no more.
+    RatesHistory kept(m_folder.path(), FixtureClock(), &m_log);
+    gateway::EcbSource again(Options(kept));
+    again.FetchOnce();
+    EXPECT_EQ(m_publisher.historyRequestCount(), 1U);
+    EXPECT_EQ(kept.Dates(), dates);
+}
+
+TEST_F(EcbHistoryTest, FailedNinetyDayFileIsToldAndAskedAgainAtTheNextAttempt) {
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::EcbSource source(Options(history));
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.historyRequestCount(), 1U);
+    EXPECT_NE(m_log.str().find("history of the last 90 days was not fetched"), std::string::npos)
+        << m_log.str();
+    // The daily set is kept all the same.
+    EXPECT_EQ(history.Dates(), std::vector<std::string>{"2026-12-14"});
+    ServeHistory("<html>Maintenance</html>");
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.historyRequestCount(), 2U);
+    EXPECT_NE(m_log.str().find("was not used"), std::string::npos);
+    ServeHistory(HistoryFile(Today() - days(1)));
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.historyRequestCount(), 3U);
+    EXPECT_GT(history.Dates().size(), 60U);
+}
+
+TEST_F(EcbHistoryTest, RefusedDayOfTheFileStaysMissingAndTheRestIsKept) {
+    const sys_days bad = Today() - days(6);
+    std::string file = HistoryFile(Today() - days(1));
+    const std::string day = "<Cube time='" + rates::DateText(bad) + "'>";
+    const std::size_t at = file.find("currency='USD'", file.find(day));
+    file.replace(at, std::string("currency='USD'").size(), "currency='usd'");
+    ServeHistory(file);
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::EcbSource source(Options(history));
+    source.FetchOnce();
+    EXPECT_TRUE(history.Instruments(rates::DateText(bad)).empty());
+    EXPECT_FALSE(history.Instruments(rates::DateText(bad - days(1))).empty());
+    EXPECT_NE(m_log.str().find(rates::DateText(bad) + ": a rate names no valid currency"),
+              std::string::npos)
+        << m_log.str();
+}
+
+TEST(EcbHistoryUrl, IsTheDailyFileNameReplaced) {
+    EXPECT_EQ(gateway::EcbSource::HistoryUrl(
+                  "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml"),
+              "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-hist-90d.xml");
+    EXPECT_EQ(gateway::EcbSource::HistoryUrl("http://127.0.0.1:8080/a/daily.xml?x=/y"),
+              "http://127.0.0.1:8080/a/eurofxref-hist-90d.xml");
+    EXPECT_EQ(gateway::EcbSource::HistoryUrl("http://127.0.0.1:8080"),
+              "http://127.0.0.1:8080/eurofxref-hist-90d.xml");
+}
+
+// GET /history of a real server on loopback.
+class HistoryRouteTest : public testing::Test {
+protected:
+    HistoryRouteTest()
+        : m_history(m_folder.path(), FixtureClock())
+        , m_server(std::uint64_t{1}, product::kServiceNamespace) {
+        m_history.Add("ECB", EcbDays(WorkingDays(Today(), 100)));
+        m_server.SetHistory(&m_history);
+        m_server.Start("127.0.0.1", 0);
+    }
+
+    testsupport::HttpReply Get(const std::string& target) {
+        return testsupport::HttpGet("http://127.0.0.1:" + std::to_string(m_server.port()) + target);
+    }
+
+    TemporaryFolder m_folder;
+    RatesHistory m_history;
+    gateway::QuoteServer m_server;
+};
+
+TEST_F(HistoryRouteTest, AnswersThePairsDaysInTheFormatTheWindowReads) {
+    const testsupport::HttpReply reply = Get("/history?pair=EURUSD&days=90");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.contentType, "text/csv; charset=utf-8");
+    EXPECT_EQ(reply.body, m_history.PairLines("EURUSD", 90));
+    const std::vector<rates::HistoryDay> read = rates::ParseHistory(reply.body, 366);
+    ASSERT_EQ(read.size(), WorkingDays(Today(), 90).size());
+    EXPECT_EQ(read.front().date, WorkingDays(Today(), 90).front());
+    EXPECT_EQ(read.back().date, Today());
+    EXPECT_DOUBLE_EQ(read.back().rate, gateway::RoundPrice(HistoryFigure("USD", Today())));
+    // What the window asks, and the longest span.
+    EXPECT_EQ(rates::ParseHistory(Get("/history?pair=GBPJPY&days=365").body, 366).size(),
+              WorkingDays(Today(), 100).size());
+    EXPECT_EQ(Get("/history?days=366&pair=GBPJPY").status, 200);
+}
+
+TEST_F(HistoryRouteTest, PairWithoutHistoryIsAnEmptyAnswer) {
+    const testsupport::HttpReply reply = Get("/history?pair=XAGUSD&days=90");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "");
+}
+
+TEST_F(HistoryRouteTest, RefusesWhatIsNotAPairAndASpanWithAOneLineReason) {
+    for (const char* query : {"",
+                              "?",
+                              "?pair=EURUSD",
+                              "?days=90",
+                              "?pair=EURUSD&days=0",
+                              "?pair=EURUSD&days=367",
+                              "?pair=EURUSD&days=99999999999999999999",
+                              "?pair=EURUSD&days=-5",
+                              "?pair=EURUSD&days=+5",
+                              "?pair=EURUSD&days=9%30",
+                              "?pair=EURUSD&days=",
+                              "?pair=EURUSD&days=1.5",
+                              "?pair=EURUSD&days=90&days=90",
+                              "?pair=EURUSD&pair=EURGBP&days=90",
+                              "?pair=EURUSD&days=90&wsdl",
+                              "?pair=EURUSD&days=90&x=1",
+                              "?pair=eurusd&days=90",
+                              "?pair=EURXYZ&days=90",
+                              "?pair=EURUS&days=90",
+                              "?pair=EURUSDX&days=90",
+                              "?pair=EUR%55SD&days=90",
+                              "?pair=&days=90",
+                              "?pair=EURUSD&&days=90",
+                              "?pair=EURUSD;days=90"}) {
+        const testsupport::HttpReply reply = Get(std::string("/history") + query);
+        EXPECT_EQ(reply.status, 400) << query;
+        ASSERT_FALSE(reply.body.empty()) << query;
+        EXPECT_EQ(reply.body.find('\n'), reply.body.size() - 1) << query;
+        EXPECT_EQ(reply.contentType, "text/plain; charset=utf-8") << query;
+    }
+}
+
+TEST(HistoryRoute, IsNotFoundWithoutAHistory) {
+    gateway::QuoteServer server(std::uint64_t{1}, product::kServiceNamespace);
+    server.Start("127.0.0.1", 0);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(server.port()) + "/history?pair=EURUSD&days=90";
+    EXPECT_EQ(testsupport::HttpGet(url).status, 404);
+}
+
+} // namespace
