@@ -30,9 +30,38 @@ namespace {
 
 const std::map<std::string, double>& HistoryBases() {
     static const std::map<std::string, double> bases = {
-        {"AUD", 1.63},  {"CAD", 1.47}, {"CHF", 0.935}, {"GBP", 0.845}, {"HKD", 8.43},
-        {"JPY", 158.4}, {"MXN", 19.8}, {"NOK", 11.6},  {"NZD", 1.79},  {"PLN", 4.31},
-        {"SEK", 11.27}, {"SGD", 1.45}, {"TRY", 35.2},  {"USD", 1.08},  {"ZAR", 19.9}};
+        {"AUD", 1.63},
+        {"CAD", 1.47},
+        {"CHF", 0.935},
+        {"GBP", 0.845},
+        {"HKD", 8.43},
+        {"JPY", 158.4},
+        {"MXN", 19.8},
+        {"NOK", 11.6},
+        {"NZD", 1.79},
+        {"PLN", 4.31},
+        {"SEK", 11.27},
+        {"SGD", 1.45},
+        {"TRY", 35.2},
+        {"USD", 1.08},
+        {"ZAR", 19.9},
+        // The publisher's other currencies, which no instrument uses: they
+        // give the file its real size.
+        {"BGN", 1.9558},
+        {"BRL", 6.42},
+        {"CNY", 7.61},
+        {"CZK", 25.1},
+        {"DKK", 7.459},
+        {"HUF", 391.7},
+        {"IDR", 17120},
+        {"ILS", 3.92},
+        {"INR", 90.3},
+        {"ISK", 146.9},
+        {"KRW", 1502},
+        {"MYR", 4.71},
+        {"PHP", 61.8},
+        {"RON", 4.973},
+        {"THB", 36.4}};
     return bases;
 }
 

@@ -14,7 +14,8 @@ std::chrono::system_clock::time_point FixtureNow();
 // The fixture with the first occurrence of from replaced by to.
 std::string FixtureWith(const std::string& from, const std::string& to);
 
-// The currencies of the generated history, all but the euro and the metals.
+// The currencies of the generated history: the paper currencies but the
+// euro, and the publisher's others, about 30 as in the real file.
 const std::vector<std::string>& HistoryCurrencies();
 
 // Units of a currency one euro buys on a day, in the generated history: our

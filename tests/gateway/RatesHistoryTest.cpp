@@ -181,7 +181,8 @@ TEST(EcbHistoryFile, RefusesWhatIsNotTheFileAtAll) {
           HistoryFile(Today(), 0), good.substr(0, good.size() / 2)}) {
         EXPECT_THROW(EcbDailyFile::ParseHistory(bad), RatesFileError) << bad.substr(0, 80);
     }
-    // The real file is about 70 KiB, beyond the daily file's cap.
+    // Like the real file (about 70 KiB), beyond the daily file's cap.
+    EXPECT_GT(good.size(), EcbDailyFile::kMaxBytes);
     EXPECT_GT(EcbDailyFile::kMaxHistoryBytes, 2 * good.size());
     EXPECT_THROW(EcbDailyFile::Parse(good), RatesFileError);
 }
