@@ -71,7 +71,7 @@ EcbSource::EcbSource(EcbSourceOptions options)
     , m_historyFetcher(HistoryUrl(m_options.url), HistoryLimits(m_options.limits))
     , m_cache(m_options.cacheFolder)
     , m_schedule(m_options.schedule) {
-    m_historyWanted = m_options.history != nullptr && m_options.history->IsShort();
+    m_historyWanted = m_options.history != nullptr && m_options.history->IsShort(kSourceName);
     const std::optional<std::string> cached = m_cache.Load();
     if (!cached) {
         Tell("no cached reference rates in " + m_cache.folder().string());

@@ -256,15 +256,21 @@ void RatesHistory::Load() {
     m_days = std::make_shared<const Days>(std::move(days));
 }
 
-bool RatesHistory::IsShort() const {
+bool RatesHistory::IsShort(std::string_view source) const {
     std::shared_ptr<const Days> days;
     {
         std::lock_guard lock(m_mutex);
         days = m_days;
     }
-    return days->empty() ||
-           days->begin()->first >
-               rates::DateText(Today() - std::chrono::days(kWantedDays - 1 - kLeewayDays));
+    const std::string reach =
+        rates::DateText(Today() - std::chrono::days(kWantedDays - 1 - kLeewayDays));
+    // The oldest day of the source's, in date order.
+    for (const auto& [date, day] : *days) {
+        if (day->bySource.find(source) != day->bySource.end()) {
+            return date > reach;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> RatesHistory::Dates() const {

@@ -58,9 +58,10 @@ public:
     // rewritten when anything changed.
     void Add(std::string_view source, const std::vector<HistoryDaySet>& days);
 
-    // Whether the days kept reach less far back from today than the wanted
-    // span (allowing for a few days without publication at its start).
-    bool IsShort() const;
+    // Whether the days a source gave reach less far back from today than the
+    // wanted span (allowing for a few days without publication at its
+    // start): each source fills its own instruments' past.
+    bool IsShort(std::string_view source) const;
     // The dates kept, oldest first.
     std::vector<std::string> Dates() const;
     // The day's instruments as served, or an empty array for a missing day.

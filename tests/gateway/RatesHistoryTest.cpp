@@ -263,7 +263,7 @@ TEST(RatesHistory, RestartKeepsEveryDayAndEveryDigit) {
         RatesHistory history(folder.path(), FixtureClock(), &log);
         history.Add("ECB", EcbDays(dates));
         before = history.PairLines("NZDSEK", 366);
-        EXPECT_FALSE(history.IsShort());
+        EXPECT_FALSE(history.IsShort("ECB"));
     }
     RatesHistory restarted(folder.path(), FixtureClock(), &log);
     EXPECT_EQ(restarted.Dates().size(), dates.size());
@@ -296,14 +296,19 @@ TEST(RatesHistory, KeepsTheNewestYearAndRefusesDaysAfterTomorrow) {
     EXPECT_LT(std::filesystem::file_size(history.cache().file()) * 2, RatesHistory::kMaxCacheBytes);
 }
 
-TEST(RatesHistory, ShortUntilItReachesNinetyDaysBack) {
+TEST(RatesHistory, EachSourceIsShortUntilItsDaysReachNinetyDaysBack) {
     TemporaryFolder folder;
     RatesHistory history(folder.path(), FixtureClock());
-    EXPECT_TRUE(history.IsShort());
+    EXPECT_TRUE(history.IsShort("ECB"));
     history.Add("ECB", EcbDays(WorkingDays(Today(), 30)));
-    EXPECT_TRUE(history.IsShort());
+    EXPECT_TRUE(history.IsShort("ECB"));
     history.Add("ECB", EcbDays(WorkingDays(Today(), 90)));
-    EXPECT_FALSE(history.IsShort());
+    EXPECT_FALSE(history.IsShort("ECB"));
+    // The metals' source has its own past to fill.
+    history.Add("NBU", {{rates::DateText(Today()), GoldSlots(2650.37)}});
+    EXPECT_TRUE(history.IsShort("NBU"));
+    history.Add("NBU", {{rates::DateText(Today() - days(89)), GoldSlots(2500.11)}});
+    EXPECT_FALSE(history.IsShort("NBU"));
 }
 
 class DamagedCacheTest : public testing::TestWithParam<std::pair<std::string, std::string>> {};
