@@ -182,8 +182,14 @@ std::string RatesHistory::Serialized(const Days& days) const {
         for (const auto& [source, slots] : day->bySource) {
             for (const SourceSlot& slot : slots) {
                 if (slot) {
-                    bytes += date + ',' + source + ',' + slot->MnInstrumentid + ',' +
-                             PriceText(slot->MnBid) + '\n';
+                    for (const std::string_view field :
+                         {std::string_view(date), std::string_view(source),
+                          std::string_view(slot->MnInstrumentid)}) {
+                        bytes += field;
+                        bytes += ',';
+                    }
+                    bytes += PriceText(slot->MnBid);
+                    bytes += '\n';
                 }
             }
         }
@@ -316,7 +322,10 @@ std::string RatesHistory::PairLines(std::string_view pair, int span) const {
             continue;
         }
         if (std::isfinite(rate) && rate > 0) {
-            lines += it->first + ',' + PriceText(rate) + '\n';
+            lines += it->first;
+            lines += ',';
+            lines += PriceText(rate);
+            lines += '\n';
         }
     }
     return lines;
