@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
@@ -528,6 +529,34 @@ TEST_F(HistoryRouteTest, RefusesWhatIsNotAPairAndASpanWithAOneLineReason) {
         EXPECT_EQ(reply.body.find('\n'), reply.body.size() - 1) << query;
         EXPECT_EQ(reply.contentType, "text/plain; charset=utf-8") << query;
     }
+}
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* into) {
+    static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
+
+TEST_F(HistoryRouteTest, TakesOnlyGetAndHead) {
+    CURL* curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(m_server.port()) + "/history?pair=EURUSD&days=90";
+    std::string head;
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "pair=EURUSD&days=90");
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &head);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    EXPECT_EQ(status, 405);
+    EXPECT_NE(head.find("Allow: GET, HEAD\r\n"), std::string::npos) << head;
+    EXPECT_EQ(body.find("20"), std::string::npos) << body;
 }
 
 TEST(HistoryRoute, IsNotFoundWithoutAHistory) {
