@@ -33,10 +33,12 @@ Commands:
                            the last N calendar days (UTC, today included; 1 to
                            366, default 90): YYYY-MM-DD, a tab and the rate,
                            oldest first
-  status                   the quote server's status line (GET /status at the
-                           endpoint's scheme, host and port): for the local
-                           gateway the source, the date of the rates it serves,
-                           its last fetch attempt and that attempt's outcome
+  status                   the quote server's status (GET /status at the
+                           endpoint's scheme, host and port), one line per
+                           source: for the local gateway the date of the
+                           rates it serves and whether they are out of date,
+                           its last fetch attempt, that attempt's outcome
+                           and the next attempt
 
 FROM and TO are among AUD CAD CHF EUR GBP HKD JPY MXN NOK NZD PLN SEK SGD TRY
 USD XAG XAU ZAR. Numbers are read and written with the locale's decimal

@@ -1,7 +1,10 @@
 #include "cli/StatusRequest.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
+#include <rapidjson/document.h>
 #include <stdexcept>
 
 #include <curl/curl.h>
@@ -17,7 +20,67 @@ constexpr long kStatusOk = 200;
 constexpr std::size_t kMaxStatusBytes = 4096;
 constexpr const char* kStatusPath = "/status";
 
+// A string member of an entry, or empty.
+std::string Text(const rapidjson::Value& entry, const char* name) {
+    const auto member = entry.FindMember(name);
+    return member != entry.MemberEnd() && member->value.IsString()
+               ? std::string(member->value.GetString(), member->value.GetStringLength())
+               : std::string();
+}
+
+std::string LineOf(const rapidjson::Value& entry) {
+    if (!entry.IsObject()) {
+        throw StatusError("the status names a source that is not an object");
+    }
+    std::string name = Text(entry, "source");
+    if (name.empty()) {
+        throw StatusError("the status names a source without its name");
+    }
+    if (name == "simulated") {
+        return "simulated: made-up prices, not real rates";
+    }
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string date = Text(entry, "date");
+    std::string line = name + ": " + (date.empty() ? "no rates yet" : "rates of " + date);
+    const auto outOfDate = entry.FindMember("outOfDate");
+    if (!date.empty() && outOfDate != entry.MemberEnd() && outOfDate->value.IsTrue()) {
+        line += " (out of date)";
+    }
+    const std::string attempt = Text(entry, "lastAttempt");
+    line += attempt.empty() ? "; no attempt yet" : "; last attempt " + attempt;
+    if (const std::string outcome = Text(entry, "outcome"); !attempt.empty() && !outcome.empty()) {
+        line += ": " + outcome;
+    }
+    if (const std::string next = Text(entry, "nextAttempt"); !next.empty()) {
+        line += "; next attempt " + next;
+    }
+    return line;
+}
+
 } // namespace
+
+std::vector<std::string> StatusLines(const std::string& status) {
+    rapidjson::Document document;
+    // Iterative: a status nested thousands deep cannot overflow the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(status.data(), status.size());
+    if (document.HasParseError() || !document.IsObject()) {
+        throw StatusError("the status is not a JSON object");
+    }
+    std::vector<std::string> lines;
+    const auto sources = document.FindMember("sources");
+    if (sources == document.MemberEnd()) {
+        lines.push_back(LineOf(document));
+        return lines;
+    }
+    if (!sources->value.IsArray()) {
+        throw StatusError("the status's sources are not a list");
+    }
+    for (const rapidjson::Value& entry : sources->value.GetArray()) {
+        lines.push_back(LineOf(entry));
+    }
+    return lines;
+}
 
 std::string StatusUrl(const std::string& endpoint) {
     base::CurlUrl url(curl_url());

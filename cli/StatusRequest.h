@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -20,5 +21,12 @@ std::string StatusUrl(const std::string& endpoint);
 // GETs the status line of the server behind the endpoint and returns it
 // without its line end, within the deadline. Throws StatusError.
 std::string RequestStatus(const std::string& endpoint, std::chrono::seconds deadline);
+
+// One line for people per source of a status line ({"sources":[...]}, or
+// the one source of an older gateway's flat object), e.g.
+// "ECB: rates of 2026-12-14; last attempt 2026-12-15T15:00:02Z: ok; next
+// attempt 2026-12-16T15:00:00Z". Throws StatusError when the line is not
+// such a status.
+std::vector<std::string> StatusLines(const std::string& status);
 
 } // namespace cli

@@ -261,9 +261,12 @@ std::string Run(const cli::CommandLine& commandLine) {
         return std::string("currency-converter-cli ") + product::kVersion + '\n';
     if (commandLine.command == cli::Command::Status) {
         try {
-            return base::EscapeForTerminal(cli::RequestStatus(
-                       quotes::DefaultEndpoint(), commandLine.deadline.value_or(kDeadline))) +
-                   '\n';
+            std::string lines;
+            for (const std::string& line : cli::StatusLines(cli::RequestStatus(
+                     quotes::DefaultEndpoint(), commandLine.deadline.value_or(kDeadline)))) {
+                lines += base::EscapeForTerminal(line) + '\n';
+            }
+            return lines;
         } catch (const cli::StatusError& error) {
             throw RequestFailed(error.what());
         }

@@ -65,16 +65,15 @@ HttpReply FaultSwitches::Answer(HttpRequest& request) {
         reply.body = faults.bodyOverride;
         reply.contentType = kXmlContentType;
     } else {
-        reply =
-            m_answer.Respond(request, [&](const SoapCall& call, std::vector<SourceSlot>& snapshot) {
-                if (!faults.soapFault.empty()) {
-                    return m_answer.Fault("Server", faults.soapFault);
-                }
-                if (faults.emptyArray && call.operation == "MnGetQuotes") {
-                    snapshot.clear();
-                }
-                return m_answer.Document(call, snapshot, faults.encoding);
-            });
+        reply = m_answer.Respond(request, [&](const SoapCall& call, const Snapshot& snapshot) {
+            if (!faults.soapFault.empty()) {
+                return m_answer.Fault("Server", faults.soapFault);
+            }
+            if (faults.emptyArray && call.operation == "MnGetQuotes") {
+                return m_answer.Document(call, {}, faults.encoding);
+            }
+            return m_answer.Document(call, snapshot.slots, faults.encoding);
+        });
         if (faults.dropConnection) {
             reply.cutAfter = reply.body.size() / 2;
         }

@@ -75,6 +75,11 @@ std::string FetchSchedule::DayOf(WallClock::time_point time) {
     return text;
 }
 
+bool FetchSchedule::IsFresh(WallClock::time_point now,
+                            const std::optional<std::string>& dateInHand) const {
+    return dateInHand && *dateInHand >= DayOf(m_publications.latest(now));
+}
+
 WallClock::time_point FetchSchedule::NextAttempt(WallClock::time_point now,
                                                  const std::optional<std::string>& dateInHand,
                                                  std::optional<WallClock::time_point> lastAttempt,
@@ -83,10 +88,9 @@ WallClock::time_point FetchSchedule::NextAttempt(WallClock::time_point now,
         return now;
     }
     const WallClock::time_point earliest = *lastAttempt + m_settings.minInterval;
-    const bool fresh = dateInHand && *dateInHand >= DayOf(LatestPublication(now));
     WallClock::time_point due;
-    if (fresh) {
-        due = NextPublication(now);
+    if (IsFresh(now, dateInHand)) {
+        due = m_publications.next(now);
     } else if (misses <= 0) {
         due = now;
     } else {

@@ -27,10 +27,23 @@ struct ScheduleSettings {
     std::chrono::seconds maxRetry{std::chrono::hours(1)};
 };
 
+// When a publisher's sets come out: the latest publication at or before a
+// time, and the first after it. The set of a publication is dated the day,
+// in UTC, on which it comes out.
+struct PublicationTimes {
+    WallClock::time_point (*latest)(WallClock::time_point now);
+    WallClock::time_point (*next)(WallClock::time_point now);
+};
+
 class FetchSchedule {
 public:
-    explicit FetchSchedule(ScheduleSettings settings = {})
-        : m_settings(settings) {}
+    explicit FetchSchedule(ScheduleSettings settings = {},
+                           PublicationTimes publications = CentralBank())
+        : m_settings(settings)
+        , m_publications(publications) {}
+
+    // The central bank's publications, below.
+    static PublicationTimes CentralBank() { return {&LatestPublication, &NextPublication}; }
 
     // The latest publication time at or before now: kPublicationHour in
     // Berlin on the latest weekday.
@@ -41,6 +54,12 @@ public:
     // Berlin and in UTC.
     static std::string DayOf(WallClock::time_point time);
 
+    // Whether a set of this date is the latest publication's or later.
+    bool IsFresh(WallClock::time_point now, const std::optional<std::string>& dateInHand) const;
+    WallClock::time_point LatestPublicationOf(WallClock::time_point now) const {
+        return m_publications.latest(now);
+    }
+
     // When the next attempt is due. dateInHand: the date of the set served;
     // misses: attempts in a row that brought nothing newer.
     WallClock::time_point NextAttempt(WallClock::time_point now,
@@ -50,6 +69,7 @@ public:
 
 private:
     ScheduleSettings m_settings;
+    PublicationTimes m_publications;
 };
 
 } // namespace gateway

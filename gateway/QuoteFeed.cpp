@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace gateway {
@@ -81,13 +82,18 @@ quotes::mnQuote QuoteFeed::QuoteOf(const Instrument& instrument) const {
     return quote;
 }
 
-std::vector<SourceSlot> SimulatedSource::NextSnapshot(std::int32_t classId) {
+std::shared_ptr<const Snapshot> SimulatedSource::NextSnapshot(std::int32_t classId) {
     std::vector<quotes::mnQuote> quotes = m_feed.NextSnapshot(classId);
-    return {std::make_move_iterator(quotes.begin()), std::make_move_iterator(quotes.end())};
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->slots.assign(std::make_move_iterator(quotes.begin()),
+                           std::make_move_iterator(quotes.end()));
+    // Every price is made up, and the window must be able to say so.
+    snapshot->provenance = kSimulatedProvenance;
+    return snapshot;
 }
 
 std::string SimulatedSource::StatusJson() const {
-    return R"({"source":"simulated"})";
+    return R"({"sources":[{"source":"simulated"}]})";
 }
 
 } // namespace gateway

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,12 +44,15 @@ private:
 // Quote precision as dealers show it: more decimals for small prices.
 double RoundPrice(double price);
 
+// The provenance of every answer of the simulated feed.
+inline constexpr const char* kSimulatedProvenance = "simulated";
+
 // The simulated feed as the server's source: every call moves the prices.
 class SimulatedSource : public QuoteSource {
 public:
     explicit SimulatedSource(std::uint64_t seed)
         : m_feed(seed) {}
-    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) override;
+    std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) override;
     std::string StatusJson() const override;
 
 private:

@@ -16,6 +16,14 @@ namespace gateway {
 // price for that instrument (sent as a nil item, never as an invented price).
 using SourceSlot = std::optional<quotes::mnQuote>;
 
+// What a class is served: its slots in feed order, and where their prices
+// come from as the X-Rates-Provenance header says it ("ECB 2026-12-31
+// EURUSD,...; NBU ..." or "simulated"); empty for none.
+struct Snapshot {
+    std::vector<SourceSlot> slots;
+    std::string provenance;
+};
+
 // Raised by a source that has no prices to give at all; the server answers
 // with a SOAP Server fault carrying the message.
 class NoRatesError : public std::runtime_error {
@@ -31,10 +39,13 @@ class QuoteSource {
 public:
     virtual ~QuoteSource() = default;
 
-    // The quotes of a class in feed order; other classes hold none. Throws
-    // NoRatesError when there is nothing to serve.
-    virtual std::vector<SourceSlot> NextSnapshot(std::int32_t classId) = 0;
-    // One line of JSON without a line end: what GET /status answers.
+    // The quotes of a class in feed order; other classes hold none. The same
+    // object for as long as nothing changes for that class, so that an
+    // answer may be kept against its address; a new one when anything does.
+    // Throws NoRatesError when there is nothing to serve.
+    virtual std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) = 0;
+    // One line of JSON without a line end: what GET /status answers, an
+    // object with one entry per source ({"sources":[...]}).
     virtual std::string StatusJson() const = 0;
 };
 
@@ -44,7 +55,7 @@ public:
     explicit SharedSource(std::unique_ptr<QuoteSource> source)
         : m_source(std::move(source)) {}
 
-    std::vector<SourceSlot> NextSnapshot(std::int32_t classId) {
+    std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) {
         std::lock_guard lock(m_mutex);
         return m_source->NextSnapshot(classId);
     }

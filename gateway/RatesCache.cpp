@@ -27,12 +27,12 @@ std::string TemporaryPrefix(const std::string& fileName) {
     return "." + fileName + ".";
 }
 
-void RemoveLeftovers(const std::filesystem::path& folder, const std::string& prefix) {
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& fileName) {
     std::error_code error;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code ignored;
-        if (entry.path().filename().string().starts_with(prefix) &&
+        if (entry.path().filename().string().starts_with(TemporaryPrefix(fileName)) &&
             now - entry.last_write_time(ignored) > kLeftoverAge) {
             std::filesystem::remove(entry.path(), ignored);
         }
@@ -123,7 +123,7 @@ void RatesCache::Store(std::string_view bytes) const {
     if (error) {
         throw CacheError("cannot create " + m_folder.string() + ": " + error.message());
     }
-    RemoveLeftovers(m_folder, TemporaryPrefix(m_fileName));
+    RemoveLeftovers(m_folder, m_fileName);
     const std::filesystem::path target = file();
     // A name of its own for each writer, so that two gateways sharing the
     // folder never write into one file.

@@ -24,7 +24,7 @@ class RatesCache {
 public:
     static constexpr const char* kFileName = "eurofxref-daily.xml";
 
-    // Each source and the history keep a file of their own in one folder.
+    // The cache of one file of that name in the folder; each source keeps its own.
     explicit RatesCache(std::filesystem::path folder, std::string fileName = kFileName);
 
     const std::filesystem::path& folder() const { return m_folder; }

@@ -6,6 +6,7 @@
 #include "base/TerminalText.h"
 #include "base/WholeNumber.h"
 #include "gateway/EcbSource.h"
+#include "gateway/NbuSource.h"
 #include "gateway/RatesFetcher.h"
 
 namespace gateway {
@@ -21,17 +22,25 @@ Request bodies above 1 MiB are refused (413); the request log in memory keeps
 the latest 1000 requests.
 
 Prices come from one of two sources:
-  simulated  a random walk from realistic prices (the default)
-  ecb        the European Central Bank's daily euro reference rates,
-             published about 16:00 Berlin time on working days. The server
-             fetches them at start and after each publication (HTTPS only
-             to the named host, bounded in time and size), keeps the last
-             good set in the cache folder and serves it at once, also when
-             the publisher cannot be reached; without any set it answers
-             with a SOAP fault. The metals have no reference rate and are
-             sent as nil items. The date served, the last attempt and its
-             outcome are logged on stderr and answered at GET /status.
-             The days served (and, at start, the publisher's file of the
+  simulated  a random walk from realistic prices (the default); every
+             answer says its prices are simulated
+  ecb        official daily rates: the European Central Bank's euro
+             reference rates for the currencies, published about 16:00
+             Berlin time on working days, and the National Bank of
+             Ukraine's gold and silver (XAUUSD, XAGUSD from its hryvnia
+             prices of a troy ounce and of a dollar), fixed every day for
+             the next. Each publisher is fetched at start and after each of
+             its publications (HTTPS only to the named host, bounded in time
+             and size), its last good set kept in the cache folder and
+             served at once, also when it cannot be reached; the one
+             failing leaves the other's prices as they are. Instruments of a
+             publisher with no set are sent as nil items; with no set at
+             all the server answers with a SOAP fault. Every answer names
+             each price's source and date, and whether the set is out of
+             date, in its X-Rates-Provenance header. The dates served, the
+             last attempts and their outcomes are logged on stderr and
+             answered at GET /status, one entry per source.
+             The days served (and, at start, the central bank's file of the
              last 90 days) are kept in the cache folder and answered at
              GET /history?pair=EURUSD&days=90 (days 1 to 366).
 
@@ -40,6 +49,10 @@ Options:
   --ecb-url URL           the reference rates file, https (plain http only to
                           loopback; default
                           https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml)
+  --nbu-url BASE          the National Bank of Ukraine's address, https (plain
+                          http only to loopback; default https://bank.gov.ua),
+                          under which its daily file is
+                          /NBUStatService/v1/statdirectory/exchange?json
   --cache-dir DIR         the folder of the rates cache (default
                           $XDG_CACHE_HOME/currency-converter, else
                           ~/.cache/currency-converter)
@@ -92,6 +105,7 @@ Number NumberValue(const NumberOption& option, const std::string& text) {
 ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
     ServerOptions options;
     options.ecbUrl = EcbSourceOptions::kDefaultUrl;
+    options.nbuUrl = NbuSourceOptions::kDefaultBase;
     options.serviceNamespace = product::kServiceNamespace;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& flag = arguments[i];
@@ -109,6 +123,11 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
         } else if (flag == "--ecb-url") {
             options.ecbUrl = value();
             if (const auto problem = RatesFetcher::UrlProblem(options.ecbUrl)) {
+                throw OptionError(*problem);
+            }
+        } else if (flag == "--nbu-url") {
+            options.nbuUrl = value();
+            if (const auto problem = RatesFetcher::UrlProblem(options.nbuUrl)) {
                 throw OptionError(*problem);
             }
         } else if (flag == "--cache-dir") {

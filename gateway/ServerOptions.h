@@ -15,6 +15,7 @@ namespace gateway {
 struct ServerOptions {
     std::string source = "simulated";
     std::string ecbUrl;
+    std::string nbuUrl;
     std::string cacheDir;
     std::string host = "127.0.0.1";
     int port = 0;

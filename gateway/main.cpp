@@ -16,8 +16,11 @@
 #include "BuildSettings.h"
 #include "base/CurlGlobal.h"
 #include "gateway/EcbSource.h"
+#include "gateway/NbuSource.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/QuoteServer.h"
+#include "gateway/RatesHistory.h"
+#include "gateway/ReferenceSources.h"
 #include "gateway/ServerOptions.h"
 
 namespace {
@@ -86,24 +89,34 @@ int main(int argc, char** argv) {
     // Before the source and the server, which use it, so that it goes after them.
     std::unique_ptr<gateway::RatesHistory> history;
     std::unique_ptr<gateway::QuoteSource> source;
-    gateway::EcbSource* ecbFeed = nullptr;
+    gateway::ReferenceSources* referenceFeed = nullptr;
     if (options.source == "ecb") {
-        gateway::EcbSourceOptions ecb;
-        ecb.url = options.ecbUrl;
-        ecb.cacheFolder = options.cacheDir.empty() ? gateway::RatesCache::DefaultFolder()
-                                                   : std::filesystem::path(options.cacheDir);
-        if (ecb.cacheFolder.empty()) {
+        const std::filesystem::path cacheFolder = options.cacheDir.empty()
+                                                      ? gateway::RatesCache::DefaultFolder()
+                                                      : std::filesystem::path(options.cacheDir);
+        if (cacheFolder.empty()) {
             std::cerr << "quote-server: neither XDG_CACHE_HOME nor HOME names a folder; give "
                          "--cache-dir\n";
             return gateway::kExitUsage;
         }
+        gateway::EcbSourceOptions ecb;
+        ecb.url = options.ecbUrl;
+        ecb.cacheFolder = cacheFolder;
         ecb.log = &std::cerr;
         history = std::make_unique<gateway::RatesHistory>(
-            ecb.cacheFolder, [] { return gateway::WallClock::now(); }, &std::cerr);
+            cacheFolder, [] { return gateway::WallClock::now(); }, &std::cerr);
         ecb.history = history.get();
+        gateway::NbuSourceOptions nbu;
+        nbu.base = options.nbuUrl;
+        nbu.cacheFolder = cacheFolder;
+        nbu.log = &std::cerr;
+        // One after the other, so that what each finds in the cache is told in order.
         auto ecbSource = std::make_unique<gateway::EcbSource>(std::move(ecb));
-        ecbFeed = ecbSource.get();
-        source = std::move(ecbSource);
+        auto nbuSource = std::make_unique<gateway::NbuSource>(std::move(nbu));
+        auto reference =
+            std::make_unique<gateway::ReferenceSources>(std::move(ecbSource), std::move(nbuSource));
+        referenceFeed = reference.get();
+        source = std::move(reference);
     } else {
         source = std::make_unique<gateway::SimulatedSource>(options.seed);
     }
@@ -129,8 +142,8 @@ int main(int argc, char** argv) {
     std::cerr << "quote-server: serving " << server.endpointUrl() << std::endl;
     // Fetching starts once the port is taken, so a server that cannot listen
     // never reaches the publisher.
-    if (ecbFeed != nullptr) {
-        ecbFeed->StartFetching();
+    if (referenceFeed != nullptr) {
+        referenceFeed->StartFetching();
     }
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -13,6 +13,7 @@
 #include "base/CurlGlobal.h"
 #include "base/Deadlines.h"
 #include "quotes/AsciiText.h"
+#include "quotes/RatesProvenance.h"
 #include "quotes/ServiceErrors.h"
 
 namespace quotes {
@@ -68,6 +69,24 @@ std::string StatusLine(long statusCode, const std::string& reasonPhrase) {
     return line;
 }
 
+bool IsHeader(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           ascii::StartsWithIgnoringCase(line, name);
+}
+
+// The value after "Name:", without the blanks around it.
+std::string_view HeaderValue(std::string_view line, std::string_view name) {
+    std::string_view value = line.substr(name.size() + 1);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!value.empty() && blank(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && blank(value.back())) {
+        value.remove_suffix(1);
+    }
+    return value;
+}
+
 std::string RealmOf(std::string_view challenge) {
     static constexpr std::string_view kRealm = "realm=\"";
     const std::string lower = ascii::ToLower(challenge);
@@ -93,6 +112,10 @@ struct HttpTransport::Exchange {
     std::string reasonPhrase;
     std::string serverRealm;
     std::string proxyRealm;
+    // The rates' provenance of the response under way, and how many lines
+    // gave it: one that is too long, or two of them, say nothing.
+    std::optional<std::string> provenance;
+    int provenanceLines = 0;
     // libcurl's message when the proxy asked for a login to open the tunnel
     // to an https endpoint: a 407 that comes as a failed transfer.
     std::optional<std::string> tunnelRefused;
@@ -123,6 +146,8 @@ struct HttpTransport::Exchange {
         if (ascii::StartsWithIgnoringCase(line, "http/")) {
             // A new response (after a 100 Continue, a redirect or an auth retry).
             self->reasonPhrase.clear();
+            self->provenance.reset();
+            self->provenanceLines = 0;
             const auto codeStart = line.find(' ');
             const auto reasonStart =
                 codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
@@ -133,6 +158,12 @@ struct HttpTransport::Exchange {
             self->serverRealm = RealmOf(line);
         } else if (ascii::StartsWithIgnoringCase(line, "proxy-authenticate:")) {
             self->proxyRealm = RealmOf(line);
+        } else if (IsHeader(line, kRatesProvenanceHeader)) {
+            ++self->provenanceLines;
+            const std::string_view value = HeaderValue(line, kRatesProvenanceHeader);
+            if (value.size() <= kMaxRatesProvenanceLength) {
+                self->provenance = std::string(value);
+            }
         }
         return size * count;
     }
@@ -544,6 +575,7 @@ HttpAnswer HttpTransport::Get() {
 }
 
 std::string HttpTransport::Send(std::string_view request, long& statusCode) {
+    m_lastRatesProvenance.reset();
     try {
         Connect();
         Exchange exchange;
@@ -564,6 +596,9 @@ std::string HttpTransport::Send(std::string_view request, long& statusCode) {
             throw Failure(*exchange.tunnelRefused);
         }
         m_reasonPhrase = std::move(exchange.reasonPhrase);
+        if (exchange.provenanceLines == 1) {
+            m_lastRatesProvenance = std::move(exchange.provenance);
+        }
         return std::move(exchange.response.bytes);
     } catch (...) {
         Disconnect();

@@ -121,6 +121,11 @@ public:
 
     bool connected() const;
     const std::string& lastContentType() const { return m_lastContentType; }
+    // The X-Rates-Provenance value of the last answer as it came, without
+    // the blanks around it; nothing when it had none, when the call failed
+    // before its answer, or when the header was longer than
+    // kMaxRatesProvenanceLength or came twice. Never a failure of the call.
+    const std::optional<std::string>& lastRatesProvenance() const { return m_lastRatesProvenance; }
 
 private:
     struct Exchange;
@@ -158,6 +163,7 @@ private:
     std::string m_lastContentType;
     // Of the last answer's status line.
     std::string m_reasonPhrase;
+    std::optional<std::string> m_lastRatesProvenance;
 };
 
 } // namespace quotes

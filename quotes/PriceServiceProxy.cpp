@@ -72,20 +72,28 @@ OperationBinding PriceServiceProxy::BindingFor(std::string_view operation) {
                             product::kServiceNamespace};
 }
 
+template <class Decode>
+auto PriceServiceProxy::Call(std::string_view request, std::string_view soapAction, Decode decode) {
+    m_lastRatesProvenance.reset();
+    const std::string response = m_transport.Execute(request, soapAction);
+    auto answer = decode(response, m_decimalSeparator());
+    if (const std::optional<std::string>& value = m_transport.lastRatesProvenance()) {
+        m_lastRatesProvenance = ParseRatesProvenance(*value);
+    }
+    return answer;
+}
+
 ArrayOfMnQuote PriceServiceProxy::MnGetQuotes(std::int32_t mnClassId) {
     const OperationBinding binding = BindingFor(kMnGetQuotesOperation);
-    const std::string response = m_transport.Execute(
-        EncodeMnGetQuotesRequest(binding.namespaceUri, mnClassId), binding.soapAction);
-    return DecodeMnGetQuotesResponse(response, m_decimalSeparator());
+    return Call(EncodeMnGetQuotesRequest(binding.namespaceUri, mnClassId), binding.soapAction,
+                DecodeMnGetQuotesResponse);
 }
 
 QuoteSlot PriceServiceProxy::MnGetQuotesByInstrument(std::int32_t mnClassId,
                                                      const std::string& instrumentId) {
     const OperationBinding binding = BindingFor(kMnGetQuotesByInstrumentOperation);
-    const std::string response = m_transport.Execute(
-        EncodeMnGetQuotesByInstrumentRequest(binding.namespaceUri, mnClassId, instrumentId),
-        binding.soapAction);
-    return DecodeMnGetQuotesByInstrumentResponse(response, m_decimalSeparator());
+    return Call(EncodeMnGetQuotesByInstrumentRequest(binding.namespaceUri, mnClassId, instrumentId),
+                binding.soapAction, DecodeMnGetQuotesByInstrumentResponse);
 }
 
 } // namespace quotes

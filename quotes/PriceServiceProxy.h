@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "quotes/HttpTransport.h"
+#include "quotes/RatesProvenance.h"
 #include "quotes/ServiceDescription.h"
 #include "quotes/mnPricesSoap.h"
 
@@ -35,11 +36,21 @@ public:
     QuoteSlot MnGetQuotesByInstrument(std::int32_t mnClassId,
                                       const std::string& instrumentId) override;
 
+    // Where the prices of the last answer come from, as its service said;
+    // nothing when it said nothing readable or the call failed.
+    const std::optional<RatesProvenance>& lastRatesProvenance() const {
+        return m_lastRatesProvenance;
+    }
+
     const Endpoint& endpoint() const { return m_transport.endpoint(); }
     bool connected() const { return m_transport.connected(); }
 
 private:
     OperationBinding BindingFor(std::string_view operation);
+    // Execute() of the transport, with the provenance of its answer kept
+    // once the answer has been decoded.
+    template <class Decode>
+    auto Call(std::string_view request, std::string_view soapAction, Decode decode);
 
     HttpTransport m_transport;
     std::function<char()> m_decimalSeparator;
@@ -47,6 +58,7 @@ private:
     std::string m_serviceName;
     std::string m_portName;
     std::optional<ServiceDescription> m_description;
+    std::optional<RatesProvenance> m_lastRatesProvenance;
 };
 
 } // namespace quotes

@@ -44,17 +44,21 @@ const quotes::mnQuote* FindQuote(const quotes::ArrayOfMnQuote& quotes, std::stri
 // leg asks again for a code still being resolved above it; from there the
 // same steps would repeat for ever, so such a pair has no rate (nullopt).
 // Errors of a leg computed before that point still reach the caller.
+// Each instrument whose bid a route takes is added to `used`.
 std::optional<double> RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode,
-                                   std::vector<std::string>& pending) {
+                                   std::vector<std::string>& pending,
+                                   std::vector<std::string>& used) {
     const std::string_view base = BaseCode(pairCode);
     const std::string_view quote = QuoteCode(pairCode);
     if (base == quote) {
         return 1.0;
     }
     if (const quotes::mnQuote* direct = FindQuote(quotes, pairCode)) {
+        used.push_back(direct->MnInstrumentid);
         return direct->MnBid;
     }
     if (const quotes::mnQuote* inverse = FindQuote(quotes, Joined(quote, base))) {
+        used.push_back(inverse->MnInstrumentid);
         return numbers::RoundToFourDecimals(numbers::CheckedQuotient(1.0L, inverse->MnBid));
     }
     if (std::find(pending.begin(), pending.end(), pairCode) != pending.end()) {
@@ -62,9 +66,9 @@ std::optional<double> RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::st
     }
     pending.emplace_back(pairCode);
     const std::optional<double> toCross =
-        RateByRoutes(quotes, Joined(base, kCrossCurrency), pending);
+        RateByRoutes(quotes, Joined(base, kCrossCurrency), pending, used);
     const std::optional<double> fromCross =
-        toCross ? RateByRoutes(quotes, Joined(kCrossCurrency, quote), pending) : std::nullopt;
+        toCross ? RateByRoutes(quotes, Joined(kCrossCurrency, quote), pending, used) : std::nullopt;
     pending.pop_back();
     if (!fromCross) {
         return std::nullopt;
@@ -75,8 +79,14 @@ std::optional<double> RateByRoutes(const quotes::ArrayOfMnQuote& quotes, std::st
 } // namespace
 
 double GetPairRate(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode) {
+    return TracePairRate(quotes, pairCode).rate.value_or(0.0);
+}
+
+PairRateRoute TracePairRate(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode) {
     std::vector<std::string> pending;
-    return RateByRoutes(quotes, pairCode, pending).value_or(0.0);
+    PairRateRoute route;
+    route.rate = RateByRoutes(quotes, pairCode, pending, route.instruments);
+    return route;
 }
 
 } // namespace rates

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "quotes/mnQuote.h"
 
@@ -14,5 +17,14 @@ namespace rates {
 // short code) is worth 0. Throws numbers::ArithmeticError where the
 // arithmetic fails, e.g. DivisionByZero for a zero bid on the inverse route.
 double GetPairRate(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode);
+
+// The lookup of GetPairRate and the instruments whose bids it took, in the
+// order of the pair's legs (none for the identity). No rate where
+// GetPairRate gives 0 for want of a route. Throws as GetPairRate does.
+struct PairRateRoute {
+    std::optional<double> rate;
+    std::vector<std::string> instruments;
+};
+PairRateRoute TracePairRate(const quotes::ArrayOfMnQuote& quotes, std::string_view pairCode);
 
 } // namespace rates

@@ -14,6 +14,10 @@ constexpr QRgb kSilver = 0xC0C0C0;
 constexpr QRgb kWhite = 0xFFFFFF;
 
 constexpr int kEditFontPixels = 16;
+// The source line under the rate sentence, in small type: it runs from the
+// sentence's left edge to the convert button.
+constexpr int kRateSourcePixels = 10;
+constexpr QRect kRateSourceRoom{191, 238, 226, 11};
 constexpr int kComboFontPixels = 13;
 constexpr int kBoardFontPixels = 9;
 constexpr int kBoardCellHeight = layout::kBoardRowHeight;
@@ -102,6 +106,11 @@ void AddPicturesAndLabels(std::vector<Control>& design) {
     // No stored picture: it keeps its design size until the loading step fills it.
     background.rect.setSize(kBackgroundDesignSize);
 
+    // Empty until a refresh says where the rate comes from.
+    Control rateSource =
+        DesignLabel(u"labRateSource"_s, kRateSourceRoom, kRateSourcePixels, false, kSilver, {});
+    rateSource.maximumWidth = kRateSourceRoom.width();
+
     // The captions: Arial 16 px, white, bold.
     const auto boldLabel = [](const QString& name, QRect rect, const QString& text) {
         return DesignLabel(name, rect, 16, true, kWhite, text);
@@ -114,6 +123,7 @@ void AddPicturesAndLabels(std::vector<Control>& design) {
             Picture(u"imaSwapOver"_s, {417, 184}, u"swap_over.bmp"_s, true, false),
             DesignLabel(u"labRate"_s, {191, 219, 130, 17}, 15, false, kSilver,
                         u"1 CHF = 0.604 EUR"_s),
+            rateSource,
             Picture(u"imaConvertOver"_s, {417, 227}, u"convert_over.bmp"_s, true, false),
             withHint(Picture(u"imaCloser"_s, {505, 19}, u"closer.bmp"_s, false, true), quitHint),
             Picture(u"imaSwapUp"_s, {417, 184}, u"swap_up.bmp"_s, true, true),

@@ -37,6 +37,8 @@ struct Control {
     bool transparent = false;
     // Pictures follow their picture's size, labels their text's.
     bool autoSize = false;
+    // An auto-sized label grows no wider (LabelControl::setMaximumWidth).
+    int maximumWidth = 0;
     bool readOnly = false;
     // Place in the tab order; -1 for none (the hidden buttons are never reached).
     int tabPosition = -1;
@@ -49,6 +51,11 @@ inline constexpr int kWindowFontPixels = 11;
 inline constexpr int kComboItemHeight = 16;
 inline constexpr int kComboVisibleItems = 8;
 inline constexpr QSize kBackgroundDesignSize(800, 600);
+
+// The colour of the line under the rate sentence for prices that are out of
+// date or simulated: amber, which reads on the navy card as well as the
+// silver of its other texts does.
+inline constexpr QRgb kRateSourceWarningColor = 0xFFB74D;
 
 // Every control of the window, the 118 board labels included.
 const std::vector<Control>& Controls();

@@ -92,6 +92,7 @@ GraphicControl* CreateLabel(QWidget& form, const FormDesign::Control& design) {
     lab->setFont(DesignFont(design));
     lab->setColor(QColor(design.color));
     lab->setText(design.text);
+    lab->setMaximumWidth(design.maximumWidth);
     // Last, so that the size is measured once, in the design's font:
     // measuring in the default font would load a font for nothing.
     lab->setAutoSize(design.autoSize);

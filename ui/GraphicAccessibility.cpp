@@ -375,6 +375,19 @@ void AnnounceShapeChange(const QWidget& host, const QRegion& before, const QRegi
     }
 }
 
+void SetExposed(GraphicControl& control, QAccessible::Role role) {
+    const bool wasExposed = control.accessibleRole() != QAccessible::NoRole;
+    const bool exposed = role != QAccessible::NoRole;
+    control.setAccessibleRole(role);
+    if (wasExposed == exposed || !QAccessible::isActive() || !control.surface()->isVisible())
+        return;
+    // Creation and destruction are what the bridges turn into the parent's
+    // children-changed signals; the control itself lives on.
+    QAccessibleEvent event(&control,
+                           exposed ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void Install() {
     static const bool installed = [] {
         QAccessible::installFactory(Factory);

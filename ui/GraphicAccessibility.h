@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QList>
 #include <QObject>
 #include <QRegion>
@@ -47,6 +48,12 @@ inline constexpr char kHostProperty[] = "hostsGraphicControls";
 // them, a change of its shape from before to after uncovers or cuts away.
 // Call once the new shape is set.
 void AnnounceShapeChange(const QWidget& host, const QRegion& before, const QRegion& after);
+
+// Gives the control the role (NoRole takes it out of the tree) and, when
+// that makes it join or leave the tree of a shown host, tells assistive
+// technology: a label with nothing to say is left out rather than read as
+// an empty text.
+void SetExposed(GraphicControl& control, QAccessible::Role role);
 
 // Installs the interface factory; call once, before the first window shows.
 void Install();

@@ -1,5 +1,7 @@
 #include "ui/LabelControl.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
@@ -47,6 +49,16 @@ void LabelControl::setAutoSize(bool autoSize) {
     adjustSize();
 }
 
+void LabelControl::setMaximumWidth(int width) {
+    m_maximumWidth = width;
+    adjustSize();
+    invalidate();
+}
+
+bool LabelControl::isElided() const {
+    return m_maximumWidth > 0 && QFontMetrics(m_font).horizontalAdvance(m_text) > m_maximumWidth;
+}
+
 void LabelControl::paint(QPainter& painter) const {
     const QRect area = geometry();
     painter.save();
@@ -57,7 +69,9 @@ void LabelControl::paint(QPainter& painter) const {
         painter.fillRect(area, surface()->palette().color(surface()->backgroundRole()));
     painter.setFont(m_font);
     painter.setPen(m_color);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_text);
+    const QString shown =
+        isElided() ? QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, area.width()) : m_text;
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     painter.restore();
 }
 
@@ -65,7 +79,8 @@ void LabelControl::adjustSize() {
     if (!m_autoSize)
         return;
     const QFontMetrics metrics(m_font);
-    resize(QSize(metrics.horizontalAdvance(m_text), metrics.height()));
+    const int width = metrics.horizontalAdvance(m_text);
+    resize(QSize(m_maximumWidth > 0 ? std::min(width, m_maximumWidth) : width, metrics.height()));
 }
 
 } // namespace ui

@@ -33,6 +33,13 @@ public:
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool autoSize);
 
+    // The widest an auto-sized label grows, 0 for no limit. A text wider
+    // than that is drawn cut short with an ellipsis; its accessible name
+    // stays whole.
+    int maximumWidth() const { return m_maximumWidth; }
+    void setMaximumWidth(int width);
+    bool isElided() const;
+
     // The text, unless a name was given.
     QString accessibleName() const override;
 
@@ -46,6 +53,7 @@ private:
     QColor m_color = Qt::black;
     bool m_transparent = false;
     bool m_autoSize = false;
+    int m_maximumWidth = 0;
 };
 
 } // namespace ui

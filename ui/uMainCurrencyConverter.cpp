@@ -31,6 +31,7 @@
 #include "rates/Conversion.h"
 #include "rates/PairRate.h"
 #include "rates/QuoteBook.h"
+#include "rates/RateSource.h"
 #include "settings/HelpModeSwitch.h"
 #include "settings/RequestDeadline.h"
 #include "settings/SavedSelection.h"
@@ -230,6 +231,8 @@ void TmainFormCurrencyConverter::BindControls() {
     imaRight = picture(u"imaRight"_s);
     imaLeft = picture(u"imaLeft"_s);
     labRate = label(u"labRate"_s);
+    labRateSource = label(u"labRateSource"_s);
+    m_rateSourceColor = labRateSource->color();
     for (int row = 1; row <= static_cast<int>(m_board.size()); ++row) {
         BoardCells& cells = m_board[static_cast<std::size_t>(row - 1)];
         cells.pair = label(FormDesign::PairCellName(row));
@@ -328,6 +331,8 @@ void TmainFormCurrencyConverter::DescribeForAccessibility() {
          {label(u"Label5"_s), ediFromValue, returnKey + u" converts"_s},
          {label(u"Label4"_s), ediResultValue, {}}});
     labRate->setAccessibleDescription(u"History: "_s + keys(kHistoryKeys));
+    // Out of the tree until it has something to say.
+    GraphicAccessibility::SetExposed(*labRateSource, QAccessible::NoRole);
 }
 
 void TmainFormCurrencyConverter::PressSwap() {
@@ -459,7 +464,8 @@ void TmainFormCurrencyConverter::CreatePriceService() {
     quotes::CreatePriceService(false, {}, proxy);
     m_priceService = proxy;
     m_quoteBook = std::make_unique<rates::QuoteBook>(
-        proxy, [this](const std::exception& error) { OnFetchFailure(error); });
+        proxy, [this](const std::exception& error) { OnFetchFailure(error); },
+        [proxy] { return proxy->lastRatesProvenance(); });
 }
 
 void TmainFormCurrencyConverter::RestoreSelection() {
@@ -515,7 +521,27 @@ void TmainFormCurrencyConverter::RefreshDisplay() {
     m_pairRate = rates::GetPairRate(*m_quoteBook->CurrentQuotes(), ToStd(from + into));
     labRate->setText(
         FromStd(rates::RateSentence(ToStd(from), ToStd(into), m_pairRate, m_decimalSeparator)));
+    WriteRateSource(from + into);
     WriteBoard();
+}
+
+void TmainFormCurrencyConverter::WriteRateSource(const QString& pairCode) {
+    const rates::RateSourceLine line = rates::DescribeRateSource(
+        *m_quoteBook->CurrentQuotes(), m_quoteBook->CurrentProvenance(), ToStd(pairCode));
+    const QColor color =
+        line.warning ? QColor(FormDesign::kRateSourceWarningColor) : m_rateSourceColor;
+    if (labRateSource->color() != color)
+        labRateSource->setColor(color);
+    const QString text = FromStd(line.text);
+    // Renamed while in the tree, so that the change is announced; joining
+    // the tree once it has its text, leaving it before it loses it.
+    if (text.isEmpty())
+        GraphicAccessibility::SetExposed(*labRateSource, QAccessible::NoRole);
+    labRateSource->setText(text);
+    if (!text.isEmpty())
+        GraphicAccessibility::SetExposed(*labRateSource, QAccessible::StaticText);
+    // A line cut short at the convert button shows whole under the pointer.
+    labRateSource->setToolTip(labRateSource->isElided() ? text : QString());
 }
 
 // Rows match the snapshots by position. A row's change that cannot be

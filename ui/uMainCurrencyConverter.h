@@ -17,7 +17,9 @@
 // FormCreate; showing it runs FormShow, one more refresh. From then on
 // every tick, every change of a selector and every conversion runs the
 // refresh cycle RefreshDisplay: one request to the quote server, the pair
-// rate, the rate sentence and the 28 board rows. Requests are synchronous:
+// rate, the rate sentence with the line of its source under it (from the
+// service's X-Rates-Provenance; empty for a service without one), and the
+// 28 board rows. Requests are synchronous:
 // the window waits for each one.
 //
 // Failures: a failed request shows the connection message and asks the
@@ -32,6 +34,7 @@
 #include <memory>
 #include <optional>
 
+#include <QColor>
 #include <QRegion>
 #include <QWidget>
 
@@ -185,6 +188,9 @@ private:
     void TickTimer();
 
     void RefreshDisplay();
+    // The line under the rate sentence: where the rate of the pair comes
+    // from, as the service said with the current snapshot.
+    void WriteRateSource(const QString& pairCode);
     void WriteBoard();
     void RequestTerminate();
     void OnFetchFailure(const std::exception& error);
@@ -260,6 +266,9 @@ private:
     PictureControl* imaRight = nullptr;
     PictureControl* imaLeft = nullptr;
     LabelControl* labRate = nullptr;
+    LabelControl* labRateSource = nullptr;
+    // Its colour in the design, for prices that need no warning.
+    QColor m_rateSourceColor;
     std::array<BoardCells, layout::kBoardRows> m_board{};
     QLineEdit* ediFromValue = nullptr;
     QLineEdit* ediResultValue = nullptr;

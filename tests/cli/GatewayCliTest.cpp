@@ -18,8 +18,10 @@
 
 #include "BuildSettings.h"
 #include "gateway/EcbSource.h"
+#include "gateway/NbuSource.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/QuoteServer.h"
+#include "gateway/ReferenceSources.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/gateway/EcbTestFiles.h"
 #include "tests/gateway/StandInPublisher.h"
@@ -56,19 +58,49 @@ std::map<std::string, double> FixtureFigures() {
     return figures;
 }
 
-// The gateway serving the fixture from its cache; the publisher's address
-// refuses, so nothing but the cache is served.
+// Hryvnias per unit of the metals and the dollar in the metals fixture,
+// read here without the gateway's parser.
+std::map<std::string, double> NbuFigures() {
+    const std::string file = testsupport::NbuDailyFile();
+    const std::regex entry(R"re("rate":([0-9.]+),"cc":"([A-Z]{3})")re");
+    std::map<std::string, double> figures;
+    for (auto it = std::sregex_iterator(file.begin(), file.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+        figures[(*it)[2]] = std::stod((*it)[1]);
+    }
+    return figures;
+}
+
+// The gateway serving the fixtures from its cache, the currencies' alone or
+// the metals' beside them; the publishers' addresses refuse, so nothing but
+// the cache is served.
 class FixtureGateway {
 public:
-    FixtureGateway() {
+    explicit FixtureGateway(bool withMetals = false) {
         std::ofstream(m_cache.path() / gateway::RatesCache::kFileName, std::ios::binary)
             << testsupport::FixtureDailyFile();
+        const std::string refusing = "http://127.0.0.1:" + std::to_string(m_closed.port());
         gateway::EcbSourceOptions options;
-        options.url = "http://127.0.0.1:" + std::to_string(m_closed.port()) + "/";
+        options.url = refusing + "/";
         options.cacheFolder = m_cache.path();
         options.clock = [] { return testsupport::FixtureNow(); };
-        m_server = std::make_unique<gateway::QuoteServer>(
-            std::make_unique<gateway::EcbSource>(std::move(options)), product::kServiceNamespace);
+        auto ecb = std::make_unique<gateway::EcbSource>(std::move(options));
+        std::unique_ptr<gateway::QuoteSource> source;
+        if (withMetals) {
+            std::ofstream(m_cache.path() / gateway::NbuSourceOptions::kCacheFileName,
+                          std::ios::binary)
+                << testsupport::NbuDailyFile();
+            gateway::NbuSourceOptions metals;
+            metals.base = refusing;
+            metals.cacheFolder = m_cache.path();
+            metals.clock = [] { return testsupport::FixtureNow(); };
+            source = std::make_unique<gateway::ReferenceSources>(
+                std::move(ecb), std::make_unique<gateway::NbuSource>(std::move(metals)));
+        } else {
+            source = std::move(ecb);
+        }
+        m_server =
+            std::make_unique<gateway::QuoteServer>(std::move(source), product::kServiceNamespace);
         m_server->Start("127.0.0.1", 0);
     }
     std::string url() const { return m_server->endpointUrl(); }
@@ -156,7 +188,37 @@ TEST(GatewayCli, EveryPairOfPaperCurrenciesIsPricedFromTheEuroFigures) {
     EXPECT_EQ(pairs, 16U * 15U);
 }
 
-TEST(GatewayCli, MetalsHaveNoRate) {
+// With the metals' publisher beside the central bank: every pair with a
+// metal is priced, XAUUSD and XAGUSD at the bank's figures and the rest
+// within the lookup's own rounding.
+TEST(GatewayCli, EveryPairWithAMetalIsPricedFromBothPublishers) {
+    const FixtureGateway gateway(true);
+    std::map<std::string, double> perEuro = FixtureFigures();
+    const std::map<std::string, double> hryvnias = NbuFigures();
+    for (const std::string metal : {"XAU", "XAG"}) {
+        perEuro[metal] = perEuro.at("USD") / (hryvnias.at(metal) / hryvnias.at("USD"));
+    }
+    EXPECT_EQ(RunCli(gateway.url(), {"rate", "XAU", "USD"}).out, "1 XAU = 2603.89 USD\n");
+    EXPECT_EQ(RunCli(gateway.url(), {"rate", "XAG", "USD"}).out, "1 XAG = 30.812 USD\n");
+    std::vector<std::string> all = kPaperCurrencies;
+    all.insert(all.end(), {"XAG", "XAU"});
+    std::size_t pairs = 0;
+    for (const std::string& from : all) {
+        for (const std::string& to : all) {
+            if (from == to || (from[0] != 'X' && to[0] != 'X')) {
+                continue;
+            }
+            ++pairs;
+            const double rate = RateOf(RunCli(gateway.url(), {"rate", from, to}), from, to);
+            const Interval allowed = Bounds(perEuro, from, to);
+            EXPECT_TRUE(allowed.Holds(rate)) << from << to << ": " << rate << ", allowed "
+                                             << allowed.low << " to " << allowed.high;
+        }
+    }
+    EXPECT_EQ(pairs, 2U * 17U + 2U * 16U);
+}
+
+TEST(GatewayCli, WithoutTheMetalsPublisherMetalsHaveNoRate) {
     const FixtureGateway gateway;
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
              {"XAU", "USD"}, {"USD", "XAU"}, {"XAG", "EUR"}, {"GBP", "XAG"}, {"XAU", "XAG"}}) {
@@ -177,13 +239,17 @@ void AwaitFile(const std::filesystem::path& file) {
 // serves the cached rates at once although the publisher is gone.
 TEST(GatewayCli, RestartedGatewayServesItsCacheWithThePublisherGone) {
     const testsupport::TemporaryFolder cache;
+    // The metals' publisher refuses: the currencies go on without it.
+    const testsupport::ClosedPort closed;
+    const std::string nbuUrl = "http://127.0.0.1:" + std::to_string(closed.port());
     std::string publisherUrl;
     {
         testsupport::StandInPublisher publisher(
             testsupport::PublisherAnswer{{}, 200, "text/xml", testsupport::FixtureDailyFile(), {}});
         publisherUrl = publisher.url();
         testsupport::BackgroundProcess first({QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url",
-                                              publisherUrl, "--cache-dir", cache.path().string()});
+                                              publisherUrl, "--nbu-url", nbuUrl, "--cache-dir",
+                                              cache.path().string()});
         const std::string port = first.ReadLine();
         AwaitFile(cache.path() / gateway::RatesCache::kFileName);
         const ProcessResult fetched = RunCli(
@@ -191,7 +257,8 @@ TEST(GatewayCli, RestartedGatewayServesItsCacheWithThePublisherGone) {
         EXPECT_EQ(fetched.out, "1 EUR = 1.0632 USD\n") << fetched.err;
     }
     testsupport::BackgroundProcess restarted({QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url",
-                                              publisherUrl, "--cache-dir", cache.path().string()});
+                                              publisherUrl, "--nbu-url", nbuUrl, "--cache-dir",
+                                              cache.path().string()});
     const std::string endpoint =
         "http://127.0.0.1:" + restarted.ReadLine() + "/wsMetaInfo/mnPrices.asmx";
 
@@ -201,20 +268,68 @@ TEST(GatewayCli, RestartedGatewayServesItsCacheWithThePublisherGone) {
     EXPECT_EQ(result.out, "1 GBP = 188.173 JPY\n");
 }
 
-TEST(GatewayCli, StatusPrintsTheServersLineFromTheEndpointsOrigin) {
-    const std::string line =
-        R"({"source":"ecb","date":"2026-12-14","lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok"})";
-    testsupport::RawHttpServer server(testsupport::CannedResponse("application/json", line + "\n"));
+TEST(GatewayCli, StatusAsksTheEndpointsOrigin) {
+    testsupport::RawHttpServer server(
+        testsupport::CannedResponse("application/json", R"({"sources":[{"source":"simulated"}]})"));
 
     const ProcessResult result =
         RunCli(server.url("/wsMetaInfo/mnPrices.asmx?x=1#part"), {"status"});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, line + "\n");
+    EXPECT_EQ(result.out, "simulated: made-up prices, not real rates\n");
     ASSERT_EQ(server.requests().size(), 1U);
     EXPECT_TRUE(server.requests().front().starts_with("GET /status HTTP/1.1\r\n"))
         << server.requests().front();
 }
+
+struct StatusCase {
+    const char* name;
+    std::string status;
+    std::string printed;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StatusLinesTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusLinesTest, PrintsOneLinePerSource) {
+    testsupport::RawHttpServer server(
+        testsupport::CannedResponse("application/json", GetParam().status + "\n"));
+    const ProcessResult result = RunCli(server.url("/wsMetaInfo/mnPrices.asmx"), {"status"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GatewayCli, StatusLinesTest,
+    testing::Values(
+        StatusCase{"BothSources",
+                   R"({"sources":[{"source":"ecb","date":"2026-12-14",)"
+                   R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok","outOfDate":false,)"
+                   R"("nextAttempt":"2026-12-15T15:00:00Z"},{"source":"nbu",)"
+                   R"("date":"2026-12-14","lastAttempt":"2026-12-15T12:00:00Z",)"
+                   R"("outcome":"the publisher answered HTTP 503","outOfDate":true,)"
+                   R"("nextAttempt":"2026-12-15T12:05:00Z"}]})",
+                   "ECB: rates of 2026-12-14; last attempt 2026-12-15T12:00:00Z: ok; next "
+                   "attempt 2026-12-15T15:00:00Z\n"
+                   "NBU: rates of 2026-12-14 (out of date); last attempt 2026-12-15T12:00:00Z: "
+                   "the publisher answered HTTP 503; next attempt 2026-12-15T12:05:00Z\n"},
+        StatusCase{"NothingYet",
+                   R"({"sources":[{"source":"nbu","date":null,"lastAttempt":null,)"
+                   R"("outcome":null,"outOfDate":false,"nextAttempt":"2026-12-15T12:00:00Z"}]})",
+                   "NBU: no rates yet; no attempt yet; next attempt 2026-12-15T12:00:00Z\n"},
+        // A gateway of an earlier release answers its one source flat.
+        StatusCase{"EarlierGateway",
+                   R"({"source":"ecb","date":"2026-12-14","lastAttempt":"2026-12-15T15:00:02Z",)"
+                   R"("outcome":"ok"})",
+                   "ECB: rates of 2026-12-14; last attempt 2026-12-15T15:00:02Z: ok\n"},
+        StatusCase{"ControlCharactersEscaped",
+                   R"({"sources":[{"source":"ecb","date":null,)"
+                   R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"bad\u001b[2Jname"}]})",
+                   "ECB: no rates yet; last attempt 2026-12-15T12:00:00Z: bad\\x1B[2Jname\n"}),
+    [](const testing::TestParamInfo<StatusCase>& caseInfo) { return caseInfo.param.name; });
 
 struct StatusFailure {
     const char* name;
@@ -244,7 +359,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "answered HTTP 404"},
         StatusFailure{"TooLong",
                       testsupport::CannedResponse("application/json", std::string(5000, 'x')),
-                      "more than a status line"}),
+                      "more than a status line"},
+        StatusFailure{"NotJson", testsupport::CannedResponse("text/plain", "ok\n"),
+                      "not a JSON object"},
+        StatusFailure{"NestedDeep",
+                      testsupport::CannedResponse("application/json",
+                                                  std::string(2000, '[') + std::string(2000, ']')),
+                      "not a JSON object"},
+        StatusFailure{"SourcesNotAList",
+                      testsupport::CannedResponse("application/json", R"({"sources":1})"),
+                      "not a list"}),
     [](const testing::TestParamInfo<StatusFailure>& caseInfo) { return caseInfo.param.name; });
 
 TEST(GatewayCli, StatusOfAServerThatIsNotThereIsAServiceError) {

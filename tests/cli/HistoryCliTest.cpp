@@ -113,7 +113,7 @@ protected:
             testsupport::PublisherAnswer{{}, 404, "text/html", "<html>Not here</html>", {}});
         s_publisher->SetHistoryAnswer(testsupport::PublisherAnswer{
             {}, 200, "text/xml", testsupport::HistoryFile(Today(), 90, {MissingDay()}), {}});
-        s_server = Start(s_publisher->url());
+        s_server = Start(s_publisher->url(), s_publisher->base());
         AwaitFile(s_cache->path() / gateway::RatesHistory::kFileName);
     }
     static void TearDownTestSuite() {
@@ -127,11 +127,12 @@ protected:
         std::string endpoint;
     };
 
-    static Server Start(const std::string& publisherUrl) {
+    // The central bank's file at publisherUrl, the metals' bank at bankBase.
+    static Server Start(const std::string& publisherUrl, const std::string& bankBase) {
         Server server;
-        server.process = std::make_unique<testsupport::BackgroundProcess>(
-            std::vector<std::string>{QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url",
-                                     publisherUrl, "--cache-dir", s_cache->path().string()});
+        server.process = std::make_unique<testsupport::BackgroundProcess>(std::vector<std::string>{
+            QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url", publisherUrl, "--nbu-url", bankBase,
+            "--cache-dir", s_cache->path().string()});
         server.endpoint =
             "http://127.0.0.1:" + server.process->ReadLine() + "/wsMetaInfo/mnPrices.asmx";
         return server;
@@ -269,8 +270,8 @@ TEST_F(HistoryCli, RestartWithThePublisherGoneKeepsEveryDay) {
     const ProcessResult before = RunCli(Endpoint(), asked);
     ASSERT_EQ(Lines(before.out).size(), PublishedDays(90).size());
     const testsupport::ClosedPort gone;
-    const Server restarted =
-        Start("http://127.0.0.1:" + std::to_string(gone.port()) + "/eurofxref-daily.xml");
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(gone.port());
+    const Server restarted = Start(nowhere + "/eurofxref-daily.xml", nowhere);
     const ProcessResult after = RunCli(restarted.endpoint, asked);
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(after.out, before.out);

@@ -90,6 +90,10 @@ std::vector<std::string> Prices(const std::vector<SourceSlot>& slots) {
     return prices;
 }
 
+std::vector<std::string> Prices(const std::shared_ptr<const gateway::Snapshot>& snapshot) {
+    return Prices(snapshot->slots);
+}
+
 std::size_t LineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -240,23 +244,25 @@ TEST(EcbSource, FirstGoodFetchIsServedCachedAndLogged) {
     std::ostringstream log;
     EcbSource source(OptionsFor(publisher.url(), cache, &log));
     EXPECT_EQ(source.StatusJson(),
-              R"({"source":"ecb","date":null,"lastAttempt":null,"outcome":null})");
+              R"({"sources":[{"source":"ecb","date":null,"lastAttempt":null,"outcome":null,)"
+              R"("outOfDate":false,"nextAttempt":"2026-12-15T12:00:00Z"}]})");
     EXPECT_THROW(source.NextSnapshot(kQuoteClass), NoRatesError);
 
     source.FetchOnce();
 
     EXPECT_EQ(source.Date(), kFixtureDate);
-    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass)->slots;
     ASSERT_EQ(slots.size(), gateway::QuoteFeed::InstrumentIds().size());
     ASSERT_TRUE(slots.front());
     EXPECT_EQ(slots.front()->MnInstrumentid, "EURUSD");
     EXPECT_EQ(slots.front()->MnBid, 1.0632);
-    EXPECT_TRUE(source.NextSnapshot(2).empty());
+    EXPECT_TRUE(source.NextSnapshot(2)->slots.empty());
     EXPECT_EQ(ReadFile(cache / gateway::RatesCache::kFileName), FixtureDailyFile());
     EXPECT_NE(log.str().find("serving the reference rates of 2026-12-14\n"), std::string::npos)
         << log.str();
-    EXPECT_EQ(source.StatusJson(), R"({"source":"ecb","date":"2026-12-14",)"
-                                   R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok"})");
+    EXPECT_EQ(source.StatusJson(), R"({"sources":[{"source":"ecb","date":"2026-12-14",)"
+                                   R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok",)"
+                                   R"("outOfDate":false,"nextAttempt":"2026-12-15T15:00:00Z"}]})");
 }
 
 TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
@@ -273,7 +279,7 @@ TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
     source.FetchOnce();
 
     EXPECT_EQ(source.Date(), "2026-12-15");
-    EXPECT_EQ(source.NextSnapshot(kQuoteClass).front()->MnBid, 1.0701);
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->slots.front()->MnBid, 1.0701);
     EXPECT_EQ(ReadFile(CacheFile(cache)), newer);
     EXPECT_EQ(log.str().substr(logged),
               "quote-server: serving the reference rates of 2026-12-15\n");
@@ -337,7 +343,7 @@ TEST(EcbSource, MissingCurrencyEmptiesOnlyItsInstruments) {
     StandInPublisher publisher(Serving(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", "")));
     EcbSource source(OptionsFor(publisher.url(), cache.path(), nullptr));
     source.FetchOnce();
-    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass);
+    const std::vector<SourceSlot> slots = source.NextSnapshot(kQuoteClass)->slots;
     const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
     ASSERT_EQ(slots.size(), ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -446,7 +452,8 @@ TEST(EcbSource, ClientsAreAnsweredAtOnceWhileThePublisherHangs) {
     EXPECT_EQ(quotes.front()->MnBid, 1.0632);
     // The attempt had not ended: the answer did not wait for it.
     EXPECT_EQ(gateway.StatusJson(),
-              R"({"source":"ecb","date":"2026-12-14","lastAttempt":null,"outcome":null})");
+              R"({"sources":[{"source":"ecb","date":"2026-12-14","lastAttempt":null,)"
+              R"("outcome":null,"outOfDate":false,"nextAttempt":"2026-12-15T12:00:00Z"}]})");
 }
 
 TEST(EcbSource, WithNoRatesAtAllTheClientGetsAFaultWithTheReason) {
@@ -454,9 +461,10 @@ TEST(EcbSource, WithNoRatesAtAllTheClientGetsAFaultWithTheReason) {
     StandInPublisher publisher(WithStatus(404, "text/plain", "gone"));
     auto source = std::make_unique<EcbSource>(OptionsFor(publisher.url(), cache.path(), nullptr));
     source->FetchOnce();
-    EXPECT_EQ(source->StatusJson(), R"({"source":"ecb","date":null,)"
+    EXPECT_EQ(source->StatusJson(), R"({"sources":[{"source":"ecb","date":null,)"
                                     R"("lastAttempt":"2026-12-15T12:00:00Z",)"
-                                    R"("outcome":"the publisher answered HTTP 404"})");
+                                    R"("outcome":"the publisher answered HTTP 404",)"
+                                    R"("outOfDate":false,"nextAttempt":"2026-12-15T12:05:00Z"}]})");
     GatewayServer server(std::move(source));
 
     const auto client = quotes::CreatePriceService(false, server.url());

@@ -390,7 +390,7 @@ class StatusOnlySource : public gateway::QuoteSource {
 public:
     explicit StatusOnlySource(std::string line)
         : m_line(std::move(line)) {}
-    std::vector<gateway::SourceSlot> NextSnapshot(std::int32_t) override {
+    std::shared_ptr<const gateway::Snapshot> NextSnapshot(std::int32_t) override {
         throw gateway::NoRatesError("no rates in this test");
     }
     std::string StatusJson() const override { return m_line; }
@@ -427,10 +427,15 @@ TEST_P(StatusPath, AnswersTheSourcesLineAsJson) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, StatusPath,
-    testing::Values(StatusCase{"Ecb", R"({"source":"ecb","date":"2026-12-15",)"
-                                      R"("lastAttempt":"2026-12-16T08:00:00Z","outcome":"ok"})"},
-                    StatusCase{"NeverFetched", R"({"source":"ecb","date":null,)"
-                                               R"("lastAttempt":null,"outcome":null})"}),
+    testing::Values(
+        StatusCase{"Reference",
+                   R"({"sources":[{"source":"ecb","date":"2026-12-15",)"
+                   R"("lastAttempt":"2026-12-16T08:00:00Z","outcome":"ok","outOfDate":false,)"
+                   R"("nextAttempt":"2026-12-16T15:00:00Z"},{"source":"nbu","date":null,)"
+                   R"("lastAttempt":null,"outcome":null,"outOfDate":false,)"
+                   R"("nextAttempt":"2026-12-16T08:00:00Z"}]})"},
+        StatusCase{"NeverFetched", R"({"sources":[{"source":"ecb","date":null,)"
+                                   R"("lastAttempt":null,"outcome":null}]})"}),
     [](const testing::TestParamInfo<StatusCase>& test) { return std::string(test.param.name); });
 
 // Asked again on the same connection, as a monitor polls.
@@ -441,7 +446,7 @@ TEST(StatusPath, OfTheSimulatedFeedNamesItOnAKeptConnection) {
         client.Send(Get(QuoteServer::kStatusPath));
         const auto answer = client.Read();
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->body, "{\"source\":\"simulated\"}\n");
+        EXPECT_EQ(answer->body, "{\"sources\":[{\"source\":\"simulated\"}]}\n");
         EXPECT_EQ(answer->head.find("Connection: close"), std::string::npos) << answer->head;
     }
     EXPECT_EQ(server.connectionCount(), 1U);

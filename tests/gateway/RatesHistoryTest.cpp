@@ -396,7 +396,7 @@ TEST_F(EcbHistoryTest, ShortHistoryIsFilledFromTheNinetyDayFileOnce) {
     // The daily set is served as the day's instruments, the file's figures elsewhere.
     const quotes::ArrayOfMnQuote daily = history.Instruments("2026-12-14");
     ASSERT_FALSE(daily.empty());
-    EXPECT_EQ(daily[0]->MnBid, source.NextSnapshot(1)[0]->MnBid);
+    EXPECT_EQ(daily[0]->MnBid, source.NextSnapshot(1)->slots[0]->MnBid);
     const quotes::ArrayOfMnQuote older = history.Instruments(rates::DateText(Today() - days(20)));
     ASSERT_FALSE(older.empty());
     EXPECT_EQ(older[0]->MnBid, gateway::RoundPrice(HistoryFigure("USD", Today() - days(20))));

@@ -91,6 +91,55 @@ TEST(ServerOptions, DefaultsServeWithoutFaults) {
     EXPECT_EQ(options.faults, gateway::ServerFaults{});
 }
 
+struct UrlCase {
+    const char* name;
+    std::string url;
+    bool accepted;
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PublisherUrl : public testing::TestWithParam<UrlCase> {};
+
+// Both publishers' addresses follow one rule: rates over plain http could be
+// altered on the way, except from this machine.
+TEST_P(PublisherUrl, IsHttpsOrPlainHttpToLoopback) {
+    for (const std::string option : {"--ecb-url", "--nbu-url"}) {
+        if (GetParam().accepted) {
+            const gateway::ServerOptions options = ParseServerOptions({option, GetParam().url});
+            EXPECT_EQ(option == "--ecb-url" ? options.ecbUrl : options.nbuUrl, GetParam().url);
+            continue;
+        }
+        try {
+            ParseServerOptions({option, GetParam().url});
+            ADD_FAILURE() << option << " " << GetParam().url << " accepted";
+        } catch (const OptionError& error) {
+            EXPECT_NE(std::string(error.what()).find("is not https"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, PublisherUrl,
+                         testing::Values(UrlCase{"Https", "https://bank.example", true},
+                                         UrlCase{"LoopbackHttp", "http://127.0.0.1:8080", true},
+                                         UrlCase{"LoopbackIpv6Http", "http://[::1]:8080", true},
+                                         UrlCase{"RemoteHttp", "http://192.0.2.1", false},
+                                         UrlCase{"NameOverHttp", "http://localhost.example", false},
+                                         UrlCase{"OtherScheme", "ftp://127.0.0.1/rates", false},
+                                         UrlCase{"NotAUrl", "bank", false}),
+                         [](const testing::TestParamInfo<UrlCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
+
+TEST(ServerOptions, PublishersDefaultToTheirOwnSites) {
+    const gateway::ServerOptions options = ParseServerOptions({});
+    EXPECT_EQ(options.ecbUrl, "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml");
+    EXPECT_EQ(options.nbuUrl, "https://bank.gov.ua");
+}
+
 TEST(ServerOptions, RefusesAnUnknownOptionOrAMissingValue) {
     EXPECT_THROW(ParseServerOptions({"--verbose"}), OptionError);
     EXPECT_THROW(ParseServerOptions({"--port"}), OptionError);

@@ -16,14 +16,26 @@ constexpr std::chrono::milliseconds kStartPoll{1};
 
 } // namespace
 
-std::string FixtureDailyFile() {
-    std::ifstream in(ECB_FIXTURE_FILE, std::ios::binary);
+namespace {
+
+std::string ReadFixture(const char* path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot read " ECB_FIXTURE_FILE);
+        throw std::runtime_error(std::string("cannot read ") + path);
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+} // namespace
+
+std::string FixtureDailyFile() {
+    return ReadFixture(ECB_FIXTURE_FILE);
+}
+
+std::string NbuDailyFile() {
+    return ReadFixture(NBU_FIXTURE_FILE);
 }
 
 StandInPublisher::StandInPublisher(PublisherAnswer first)
@@ -41,11 +53,12 @@ StandInPublisher::StandInPublisher(PublisherAnswer first)
         response.status = answer.status;
         response.set_content(answer.body, answer.contentType);
     });
-    m_server->Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+    m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         PublisherAnswer answer;
         {
             std::unique_lock lock(m_mutex);
             ++m_requests;
+            m_lastTarget = request.target;
             m_changed.notify_all();
             answer = m_answer;
             if (answer.behaviour == PublisherAnswer::Behaviour::Hang) {
@@ -104,6 +117,15 @@ StandInPublisher::~StandInPublisher() {
 
 std::string StandInPublisher::url() const {
     return "http://127.0.0.1:" + std::to_string(m_port) + kPath;
+}
+
+std::string StandInPublisher::base() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string StandInPublisher::lastTarget() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastTarget;
 }
 
 void StandInPublisher::SetAnswer(PublisherAnswer answer) {

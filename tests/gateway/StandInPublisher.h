@@ -30,7 +30,8 @@ struct PublisherAnswer {
     std::string location;
 };
 
-// The central bank's web server, played on a loopback port.
+// A publisher's web server, the central bank's or the National Bank of
+// Ukraine's, played on a loopback port: every GET gets the answer set.
 class StandInPublisher {
 public:
     static constexpr const char* kPath = "/stats/eurofxref/eurofxref-daily.xml";
@@ -43,7 +44,11 @@ public:
 
     // http://127.0.0.1:PORT/stats/eurofxref/eurofxref-daily.xml
     std::string url() const;
+    // http://127.0.0.1:PORT, the base address of the bank's service.
+    std::string base() const;
     int port() const { return m_port; }
+    // The path and query of the latest request.
+    std::string lastTarget() const;
 
     void SetAnswer(PublisherAnswer answer);
     // The answer at kHistoryPath (until set: 404). Its requests are counted
@@ -64,6 +69,7 @@ private:
     PublisherAnswer m_historyAnswer;
     std::size_t m_requests = 0;
     std::size_t m_historyRequests = 0;
+    std::string m_lastTarget;
     bool m_released = false;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
@@ -72,5 +78,8 @@ private:
 
 // The fixture file of the tests (our own figures, in the published shape).
 std::string FixtureDailyFile();
+// The National Bank of Ukraine's daily file of the tests, dated 2026-12-15
+// (our own figures, in the published shape).
+std::string NbuDailyFile();
 
 } // namespace testsupport

@@ -237,3 +237,46 @@ TEST(ConnectionMessageTest, EndsInTheSupportAddress) {
 }
 
 } // namespace
+
+namespace {
+
+// The provenance of each answer travels with its snapshot: through the
+// exchange, and back with it when a request fails.
+TEST(QuoteBookProvenance, MovesWithItsSnapshot) {
+    auto service = std::make_shared<ScriptedPriceService>();
+    for (const char* id : {"A", "B", "C"}) {
+        service->Answer({rates_test::MakeQuote(id, 1.0)});
+    }
+    service->Fail("connection refused");
+    int answers = 0;
+    // The nth answer's set is of the nth of January.
+    QuoteBook book(
+        service, [](const std::exception&) {},
+        [&answers] {
+            return quotes::ParseRatesProvenance("ECB 2027-01-0" + std::to_string(++answers) +
+                                                " EURUSD");
+        });
+    const auto shown = [&book] {
+        return Label(book.CurrentQuotes()) + " " +
+               (book.CurrentProvenance() ? book.CurrentProvenance()->groups.at(0).date : "none");
+    };
+    EXPECT_EQ(shown(), " none");
+    book.FillQuoteBook();
+    EXPECT_EQ(shown(), "B 2027-01-02");
+    book.FetchQuotes();
+    EXPECT_EQ(shown(), "C 2027-01-03");
+    book.FetchQuotes();
+    EXPECT_EQ(shown(), "B 2027-01-02");
+    EXPECT_EQ(service->StepsLeft(), 0U);
+}
+
+TEST(QuoteBookProvenance, IsNoneWithoutASource) {
+    auto service = std::make_shared<ScriptedPriceService>();
+    service->Answer({rates_test::MakeQuote("A", 1.0)});
+    service->Answer({rates_test::MakeQuote("B", 1.0)});
+    QuoteBook book(service, [](const std::exception&) {});
+    book.FillQuoteBook();
+    EXPECT_FALSE(book.CurrentProvenance());
+}
+
+} // namespace

@@ -137,13 +137,21 @@ struct Area {
 // Everything the compact window must show: the controls of the card, the
 // logo area and the help area (the rectangles of the hidden push buttons).
 const std::vector<Area> kCompactAreas{
-    {"comboFromCurrency", 415, 76, 80, 24}, {"comboIntoCurrency", 415, 117, 80, 24},
-    {"ediFromValue", 193, 158, 146, 24},    {"ediResultValue", 193, 189, 147, 24},
-    {"Label2", 272, 80, 134, 19},           {"Label3", 313, 120, 90, 19},
-    {"Label4", 125, 195, 59, 19},           {"Label5", 114, 163, 70, 19},
-    {"labRate", 191, 219, 130, 17},         {"imaSwap", 417, 184, 109, 36},
-    {"imaConvert", 417, 227, 109, 36},      {"imaCloser", 505, 19, 29, 29},
-    {"imaRight", 487, 288, 48, 12},         {"LogoArea", 8, 8, 233, 81},
+    {"comboFromCurrency", 415, 76, 80, 24},
+    {"comboIntoCurrency", 415, 117, 80, 24},
+    {"ediFromValue", 193, 158, 146, 24},
+    {"ediResultValue", 193, 189, 147, 24},
+    {"Label2", 272, 80, 134, 19},
+    {"Label3", 313, 120, 90, 19},
+    {"Label4", 125, 195, 59, 19},
+    {"Label5", 114, 163, 70, 19},
+    {"labRate", 191, 219, 130, 17},
+    {"labRateSource", 191, 238, 226, 11},
+    {"imaSwap", 417, 184, 109, 36},
+    {"imaConvert", 417, 227, 109, 36},
+    {"imaCloser", 505, 19, 29, 29},
+    {"imaRight", 487, 288, 48, 12},
+    {"LogoArea", 8, 8, 233, 81},
     {"HelpArea", 64, 240, 113, 89},
 };
 

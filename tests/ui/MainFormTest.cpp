@@ -33,12 +33,12 @@ const QStringList kCurrencies{u"AUD"_s, u"CAD"_s, u"CHF"_s, u"EUR"_s, u"GBP"_s, 
                               u"SGD"_s, u"TRY"_s, u"USD"_s, u"XAG"_s, u"XAU"_s, u"ZAR"_s};
 
 // Pictures and labels other than the board, bottom first.
-const QStringList kStackingOrder{u"imaBackGround"_s,    u"imaSwapOver"_s, u"labRate"_s,
-                                 u"imaConvertOver"_s,   u"imaCloser"_s,   u"imaSwapUp"_s,
-                                 u"imaConvertUp"_s,     u"imaSwapDown"_s, u"imaConvertDown"_s,
-                                 u"imaCloserOver"_s,    u"Label2"_s,      u"Label3"_s,
-                                 u"Label4"_s,           u"Label5"_s,      u"imaMask"_s,
-                                 u"imaMaskWithRates"_s, u"imaRight"_s,    u"imaLeft"_s};
+const QStringList kStackingOrder{
+    u"imaBackGround"_s,    u"imaSwapOver"_s,    u"labRate"_s,       u"labRateSource"_s,
+    u"imaConvertOver"_s,   u"imaCloser"_s,      u"imaSwapUp"_s,     u"imaConvertUp"_s,
+    u"imaSwapDown"_s,      u"imaConvertDown"_s, u"imaCloserOver"_s, u"Label2"_s,
+    u"Label3"_s,           u"Label4"_s,         u"Label5"_s,        u"imaMask"_s,
+    u"imaMaskWithRates"_s, u"imaRight"_s,       u"imaLeft"_s};
 
 QRegion Shape(const QString& mask) {
     return WindowShape::RegionFromMask(QImage(u":/pictures/"_s + mask));
@@ -189,6 +189,10 @@ void MainFormTest::labels_data() {
     QTest::newRow("labRate") << u"labRate"_s << DesignRect(u"labRate").topLeft()
                              << DesignRect(u"labRate").size() << 15 << false << silver
                              << u"1 CHF = 0.604 EUR"_s;
+    // Empty until the first refresh: no width, the height of its small type.
+    QTest::newRow("labRateSource")
+        << u"labRateSource"_s << DesignRect(u"labRateSource").topLeft()
+        << QSize(0, DesignRect(u"labRateSource").height()) << 10 << false << silver << QString();
     QTest::newRow("Label2") << u"Label2"_s << DesignRect(u"Label2").topLeft()
                             << DesignRect(u"Label2").size() << 16 << true << QColor(Qt::white)
                             << u"To be converted :"_s;
@@ -286,13 +290,13 @@ void MainFormTest::board() {
 
 void MainFormTest::stackingOrder() {
     const auto& controls = m_form->GraphicControls().controls();
-    QCOMPARE(controls.size(), std::size_t(18 + 118));
+    QCOMPARE(controls.size(), std::size_t(kStackingOrder.size()) + 118);
     QStringList names;
     for (const GraphicControl* control : controls)
         names << control->objectName();
-    QCOMPARE(names.mid(0, 18), kStackingOrder);
+    QCOMPARE(names.mid(0, kStackingOrder.size()), kStackingOrder);
     // The board lies above every other picture and label.
-    for (const QString& name : names.mid(18))
+    for (const QString& name : names.mid(kStackingOrder.size()))
         QVERIFY2(qobject_cast<const LabelControl*>(control<LabelControl>(name)), qPrintable(name));
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
 }

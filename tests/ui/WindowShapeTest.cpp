@@ -192,9 +192,10 @@ void WindowShapeTest::compactShapeCoversUpperCard_data() {
     QTest::addColumn<QRect>("rect");
     QTest::newRow("logo area") << QRect(QPoint(9, 9), QPoint(240, 88));
     QTest::newRow("help area") << QRect(QPoint(65, 241), QPoint(176, 328));
-    for (const char* name : {"comboFromCurrency", "comboIntoCurrency", "ediFromValue",
-                             "ediResultValue", "labRate", "Label2", "Label3", "Label4", "Label5",
-                             "imaSwapUp", "imaConvertUp", "imaCloser", "imaRight", "imaLeft"})
+    for (const char* name :
+         {"comboFromCurrency", "comboIntoCurrency", "ediFromValue", "ediResultValue", "labRate",
+          "labRateSource", "Label2", "Label3", "Label4", "Label5", "imaSwapUp", "imaConvertUp",
+          "imaCloser", "imaRight", "imaLeft"})
         QTest::newRow(name) << uitest::DesignRect(QString::fromLatin1(name));
 }
 

@@ -28,6 +28,8 @@ constexpr std::array kDesign{
     Entry{u"imaRight", {487, 288, 48, 12}},
     Entry{u"imaLeft", {485, 288, 48, 12}},
     Entry{u"labRate", {191, 219, 130, 17}},
+    // The room the source line may take, up to the convert button.
+    Entry{u"labRateSource", {191, 238, 226, 11}},
     Entry{u"Label2", {272, 80, 134, 19}},
     Entry{u"Label3", {313, 120, 90, 19}},
     Entry{u"Label4", {125, 195, 59, 19}},

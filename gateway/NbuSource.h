@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "gateway/FetchSchedule.h"
+#include "gateway/PublisherSource.h"
+#include "gateway/RatesFetcher.h"
+
+namespace gateway {
+
+struct NbuSourceOptions {
+    static constexpr const char* kDefaultBase = "https://bank.gov.ua";
+    // The daily file under the base address.
+    static constexpr const char* kDailyPath = "/NBUStatService/v1/statdirectory/exchange?json";
+    static constexpr const char* kCacheFileName = "nbu-exchange.json";
+
+    // The bank's address, scheme and host (and port); the path is added.
+    std::string base = kDefaultBase;
+    std::filesystem::path cacheFolder;
+    FetchLimits limits;
+    ScheduleSettings schedule;
+    std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
+    // Where the date changes and failed fetches are told (not owned; null: nowhere).
+    std::ostream* log = nullptr;
+};
+
+// The gateway to the National Bank of Ukraine's official daily rates, for
+// gold and silver: XAUUSD and XAGUSD from the hryvnia prices of a troy
+// ounce and of a US dollar in the same file, every other instrument left
+// empty; "NBU" in the provenance. The bank fixes each day's rates the
+// afternoon before and answers every day of the week. A metal that moved by
+// more than a factor of three from the last good set (a file in other units)
+// is refused.
+class NbuSource : public PublisherSource {
+public:
+    explicit NbuSource(NbuSourceOptions options);
+
+    // The address of the daily file under a base address.
+    static std::string DailyUrl(const std::string& base);
+    // Midnight UTC of a time's day: a day's set applies from midnight in
+    // Kyiv, which is always earlier, and was fixed the afternoon before.
+    static WallClock::time_point LatestPublication(WallClock::time_point now);
+    static WallClock::time_point NextPublication(WallClock::time_point now);
+};
+
+} // namespace gateway
