@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
         nbu.base = options.nbuUrl;
         nbu.cacheFolder = cacheFolder;
         nbu.log = &std::cerr;
+        nbu.history = history.get();
         // One after the other, so that what each finds in the cache is told in order.
         auto ecbSource = std::make_unique<gateway::EcbSource>(std::move(ecb));
         auto nbuSource = std::make_unique<gateway::NbuSource>(std::move(nbu));

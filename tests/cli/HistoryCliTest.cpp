@@ -1,12 +1,15 @@
 // The companion's history and dated conversions against the real gateway,
-// whose publisher (a stand-in on loopback) serves 90 days of our own figures.
+// whose publishers (a stand-in on loopback) serve 90 days of our own figures.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -30,6 +33,7 @@ namespace {
 using std::chrono::days;
 using std::chrono::sys_days;
 using testsupport::HistoryFigure;
+using testsupport::NbuHistoryFigure;
 using testsupport::ProcessResult;
 
 constexpr int kExitService = 3;
@@ -53,6 +57,11 @@ sys_days MissingDay() {
     return LastBefore(std::chrono::Wednesday);
 }
 
+// A Thursday the metals' bank gave no silver price for.
+sys_days MissingMetalDay() {
+    return LastBefore(std::chrono::Thursday);
+}
+
 double Round4(double value) {
     return std::round(value * 10000) / 10000;
 }
@@ -63,12 +72,21 @@ double Instrument(const std::string& base, const std::string& quote, sys_days da
     return gateway::RoundPrice(HistoryFigure(quote, day) / perEuroBase);
 }
 
+// A metal's dollar price as the gateway derives it from the bank's hryvnias.
+double MetalPrice(const std::string& metal, sys_days day) {
+    return gateway::RoundPrice(NbuHistoryFigure(metal, day) / NbuHistoryFigure("USD", day));
+}
+
+std::vector<sys_days> PublishedDays(int span);
+
 struct PairCase {
     const char* name;
     std::string from;
     std::string to;
     // The rate the window's lookup finds on a day, worked out here by hand.
     std::function<double(sys_days)> rate;
+    // The days with a rate among the last `span`, oldest first.
+    std::vector<sys_days> (*days)(int span) = PublishedDays;
 };
 
 void PrintTo(const PairCase& pair, std::ostream* out) {
@@ -80,13 +98,6 @@ ProcessResult RunCli(const std::string& endpoint, const std::vector<std::string>
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return testsupport::RunProcess(argv,
                                    {{"CURRENCY_CONVERTER_ENDPOINT", endpoint}, {"LC_ALL", "C"}});
-}
-
-void AwaitFile(const std::filesystem::path& file) {
-    constexpr std::chrono::milliseconds kPoll{20};
-    while (!std::filesystem::exists(file)) {
-        std::this_thread::sleep_for(kPoll);
-    }
 }
 
 // The publisher's days: the working days of the last 90 but the missing one.
@@ -103,6 +114,33 @@ std::vector<sys_days> PublishedDays(int span) {
     return published;
 }
 
+// The bank's days: every calendar day of the last 90 but the one without silver.
+std::vector<sys_days> MetalDays(int span) {
+    std::vector<sys_days> published;
+    for (int back = span - 1; back >= 0; --back) {
+        const sys_days day = Today() - days(back);
+        if (day != MissingMetalDay()) {
+            published.push_back(day);
+        }
+    }
+    return published;
+}
+
+// Waits until the history file holds days of each of the sources.
+void AwaitHistoryOf(const std::filesystem::path& file, const std::vector<std::string>& sources) {
+    constexpr std::chrono::milliseconds kPoll{20};
+    const auto holdsAll = [&] {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        return std::all_of(sources.begin(), sources.end(), [&](const std::string& source) {
+            return bytes.find(',' + source + ',') != std::string::npos;
+        });
+    };
+    while (!holdsAll()) {
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
 // The real quote-server, started with the publisher there; it has kept the
 // 90 days once its history file is written.
 class HistoryCli : public testing::Test {
@@ -113,8 +151,23 @@ protected:
             testsupport::PublisherAnswer{{}, 404, "text/html", "<html>Not here</html>", {}});
         s_publisher->SetHistoryAnswer(testsupport::PublisherAnswer{
             {}, 200, "text/xml", testsupport::HistoryFile(Today(), 90, {MissingDay()}), {}});
+        // The same stand-in plays the metals' bank, whose daily file is not there either.
+        for (const std::string code : {"XAU", "XAG", "USD"}) {
+            const std::vector<sys_days> missing =
+                code == "XAG" ? std::vector<sys_days>{MissingMetalDay()} : std::vector<sys_days>{};
+            std::string valcode = code;
+            std::transform(valcode.begin(), valcode.end(), valcode.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            s_publisher->SetSiteAnswer(
+                valcode,
+                testsupport::PublisherAnswer{{},
+                                             200,
+                                             "application/json",
+                                             testsupport::NbuSiteFile(code, Today(), 90, missing),
+                                             {}});
+        }
         s_server = Start(s_publisher->url(), s_publisher->base());
-        AwaitFile(s_cache->path() / gateway::RatesHistory::kFileName);
+        AwaitHistoryOf(s_cache->path() / gateway::RatesHistory::kFileName, {"ECB", "NBU"});
     }
     static void TearDownTestSuite() {
         s_server = {};
@@ -128,11 +181,12 @@ protected:
     };
 
     // The central bank's file at publisherUrl, the metals' bank at bankBase.
-    static Server Start(const std::string& publisherUrl, const std::string& bankBase) {
+    static Server Start(const std::string& publisherUrl, const std::string& bankBase,
+                        const std::filesystem::path& cache = s_cache->path()) {
         Server server;
         server.process = std::make_unique<testsupport::BackgroundProcess>(std::vector<std::string>{
             QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url", publisherUrl, "--nbu-url", bankBase,
-            "--cache-dir", s_cache->path().string()});
+            "--cache-dir", cache.string()});
         server.endpoint =
             "http://127.0.0.1:" + server.process->ReadLine() + "/wsMetaInfo/mnPrices.asmx";
         return server;
@@ -165,7 +219,7 @@ TEST_P(HistoryCliPair, PrintsEveryPublishedDayOldestFirstWithTheLookupsRate) {
     const ProcessResult result = RunCli(Endpoint(), {"history", pair.from, pair.to});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto lines = Lines(result.out);
-    const std::vector<sys_days> published = PublishedDays(90);
+    const std::vector<sys_days> published = pair.days(90);
     ASSERT_EQ(lines.size(), published.size()) << result.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].first, rates::DateText(published[i]));
@@ -173,7 +227,7 @@ TEST_P(HistoryCliPair, PrintsEveryPublishedDayOldestFirstWithTheLookupsRate) {
     }
     // A shorter span counts calendar days back from today, today included.
     const auto week = Lines(RunCli(Endpoint(), {"history", pair.from, pair.to, "--days", "7"}).out);
-    EXPECT_EQ(week.size(), PublishedDays(7).size());
+    EXPECT_EQ(week.size(), pair.days(7).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
                              [](sys_days d) {
                                  return Round4(Round4(1 / Instrument("USD", "CAD", d)) *
                                                Instrument("USD", "SEK", d));
-                             }}),
+                             }},
+                    // From the metals' bank, every day of the week.
+                    PairCase{"Metal", "XAU", "USD", [](sys_days d) { return MetalPrice("XAU", d); },
+                             MetalDays}),
     [](const testing::TestParamInfo<PairCase>& param) { return std::string(param.param.name); });
 
 TEST_F(HistoryCli, WritesRatesWithTheDecimalSeparatorAsTheOtherCommandsDo) {
@@ -254,27 +311,63 @@ TEST_F(HistoryCli, DateOutsideTheKeptDaysIsAServiceErrorThatNamesThem) {
     EXPECT_EQ(first.exitCode, 0) << first.err;
 }
 
-TEST_F(HistoryCli, MetalsHaveNoHistoryYet) {
-    const ProcessResult history = RunCli(Endpoint(), {"history", "XAU", "USD"});
+TEST_F(HistoryCli, MetalConvertsAtItsOwnDayAndADayWithoutPricesAtTheDayBefore) {
+    // The bank fixes its prices every day: a Saturday converts at its own.
+    const sys_days saturday = LastBefore(std::chrono::Saturday);
+    const ProcessResult weekend =
+        RunCli(Endpoint(), {"convert", "2", "XAU", "USD", "--date", rates::DateText(saturday)});
+    ASSERT_EQ(weekend.exitCode, 0) << weekend.err;
+    EXPECT_EQ(weekend.out,
+              rates::ConvertedAmountText("2", MetalPrice("XAU", saturday), '.') + "\n");
+    EXPECT_EQ(weekend.err, "");
+    // Without silver that day the bank's whole day is missing, gold too.
+    const sys_days before = MissingMetalDay() - days(1);
+    const ProcessResult missing = RunCli(
+        Endpoint(), {"convert", "2", "XAU", "USD", "--date", rates::DateText(MissingMetalDay())});
+    ASSERT_EQ(missing.exitCode, 0) << missing.err;
+    EXPECT_EQ(missing.out, rates::ConvertedAmountText("2", MetalPrice("XAU", before), '.') + "\n");
+    EXPECT_NE(missing.err.find("converting at those of " + rates::DateText(before)),
+              std::string::npos)
+        << missing.err;
+}
+
+// A gateway that has never reached the metals' bank has no history of them.
+TEST_F(HistoryCli, MetalsWithoutTheBankHaveNoHistory) {
+    const testsupport::TemporaryFolder cache;
+    const testsupport::ClosedPort gone;
+    const Server server =
+        Start(s_publisher->url(), "http://127.0.0.1:" + std::to_string(gone.port()), cache.path());
+    AwaitHistoryOf(cache.path() / gateway::RatesHistory::kFileName, {"ECB"});
+    const ProcessResult history = RunCli(server.endpoint, {"history", "XAU", "USD"});
     EXPECT_EQ(history.exitCode, 0) << history.err;
     EXPECT_EQ(history.out, "");
-    const ProcessResult converted = RunCli(
-        Endpoint(), {"convert", "1", "XAU", "USD", "--date", rates::DateText(Today() - days(3))});
+    const ProcessResult converted = RunCli(server.endpoint, {"convert", "1", "XAU", "USD", "--date",
+                                                             rates::DateText(Today() - days(3))});
     EXPECT_EQ(converted.exitCode, kExitService);
     EXPECT_NE(converted.err.find("keeps no history of XAU/USD"), std::string::npos)
         << converted.err;
+    // The currencies' history is there all the same.
+    EXPECT_EQ(Lines(RunCli(server.endpoint, {"history", "EUR", "USD"}).out).size(),
+              PublishedDays(90).size());
 }
 
-TEST_F(HistoryCli, RestartWithThePublisherGoneKeepsEveryDay) {
-    const std::vector<std::string> asked{"history", "NZD", "CHF", "--days", "366"};
-    const ProcessResult before = RunCli(Endpoint(), asked);
-    ASSERT_EQ(Lines(before.out).size(), PublishedDays(90).size());
+TEST_F(HistoryCli, RestartWithThePublishersGoneKeepsEveryDay) {
+    const std::vector<std::vector<std::string>> asked{{"history", "NZD", "CHF", "--days", "366"},
+                                                      {"history", "XAG", "USD", "--days", "366"}};
+    std::vector<std::string> before;
+    for (const std::vector<std::string>& arguments : asked) {
+        before.push_back(RunCli(Endpoint(), arguments).out);
+    }
+    ASSERT_EQ(Lines(before[0]).size(), PublishedDays(90).size());
+    ASSERT_EQ(Lines(before[1]).size(), MetalDays(90).size());
     const testsupport::ClosedPort gone;
     const std::string nowhere = "http://127.0.0.1:" + std::to_string(gone.port());
     const Server restarted = Start(nowhere + "/eurofxref-daily.xml", nowhere);
-    const ProcessResult after = RunCli(restarted.endpoint, asked);
-    EXPECT_EQ(after.exitCode, 0) << after.err;
-    EXPECT_EQ(after.out, before.out);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const ProcessResult after = RunCli(restarted.endpoint, asked[i]);
+        EXPECT_EQ(after.exitCode, 0) << after.err;
+        EXPECT_EQ(after.out, before[i]);
+    }
 }
 
 // Any other quote server answers 404 at /history: it keeps no history.

@@ -117,6 +117,42 @@ std::string HistoryFile(std::chrono::sys_days today, int days,
     return file + "\t</Cube>\n</gesmes:Envelope>\n";
 }
 
+double NbuHistoryFigure(const std::string& code, std::chrono::sys_days date) {
+    static const std::map<std::string, double> bases = {
+        {"XAU", 107370.0}, {"XAG", 1270.5}, {"USD", 41.23}};
+    const double day = static_cast<double>(date.time_since_epoch().count());
+    const double phase = static_cast<double>(code[0] + code[1] + code[2]);
+    return std::round(bases.at(code) * (1 + 0.02 * std::sin(day / 7.0 + phase)) * 10000) / 10000;
+}
+
+std::string NbuSiteFile(const std::string& code, std::chrono::sys_days today, int days,
+                        const std::vector<std::chrono::sys_days>& missing, int units) {
+    static const std::map<std::string, std::pair<int, const char*>> names = {
+        {"XAU", {959, "Gold"}}, {"XAG", {961, "Silver"}}, {"USD", {840, "US Dollar"}}};
+    const auto& [r030, name] = names.at(code);
+    std::string file = "[";
+    for (int back = days - 1; back >= 0; --back) {
+        const std::chrono::sys_days date = today - std::chrono::days(back);
+        if (std::find(missing.begin(), missing.end(), date) != missing.end()) {
+            continue;
+        }
+        const std::chrono::year_month_day ymd(date);
+        const std::chrono::year_month_day before(date - std::chrono::days(1));
+        const double figure = NbuHistoryFigure(code, date);
+        char entry[512];
+        std::snprintf(entry, sizeof entry,
+                      R"({"exchangedate":"%02u.%02u.%04d","r030":%d,"cc":"%s","txt":"%s",)"
+                      R"("enname":"%s","rate":%.6f,"units":%d,"rate_per_unit":%.4f,)"
+                      R"("group":"2","calcdate":"%02u.%02u.%04d"})",
+                      static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
+                      static_cast<int>(ymd.year()), r030, code.c_str(), name, name, figure * units,
+                      units, figure, static_cast<unsigned>(before.day()),
+                      static_cast<unsigned>(before.month()), static_cast<int>(before.year()));
+        file += (file.size() > 1 ? ",\n" : "\n") + std::string(entry);
+    }
+    return file + "\n]\n";
+}
+
 TemporaryFolder::TemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ecb-test-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());

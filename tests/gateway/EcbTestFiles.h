@@ -28,6 +28,17 @@ double HistoryFigure(const std::string& code, std::chrono::sys_days date);
 std::string HistoryFile(std::chrono::sys_days today, int days = 90,
                         const std::vector<std::chrono::sys_days>& missing = {});
 
+// Hryvnias for one unit of XAU, XAG (a troy ounce) or USD on a day, in the
+// generated history of the National Bank of Ukraine: our own figures, moving
+// from day to day, with four decimals.
+double NbuHistoryFigure(const std::string& code, std::chrono::sys_days date);
+
+// The bank's answer to the prices of one code (XAU, XAG or USD) over the
+// `days` calendar days up to today, oldest first as asked: one object per
+// day, its rate for `units` units, but on the days in `missing`.
+std::string NbuSiteFile(const std::string& code, std::chrono::sys_days today, int days = 90,
+                        const std::vector<std::chrono::sys_days>& missing = {}, int units = 1);
+
 // A fresh empty folder under the system's temporary folder, removed with the object.
 class TemporaryFolder {
 public:

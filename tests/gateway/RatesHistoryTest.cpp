@@ -19,6 +19,7 @@
 #include "base/CurlGlobal.h"
 #include "gateway/EcbDailyFile.h"
 #include "gateway/EcbSource.h"
+#include "gateway/NbuSource.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/QuoteServer.h"
 #include "gateway/ReferenceQuotes.h"
@@ -38,6 +39,8 @@ using std::chrono::days;
 using std::chrono::sys_days;
 using testsupport::HistoryFigure;
 using testsupport::HistoryFile;
+using testsupport::NbuHistoryFigure;
+using testsupport::NbuSiteFile;
 using testsupport::PublisherAnswer;
 using testsupport::StandInPublisher;
 using testsupport::TemporaryFolder;
@@ -83,6 +86,11 @@ std::vector<SourceSlot> GoldSlots(double price) {
     slots[static_cast<std::size_t>(gold)] =
         quotes::mnQuote{"XAUUSD", price, price, price, price, price};
     return slots;
+}
+
+std::size_t SlotOf(const std::string& id) {
+    const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
+    return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
 }
 
 // The lines' dates and rates.
@@ -446,6 +454,270 @@ TEST_F(EcbHistoryTest, RefusedDayOfTheFileStaysMissingAndTheRestIsKept) {
         << m_log.str();
 }
 
+// The bank's metals and dollar in hryvnias as the gateway makes them into
+// the feed's dollar prices.
+double MetalPrice(const std::string& metal, sys_days date) {
+    return gateway::RoundPrice(NbuHistoryFigure(metal, date) / NbuHistoryFigure("USD", date));
+}
+
+// DD.MM.YYYY, as the bank writes a day.
+std::string BankDate(sys_days date) {
+    const std::string iso = rates::DateText(date);
+    return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
+}
+
+// The answer with the rate of one day replaced.
+std::string WithRate(std::string file, sys_days date, double rate) {
+    const std::size_t day = file.find("\"exchangedate\":\"" + BankDate(date) + "\"");
+    const std::size_t from = file.find("\"rate\":", day) + 7;
+    const std::size_t to = file.find(',', from);
+    if (day == std::string::npos || to == std::string::npos) {
+        throw std::invalid_argument("the answer holds no day " + BankDate(date));
+    }
+    return file.replace(from, to - from, std::to_string(rate));
+}
+
+PublisherAnswer Json(std::string body) {
+    PublisherAnswer answer;
+    answer.contentType = "application/json";
+    answer.body = std::move(body);
+    return answer;
+}
+
+// The bank's answers of the three codes up to yesterday (a daily set has
+// today), silver's rate for ten ounces as the bank gives some codes.
+std::vector<std::string> BankAnswers(const std::vector<sys_days>& missingSilver = {}) {
+    return {NbuSiteFile("XAU", Today() - days(1), 89),
+            NbuSiteFile("XAG", Today() - days(1), 89, missingSilver, 10),
+            NbuSiteFile("USD", Today() - days(1), 89)};
+}
+
+void ServeBank(StandInPublisher& bank, const std::vector<std::string>& answers) {
+    bank.SetSiteAnswer("xau", Json(answers.at(0)));
+    bank.SetSiteAnswer("xag", Json(answers.at(1)));
+    bank.SetSiteAnswer("usd", Json(answers.at(2)));
+}
+
+gateway::NbuSourceOptions BankOptions(const StandInPublisher& bank,
+                                      const std::filesystem::path& cache, RatesHistory& history,
+                                      std::ostream* log) {
+    gateway::NbuSourceOptions options;
+    options.base = bank.base();
+    options.cacheFolder = cache;
+    options.log = log;
+    options.clock = FixtureClock();
+    options.history = &history;
+    return options;
+}
+
+// The NBU source fills the history from the bank's prices of gold, silver
+// and the dollar over the last 90 days, one request each.
+class NbuHistoryTest : public testing::Test {
+protected:
+    NbuHistoryTest()
+        : m_publisher(Json(testsupport::NbuDailyFile())) {}
+
+    gateway::NbuSourceOptions Options(RatesHistory& history) {
+        return BankOptions(m_publisher, m_folder.path(), history, &m_log);
+    }
+
+    void ServeAll(const std::vector<sys_days>& missingSilver = {}) {
+        ServeBank(m_publisher, BankAnswers(missingSilver));
+    }
+
+    StandInPublisher m_publisher;
+    TemporaryFolder m_folder;
+    std::ostringstream m_log;
+};
+
+TEST_F(NbuHistoryTest, ShortHistoryIsFilledFromTheBanksPricesOnce) {
+    const sys_days missing = Today() - days(10);
+    ServeAll({missing});
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::NbuSource source(Options(history));
+    source.FetchOnce();
+    const std::vector<std::string> targets = m_publisher.siteTargets();
+    ASSERT_EQ(targets.size(), 3U);
+    EXPECT_EQ(targets[0], "/NBU_Exchange/exchange_site?start=20260917&end=20261215&valcode=xau"
+                          "&sort=exchangedate&order=asc&json");
+    EXPECT_NE(targets[1].find("&valcode=xag&"), std::string::npos) << targets[1];
+    EXPECT_NE(targets[2].find("&valcode=usd&"), std::string::npos) << targets[2];
+    // Every day of the span but the one without silver, today's from the daily set.
+    for (const std::string pair : {"XAUUSD", "XAGUSD"}) {
+        const std::string lines = history.PairLines(pair, 90);
+        const auto read = Lines(lines);
+        ASSERT_EQ(read.size(), 89U) << pair;
+        EXPECT_EQ(read.front().first, rates::DateText(Today() - days(89)));
+        EXPECT_EQ(lines.find(rates::DateText(missing)), std::string::npos) << pair;
+        EXPECT_EQ(read.back().first, rates::DateText(Today()));
+        EXPECT_EQ(read.back().second, source.NextSnapshot(1)->slots.at(SlotOf(pair))->MnBid);
+    }
+    // The bank's figures, silver's read for its ten units.
+    for (const sys_days day : {Today() - days(89), Today() - days(20), missing - days(1)}) {
+        const quotes::ArrayOfMnQuote instruments = history.Instruments(rates::DateText(day));
+        ASSERT_EQ(instruments.size(), 28U);
+        ASSERT_TRUE(instruments[SlotOf("XAUUSD")] && instruments[SlotOf("XAGUSD")]);
+        EXPECT_DOUBLE_EQ(instruments[SlotOf("XAUUSD")]->MnBid, MetalPrice("XAU", day));
+        EXPECT_DOUBLE_EQ(instruments[SlotOf("XAGUSD")]->MnBid, MetalPrice("XAG", day));
+        // The currencies are not the bank's to give.
+        EXPECT_FALSE(instruments[SlotOf("EURUSD")]);
+    }
+    EXPECT_NE(m_log.str().find(rates::DateText(missing) + ": the bank gave no price of XAG"),
+              std::string::npos)
+        << m_log.str();
+    EXPECT_FALSE(history.IsShort("NBU"));
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.siteTargets().size(), 3U);
+    // A gateway started on the kept history asks no more.
+    RatesHistory kept(m_folder.path(), FixtureClock(), &m_log);
+    gateway::NbuSource again(Options(kept));
+    again.FetchOnce();
+    EXPECT_EQ(m_publisher.siteTargets().size(), 3U);
+    EXPECT_EQ(kept.PairLines("XAGUSD", 90), history.PairLines("XAGUSD", 90));
+}
+
+TEST_F(NbuHistoryTest, FailedPricesAreToldAndAskedAgainAtTheNextAttempt) {
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::NbuSource source(Options(history));
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.siteTargets().size(), 1U);
+    EXPECT_NE(m_log.str().find("NBU history of the last 90 days was not fetched"),
+              std::string::npos)
+        << m_log.str();
+    // The daily set is kept all the same, as the bank's day.
+    EXPECT_EQ(history.Dates(), std::vector<std::string>{"2026-12-15"});
+    EXPECT_EQ(Lines(history.PairLines("XAUUSD", 90)).size(), 1U);
+    ServeAll();
+    m_publisher.SetSiteAnswer("usd", Json("<html>Maintenance</html>"));
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.siteTargets().size(), 4U);
+    EXPECT_NE(m_log.str().find("was not used (the prices of USD: an HTML page"), std::string::npos)
+        << m_log.str();
+    EXPECT_EQ(history.Dates().size(), 1U);
+    ServeAll();
+    source.FetchOnce();
+    EXPECT_EQ(m_publisher.siteTargets().size(), 7U);
+    EXPECT_EQ(history.Dates().size(), 90U);
+}
+
+struct WrongAnswer {
+    const char* name;
+    std::string code;
+    std::function<std::string()> body;
+    std::string told;
+};
+
+void PrintTo(const WrongAnswer& answer, std::ostream* out) {
+    *out << answer.name;
+}
+
+class NbuWrongAnswerTest : public NbuHistoryTest,
+                           public testing::WithParamInterface<WrongAnswer> {};
+
+// An answer that is not what was asked is not used at all.
+TEST_P(NbuWrongAnswerTest, IsNotUsedAndTold) {
+    ServeAll();
+    m_publisher.SetSiteAnswer(GetParam().code, Json(GetParam().body()));
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::NbuSource source(Options(history));
+    source.FetchOnce();
+    EXPECT_EQ(history.Dates(), std::vector<std::string>{"2026-12-15"});
+    EXPECT_NE(m_log.str().find("was not used (" + GetParam().told), std::string::npos)
+        << m_log.str();
+    EXPECT_TRUE(history.IsShort("NBU"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, NbuWrongAnswerTest,
+    testing::Values(WrongAnswer{"AnotherCode", "xag",
+                                [] { return NbuSiteFile("XAU", Today() - days(1), 89); },
+                                "the prices of XAG hold a rate of XAU"},
+                    WrongAnswer{"DayAfterTheSpan", "usd",
+                                [] { return NbuSiteFile("USD", Today() + days(1), 89); },
+                                "the prices of USD hold a day outside the span (2026-12-16)"},
+                    WrongAnswer{"DayBeforeTheSpan", "xau",
+                                [] { return NbuSiteFile("XAU", Today() - days(1), 95); },
+                                "the prices of XAU hold a day outside the span"},
+                    WrongAnswer{"NoDays", "xau", [] { return std::string("[]"); },
+                                "the prices of XAU: the file holds no rates"}),
+    [](const testing::TestParamInfo<WrongAnswer>& param) { return std::string(param.param.name); });
+
+struct RefusedBankDay {
+    const char* name;
+    // Makes the bank's three answers with the day spoiled.
+    std::function<std::vector<std::string>(sys_days day)> answers;
+};
+
+void PrintTo(const RefusedBankDay& day, std::ostream* out) {
+    *out << day.name;
+}
+
+class NbuRefusedDayTest : public NbuHistoryTest,
+                          public testing::WithParamInterface<RefusedBankDay> {};
+
+// A day that fails the daily set's checks stays missing; the days around it stay.
+TEST_P(NbuRefusedDayTest, StaysMissingAndTheRestIsKept) {
+    const sys_days bad = Today() - days(30);
+    ServeBank(m_publisher, GetParam().answers(bad));
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::NbuSource source(Options(history));
+    source.FetchOnce();
+    EXPECT_TRUE(history.Instruments(rates::DateText(bad)).empty());
+    for (const sys_days near : {bad - days(1), bad + days(1)}) {
+        const quotes::ArrayOfMnQuote instruments = history.Instruments(rates::DateText(near));
+        ASSERT_FALSE(instruments.empty()) << rates::DateText(near);
+        EXPECT_DOUBLE_EQ(instruments[SlotOf("XAUUSD")]->MnBid, MetalPrice("XAU", near));
+    }
+    EXPECT_EQ(history.Dates().size(), 89U);
+    EXPECT_NE(m_log.str().find("is left out: " + rates::DateText(bad) + ": "), std::string::npos)
+        << m_log.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, NbuRefusedDayTest,
+    testing::Values(
+        // Per gram rather than per ounce: a move by more than a factor of three.
+        RefusedBankDay{"GoldPerGram",
+                       [](sys_days day) {
+                           std::vector<std::string> answers = BankAnswers();
+                           answers[0] =
+                               WithRate(answers[0], day, NbuHistoryFigure("XAU", day) / 31.1034768);
+                           return answers;
+                       }},
+        // The rate of a hundred ounces given for ten.
+        RefusedBankDay{"SilverTenfold",
+                       [](sys_days day) {
+                           std::vector<std::string> answers = BankAnswers();
+                           answers[1] =
+                               WithRate(answers[1], day, NbuHistoryFigure("XAG", day) * 100);
+                           return answers;
+                       }},
+        // Outside every rate of the feed.
+        RefusedBankDay{"DollarOutOfRange",
+                       [](sys_days day) {
+                           std::vector<std::string> answers = BankAnswers();
+                           answers[2] = WithRate(answers[2], day, 2e7);
+                           return answers;
+                       }},
+        RefusedBankDay{"NoDollar",
+                       [](sys_days day) {
+                           std::vector<std::string> answers = BankAnswers();
+                           answers[2] = NbuSiteFile("USD", Today() - days(1), 89, {day});
+                           return answers;
+                       }},
+        RefusedBankDay{"GoldTwice",
+                       [](sys_days day) {
+                           std::vector<std::string> answers = BankAnswers();
+                           const std::size_t at =
+                               answers[0].find("{\"exchangedate\":\"" + BankDate(day) + "\"");
+                           const std::size_t end = answers[0].find('}', at) + 1;
+                           answers[0].insert(end, ",\n" + answers[0].substr(at, end - at));
+                           return answers;
+                       }}),
+    [](const testing::TestParamInfo<RefusedBankDay>& param) {
+        return std::string(param.param.name);
+    });
+
 TEST(EcbHistoryUrl, IsTheDailyFileNameReplaced) {
     EXPECT_EQ(gateway::EcbSource::HistoryUrl(
                   "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml"),
@@ -496,6 +768,30 @@ TEST_F(HistoryRouteTest, PairWithoutHistoryIsAnEmptyAnswer) {
     const testsupport::HttpReply reply = Get("/history?pair=XAGUSD&days=90");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "");
+}
+
+TEST_F(HistoryRouteTest, MetalPairsAnswerTheBanksDays) {
+    StandInPublisher bank(Json(testsupport::NbuDailyFile()));
+    ServeBank(bank, BankAnswers());
+    gateway::NbuSource source(BankOptions(bank, m_folder.path(), m_history, nullptr));
+    source.FetchOnce();
+    // The bank's every day, today's from its daily set.
+    const std::vector<rates::HistoryDay> silver =
+        rates::ParseHistory(Get("/history?pair=XAGUSD&days=90").body, 366);
+    ASSERT_EQ(silver.size(), 90U);
+    EXPECT_EQ(silver.front().date, Today() - days(89));
+    EXPECT_DOUBLE_EQ(silver.front().rate, MetalPrice("XAG", Today() - days(89)));
+    // Gold in euros, across the dollar: only on the days both publishers have.
+    const std::vector<rates::HistoryDay> gold =
+        rates::ParseHistory(Get("/history?pair=XAUEUR&days=90").body, 366);
+    const std::vector<sys_days> both = WorkingDays(Today(), 90);
+    ASSERT_EQ(gold.size(), both.size());
+    const sys_days day = both[both.size() / 2];
+    EXPECT_EQ(gold[both.size() / 2].date, day);
+    EXPECT_NEAR(
+        gold[both.size() / 2].rate,
+        Round4(MetalPrice("XAU", day) * Round4(1 / gateway::RoundPrice(HistoryFigure("USD", day)))),
+        1e-9);
 }
 
 TEST_F(HistoryRouteTest, RefusesWhatIsNotAPairAndASpanWithAOneLineReason) {

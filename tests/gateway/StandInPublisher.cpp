@@ -53,6 +53,19 @@ StandInPublisher::StandInPublisher(PublisherAnswer first)
         response.status = answer.status;
         response.set_content(answer.body, answer.contentType);
     });
+    m_server->Get(kSitePath, [this](const httplib::Request& request, httplib::Response& response) {
+        PublisherAnswer answer{{}, 404, "text/html", "<html>Not here</html>", {}};
+        {
+            std::lock_guard lock(m_mutex);
+            m_siteTargets.push_back(request.target);
+            const auto found = m_siteAnswers.find(request.get_param_value("valcode"));
+            if (found != m_siteAnswers.end()) {
+                answer = found->second;
+            }
+        }
+        response.status = answer.status;
+        response.set_content(answer.body, answer.contentType);
+    });
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         PublisherAnswer answer;
         {
@@ -141,6 +154,16 @@ void StandInPublisher::SetHistoryAnswer(PublisherAnswer answer) {
 std::size_t StandInPublisher::historyRequestCount() const {
     std::lock_guard lock(m_mutex);
     return m_historyRequests;
+}
+
+void StandInPublisher::SetSiteAnswer(const std::string& code, PublisherAnswer answer) {
+    std::lock_guard lock(m_mutex);
+    m_siteAnswers[code] = std::move(answer);
+}
+
+std::vector<std::string> StandInPublisher::siteTargets() const {
+    std::lock_guard lock(m_mutex);
+    return m_siteTargets;
 }
 
 void StandInPublisher::Release() {
