@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -20,13 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "gateway/QuoteFeed.h"
-#include "gateway/RatesHistory.h"
 #include "rates/Conversion.h"
 #include "rates/RateHistory.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/gateway/EcbTestFiles.h"
 #include "tests/gateway/StandInPublisher.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/HttpGet.h"
 
 namespace {
 
@@ -126,23 +124,18 @@ std::vector<sys_days> MetalDays(int span) {
     return published;
 }
 
-// Waits until the history file holds days of each of the sources.
-void AwaitHistoryOf(const std::filesystem::path& file, const std::vector<std::string>& sources) {
+// Waits until the gateway has made its first attempt at each publisher,
+// which reads the publisher's past days when its history is short.
+void AwaitFirstAttempts(const std::string& port) {
     constexpr std::chrono::milliseconds kPoll{20};
-    const auto holdsAll = [&] {
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        return std::all_of(sources.begin(), sources.end(), [&](const std::string& source) {
-            return bytes.find(',' + source + ',') != std::string::npos;
-        });
-    };
-    while (!holdsAll()) {
+    while (testsupport::HttpGet("http://127.0.0.1:" + port + "/status")
+               .body.find(R"("lastAttempt":null)") != std::string::npos) {
         std::this_thread::sleep_for(kPoll);
     }
 }
 
-// The real quote-server, started with the publisher there; it has kept the
-// 90 days once its history file is written.
+// The real quote-server, started with the publishers there; it has kept the
+// 90 days once it has made its first attempt at each.
 class HistoryCli : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -167,7 +160,7 @@ protected:
                                              {}});
         }
         s_server = Start(s_publisher->url(), s_publisher->base());
-        AwaitHistoryOf(s_cache->path() / gateway::RatesHistory::kFileName, {"ECB", "NBU"});
+        AwaitFirstAttempts(s_server.port);
     }
     static void TearDownTestSuite() {
         s_server = {};
@@ -178,6 +171,7 @@ protected:
     struct Server {
         std::unique_ptr<testsupport::BackgroundProcess> process;
         std::string endpoint;
+        std::string port;
     };
 
     // The central bank's file at publisherUrl, the metals' bank at bankBase.
@@ -187,8 +181,8 @@ protected:
         server.process = std::make_unique<testsupport::BackgroundProcess>(std::vector<std::string>{
             QUOTE_SERVER_PATH, "--source", "ecb", "--ecb-url", publisherUrl, "--nbu-url", bankBase,
             "--cache-dir", cache.string()});
-        server.endpoint =
-            "http://127.0.0.1:" + server.process->ReadLine() + "/wsMetaInfo/mnPrices.asmx";
+        server.port = server.process->ReadLine();
+        server.endpoint = "http://127.0.0.1:" + server.port + "/wsMetaInfo/mnPrices.asmx";
         return server;
     }
 
@@ -337,7 +331,7 @@ TEST_F(HistoryCli, MetalsWithoutTheBankHaveNoHistory) {
     const testsupport::ClosedPort gone;
     const Server server =
         Start(s_publisher->url(), "http://127.0.0.1:" + std::to_string(gone.port()), cache.path());
-    AwaitHistoryOf(cache.path() / gateway::RatesHistory::kFileName, {"ECB"});
+    AwaitFirstAttempts(server.port);
     const ProcessResult history = RunCli(server.endpoint, {"history", "XAU", "USD"});
     EXPECT_EQ(history.exitCode, 0) << history.err;
     EXPECT_EQ(history.out, "");
