@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ public:
         "http://www.ecb.int/vocabulary/2002-08-01/eurofxref";
     // The real file is under 2 KiB; anything far beyond is not that file.
     static constexpr std::size_t kMaxBytes = std::size_t{64} * 1024;
+    // The currencies of a usual day's file: what a first file, with no
+    // earlier set to compare with, is measured against.
+    static constexpr std::array<std::string_view, 30> kUsualCurrencies{
+        "USD", "JPY", "BGN", "CZK", "DKK", "GBP", "HUF", "PLN", "RON", "SEK",
+        "CHF", "ISK", "NOK", "TRY", "AUD", "BRL", "CAD", "CNY", "HKD", "IDR",
+        "ILS", "INR", "KRW", "MXN", "MYR", "NZD", "PHP", "SGD", "THB", "ZAR"};
 
     // Reads the file with the bounded parser of the quote client (no document
     // type, no entities, memory in proportion to the bytes). Throws

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "gateway/Sockets.h"
+#include "gateway/StrictHead.h"
 
 namespace gateway {
 
@@ -81,6 +82,13 @@ std::string LocalAddress(MHD_Connection* connection) {
     return SocketAddressText(local) + ":" + std::to_string(SocketPort(local));
 }
 
+ConnectionGuard::Connection* GuardOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info == nullptr ? nullptr
+                           : static_cast<ConnectionGuard::Connection*>(info->socket_context);
+}
+
 MHD_Result AddArgument(void* names, MHD_ValueKind, const char* key, const char*) {
     static_cast<std::vector<std::string>*>(names)->emplace_back(key == nullptr ? "" : key);
     return MHD_YES;
@@ -110,6 +118,7 @@ struct HttpLayer::Callbacks {
                             MHD_RequestTerminationCode code);
     static void OnConnection(void* layer, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code);
+    static MHD_Result MayConnect(void* layer, const sockaddr* address, socklen_t);
 };
 
 struct HttpLayer::Exchange {
@@ -162,10 +171,12 @@ int HttpLayer::Start(int listenFd) {
         std::lock_guard lock(m_waitMutex);
         m_stopping = false;
     }
+    m_guard.SetLimits(limits.guard);
+    m_guard.Start();
     // Each worker thread waits on its own epoll set for many connections;
     // suspended connections wait for their answer without a thread.
     m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, &Callbacks::MayConnect, this,
         &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
         MHD_OPTION_THREAD_POOL_SIZE, workers, MHD_OPTION_CONNECTION_TIMEOUT, timeout,
         MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
@@ -173,6 +184,7 @@ int HttpLayer::Start(int listenFd) {
         MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
         &Callbacks::OnConnection, this, MHD_OPTION_END);
     if (m_daemon == nullptr) {
+        m_guard.Stop();
         close(listenFd);
         throw std::runtime_error("cannot serve on port " + std::to_string(port));
     }
@@ -198,6 +210,7 @@ void HttpLayer::Stop() {
     m_waitThread.join();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    m_guard.Stop();
 }
 
 void* HttpLayer::Callbacks::OnUri(void*, const char* uri, MHD_Connection*) {
@@ -206,29 +219,42 @@ void* HttpLayer::Callbacks::OnUri(void*, const char* uri, MHD_Connection*) {
     return exchange.release();
 }
 
-void HttpLayer::Callbacks::OnCompleted(void*, MHD_Connection*, void** context,
+void HttpLayer::Callbacks::OnCompleted(void*, MHD_Connection* connection, void** context,
                                        MHD_RequestTerminationCode) {
     delete static_cast<Exchange*>(*context);
     *context = nullptr;
+    ConnectionGuard::RequestDone(GuardOf(connection));
 }
 
-void HttpLayer::Callbacks::OnConnection(void* layer, MHD_Connection* connection, void**,
-                                        MHD_ConnectionNotificationCode code) {
-    if (code != MHD_CONNECTION_NOTIFY_STARTED) {
+MHD_Result HttpLayer::Callbacks::MayConnect(void* layer, const sockaddr* address, socklen_t) {
+    return static_cast<HttpLayer*>(layer)->m_guard.MayConnect(address) ? MHD_YES : MHD_NO;
+}
+
+void HttpLayer::Callbacks::OnConnection(void* layer, MHD_Connection* connection,
+                                        void** socketContext, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<HttpLayer*>(layer);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        self->m_guard.Closed(static_cast<ConnectionGuard::Connection*>(*socketContext));
+        *socketContext = nullptr;
         return;
     }
-    ++static_cast<HttpLayer*>(layer)->m_connections;
+    ++self->m_connections;
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const MHD_ConnectionInfo* client =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (info != nullptr) {
         const int on = 1;
         setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        *socketContext = self->m_guard.Opened(info->connect_fd,
+                                              client == nullptr ? nullptr : client->client_addr);
     }
 }
 
 MHD_Result HttpLayer::Callbacks::OnRequest(void* layer, MHD_Connection* connection, const char*,
-                                           const char* method, const char*, const char* uploadData,
-                                           std::size_t* uploadSize, void** context) {
+                                           const char* method, const char* version,
+                                           const char* uploadData, std::size_t* uploadSize,
+                                           void** context) {
     auto* self = static_cast<HttpLayer*>(layer);
     if (*context == nullptr) {
         *context = OnUri(layer, "", connection);
@@ -237,6 +263,15 @@ MHD_Result HttpLayer::Callbacks::OnRequest(void* layer, MHD_Connection* connecti
     if (!exchange.started) {
         exchange.started = true;
         exchange.request.seen.method = method;
+        if (HeadFault(connection, method, version) != nullptr) {
+            // Refused before anything reads it; the connection ends, since
+            // where its next request starts is what is in doubt.
+            HttpReply reply;
+            reply.status = MHD_HTTP_BAD_REQUEST;
+            reply.close = true;
+            self->Send(connection, exchange, std::move(reply));
+            return MHD_YES;
+        }
         self->OnHeaders(connection, exchange);
         return MHD_YES;
     }
@@ -248,6 +283,7 @@ MHD_Result HttpLayer::Callbacks::OnRequest(void* layer, MHD_Connection* connecti
         // the connection when it goes on too long; the log tells why.
         return kept ? MHD_YES : MHD_NO;
     }
+    ConnectionGuard::RequestRead(GuardOf(connection));
     if (!exchange.answered) {
         self->OnComplete(connection, exchange);
     }

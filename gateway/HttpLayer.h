@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gateway/ConnectionGuard.h"
 #include "gateway/RequestLog.h"
 
 struct MHD_Daemon;
@@ -77,6 +78,7 @@ struct HttpLimits {
     std::chrono::seconds idleTimeout{0};
     // Serving threads; 0 for one per core, from 2 to 4.
     unsigned threads = 0;
+    GuardLimits guard;
 };
 
 // HTTP over libmicrohttpd: a few event-driven threads serve every connection,
@@ -120,6 +122,7 @@ private:
     void ResumeWhenDue();
 
     HttpHandler& m_handler;
+    ConnectionGuard m_guard;
     mutable std::mutex m_mutex;
     HttpLimits m_limits;
     std::atomic<std::size_t> m_connections{0};

@@ -29,36 +29,34 @@ constexpr std::string_view kPastCodes[] = {"xau", "xag", "usd"};
 
 using PerUnit = std::map<std::string, double, std::less<>>;
 
-// The metals' slots from one day's hryvnia prices of a unit, each checked on
-// its own and against the slots of the last good day (null: none).
-std::vector<SourceSlot> MetalSlots(const PerUnit& perUnit, const std::vector<SourceSlot>* before) {
+std::size_t SlotOf(std::string_view id) {
+    const std::vector<std::string>& ids = QuoteFeed::InstrumentIds();
+    return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+}
+
+// One day's set from its hryvnia prices of a unit.
+PublishedSet SetOf(std::string date, const PerUnit& perUnit) {
+    PublishedSet set;
+    set.date = std::move(date);
     auto rateOf = [&](std::string_view code) {
         const auto found = perUnit.find(code);
         if (found == perUnit.end()) {
             throw RatesFileError("the file holds no rate of " + std::string(code));
         }
-        CheckPlausibleRate(code, found->second);
+        set.figures.emplace(code, found->second);
         return found->second;
     };
     const double dollar = rateOf(kDollar);
-    const std::vector<std::string>& ids = QuoteFeed::InstrumentIds();
-    std::vector<SourceSlot> slots(ids.size());
+    set.slots.resize(QuoteFeed::InstrumentIds().size());
     for (const auto& [id, metal] : kMetals) {
         const double price = RoundPrice(rateOf(metal) / dollar);
-        const std::size_t at =
-            static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
-        const SourceSlot& previous = before != nullptr ? before->at(at) : SourceSlot{};
-        if (previous) {
-            CheckPlausibleMove(id, previous->MnBid, price);
-        } else {
-            CheckPlausibleRate(id, price);
-        }
-        slots.at(at) = quotes::mnQuote{std::string(id), price, price, price, price, price};
+        set.slots.at(SlotOf(id)) =
+            quotes::mnQuote{std::string(id), price, price, price, price, price};
     }
-    return slots;
+    return set;
 }
 
-PublishedSet ReadDailyFile(std::string_view bytes, const PublishedSet* inHand) {
+PublishedSet ReadDailyFile(std::string_view bytes) {
     const std::vector<NbuRate> entries = ParseNbuRates(bytes);
     const std::string& date = entries.front().date;
     PerUnit perUnit;
@@ -70,10 +68,26 @@ PublishedSet ReadDailyFile(std::string_view bytes, const PublishedSet* inHand) {
             throw RatesFileError(entry.code + " is listed twice");
         }
     }
-    PublishedSet set;
-    set.date = date;
-    set.slots = MetalSlots(perUnit, inHand != nullptr ? &inHand->slots : nullptr);
-    return set;
+    return SetOf(date, perUnit);
+}
+
+// The hryvnia figures within the range any rate has, and each metal's price
+// within a factor of three of the set in hand (a file in other units is not).
+void CheckAgainst(PublishedSet& set, const PublishedSet* inHand) {
+    for (const auto& [code, rate] : set.figures) {
+        CheckPlausibleRate(code, rate);
+    }
+    for (const auto& entry : kMetals) {
+        const std::string_view id = entry.first;
+        const std::size_t at = SlotOf(id);
+        const double price = set.slots.at(at)->MnBid;
+        const SourceSlot& before = inHand != nullptr ? inHand->slots.at(at) : SourceSlot{};
+        if (before) {
+            CheckPlausibleMove(id, before->MnBid, price);
+        } else {
+            CheckPlausibleRate(id, price);
+        }
+    }
 }
 
 // YYYYMMDD, as the bank's service takes a day.
@@ -91,12 +105,10 @@ std::string Upper(std::string_view code) {
 }
 
 // The bank's prices of the three codes over the wanted span up to today, one
-// request each, joined by day. A day takes its place only with all three
-// prices and the checks of a daily set passed, each day against the last
-// good one before it (the first against the set in hand); any other day
-// stays missing.
+// request each, joined by day. A day is read only with all three prices
+// (the source then checks it as a daily set); any other day stays missing.
 PastDays ReadPast(const std::string& base, const FetchLimits& limits, WallClock::time_point now,
-                  const std::atomic<bool>* cancel, const PublishedSet* inHand) {
+                  const std::atomic<bool>* cancel) {
     const std::chrono::sys_days today = std::chrono::floor<std::chrono::days>(now);
     const std::chrono::sys_days firstDay = today - std::chrono::days(RatesHistory::kWantedDays - 1);
     const std::string first = rates::DateText(firstDay);
@@ -128,10 +140,6 @@ PastDays ReadPast(const std::string& base, const FetchLimits& limits, WallClock:
         }
     }
     PastDays past;
-    std::optional<std::vector<SourceSlot>> lastGood;
-    if (inHand != nullptr) {
-        lastGood = inHand->slots;
-    }
     for (const auto& [date, perUnit] : byDate) {
         if (twice.contains(date)) {
             past.refused.push_back(date + ": a price is listed twice");
@@ -147,13 +155,7 @@ PastDays ReadPast(const std::string& base, const FetchLimits& limits, WallClock:
             past.refused.push_back(date + ": the bank gave no price of " + lacking);
             continue;
         }
-        try {
-            std::vector<SourceSlot> slots = MetalSlots(perUnit, lastGood ? &*lastGood : nullptr);
-            lastGood = slots;
-            past.days.push_back({date, std::move(slots)});
-        } catch (const RatesFileError& error) {
-            past.refused.push_back(date + ": " + error.what());
-        }
+        past.days.push_back(SetOf(date, perUnit));
     }
     return past;
 }
@@ -167,17 +169,17 @@ PublisherSettings SettingsOf(NbuSourceOptions options) {
     settings.cacheFileName = NbuSourceOptions::kCacheFileName;
     settings.limits = options.limits;
     settings.schedule = options.schedule;
-    settings.publications = {&NbuSource::LatestPublication, &NbuSource::NextPublication};
+    settings.calendar = NbuSource::Calendar();
     settings.clock = std::move(options.clock);
+    settings.steadyClock = std::move(options.steadyClock);
     settings.log = options.log;
     settings.history = options.history;
     if (options.history != nullptr) {
         FetchLimits siteLimits = options.limits;
         siteLimits.maxBytes = NbuSourceOptions::kMaxSiteBytes;
         settings.past = [base = options.base, siteLimits](WallClock::time_point now,
-                                                          const std::atomic<bool>* cancel,
-                                                          const PublishedSet* inHand) {
-            return ReadPast(base, siteLimits, now, cancel, inHand);
+                                                          const std::atomic<bool>* cancel) {
+            return ReadPast(base, siteLimits, now, cancel);
         };
     }
     return settings;
@@ -186,7 +188,7 @@ PublisherSettings SettingsOf(NbuSourceOptions options) {
 } // namespace
 
 NbuSource::NbuSource(NbuSourceOptions options)
-    : PublisherSource(SettingsOf(std::move(options)), &ReadDailyFile) {}
+    : PublisherSource(SettingsOf(std::move(options)), &ReadDailyFile, &CheckAgainst) {}
 
 namespace {
 
@@ -210,12 +212,10 @@ std::string NbuSource::SiteUrl(const std::string& base, std::string_view code,
            "&valcode=" + std::string(code) + "&sort=exchangedate&order=asc&json";
 }
 
-WallClock::time_point NbuSource::LatestPublication(WallClock::time_point now) {
-    return std::chrono::floor<std::chrono::days>(now);
-}
-
-WallClock::time_point NbuSource::NextPublication(WallClock::time_point now) {
-    return std::chrono::floor<std::chrono::days>(now) + std::chrono::days(1);
+std::shared_ptr<const PublicationCalendar> NbuSource::Calendar() {
+    static const auto calendar =
+        std::make_shared<const DailyCalendar>(std::chrono::minutes(0), std::chrono::days(1));
+    return calendar;
 }
 
 } // namespace gateway

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,7 +30,10 @@ struct NbuSourceOptions {
     std::filesystem::path cacheFolder;
     FetchLimits limits;
     ScheduleSettings schedule;
+    // The wall clock reads the bank's calendar; the steady clock times the
+    // pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
+    std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
     // Where the date changes and failed fetches are told (not owned; null: nowhere).
     std::ostream* log = nullptr;
     // Where each accepted set goes, and what the bank's prices of gold,
@@ -56,10 +60,10 @@ public:
     // the day `last` (YYYYMMDD, both included), oldest first.
     static std::string SiteUrl(const std::string& base, std::string_view code,
                                std::string_view first, std::string_view last);
-    // Midnight UTC of a time's day: a day's set applies from midnight in
-    // Kyiv, which is always earlier, and was fixed the afternoon before.
-    static WallClock::time_point LatestPublication(WallClock::time_point now);
-    static WallClock::time_point NextPublication(WallClock::time_point now);
+    // The bank's calendar: a set for every day, due from midnight UTC (by
+    // then it applies in Kyiv, which is always ahead), and given from the
+    // afternoon before, when it is fixed: a set dated tomorrow is no fault.
+    static std::shared_ptr<const PublicationCalendar> Calendar();
 };
 
 } // namespace gateway

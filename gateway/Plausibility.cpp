@@ -10,10 +10,9 @@ namespace gateway {
 
 namespace {
 
-constexpr double kLeastRate = 1e-6;
-constexpr double kMostRate = 1e7;
-// Markets never move this far from one day to the next; a change of units does.
-constexpr double kMostMove = 3.0;
+constexpr double kLowestRate = 1e-6;
+constexpr double kHighestRate = 1e7;
+constexpr double kLargestMove = 3.0;
 
 std::string Figure(double value) {
     char text[32];
@@ -24,18 +23,19 @@ std::string Figure(double value) {
 } // namespace
 
 void CheckPlausibleRate(std::string_view code, double rate) {
-    if (!std::isfinite(rate) || rate < kLeastRate || rate > kMostRate) {
+    // Written so that a NaN fails too.
+    if (!(rate >= kLowestRate && rate <= kHighestRate)) {
         throw RatesFileError("the rate of " + std::string(code) + " (" + Figure(rate) +
-                             ") is out of range");
+                             ") is outside " + Figure(kLowestRate) + " to " + Figure(kHighestRate));
     }
 }
 
 void CheckPlausibleMove(std::string_view code, double previous, double next) {
     CheckPlausibleRate(code, next);
-    if (previous > 0.0 && (next > previous * kMostMove || next * kMostMove < previous)) {
-        throw RatesFileError("the price of " + std::string(code) + " moved from " +
-                             Figure(previous) + " to " + Figure(next) +
-                             ", more than a factor of three");
+    if (!(next <= previous * kLargestMove && next * kLargestMove >= previous)) {
+        throw RatesFileError("the rate of " + std::string(code) + " moved from " +
+                             Figure(previous) + " to " + Figure(next) + ", more than a factor of " +
+                             Figure(kLargestMove));
     }
 }
 

@@ -4,13 +4,17 @@
 
 namespace gateway {
 
-// Checks that catch a publisher's file read in the wrong units (a metal per
-// gram read as per ounce is 31 times too small) or a figure garbled on the
-// way, before it replaces a good set. Both throw RatesFileError.
+// Checks that a published rate can be right, whichever publisher sent it.
+// Both throw RatesFileError, naming the code and the figures.
 
-// A rate outside 1e-6..1e7, which no currency or metal of the feed is.
+// A rate (units of a currency per unit of the base, or a price) outside
+// 1e-6..1e7 is a misprint or a scaling fault: no currency or metal is quoted
+// there, and a smaller figure would round to a served zero.
 void CheckPlausibleRate(std::string_view code, double rate);
-// A rate that moved by more than a factor of three from the last good set.
+
+// No rate of a day moves by more than a factor of three from the day before;
+// a move that large is a unit change (per gram instead of per ounce, a
+// redenomination) or a wrong figure.
 void CheckPlausibleMove(std::string_view code, double previous, double next);
 
 } // namespace gateway

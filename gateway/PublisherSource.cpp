@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "gateway/QuoteFeed.h"
 #include "gateway/ReferenceRates.h"
@@ -30,10 +31,31 @@ std::string IsoTime(WallClock::time_point time) {
     return FetchSchedule::DayOf(time) + text;
 }
 
+// The kept rates of a set, "GBP of 2026-12-14, ...".
+std::string KeptList(const PublishedSet& set) {
+    std::string list;
+    for (const auto& [code, date] : set.olderDates) {
+        list.append(list.empty() ? "" : ", ").append(code).append(" of ").append(date);
+    }
+    return list;
+}
+
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// A set's own prices for the history under its date; a price kept from an
+// earlier set is there under its own date already.
+HistoryDaySet HistoryDayOf(const PublishedSet& set) {
+    HistoryDaySet day{set.date, set.slots};
+    for (std::size_t at = 0; at < set.slotDates.size() && at < day.slots.size(); ++at) {
+        if (!set.slotDates[at].empty()) {
+            day.slots[at].reset();
+        }
+    }
+    return day;
 }
 
 } // namespace
@@ -70,22 +92,55 @@ std::string ProvenanceGroup(std::string_view name, std::string_view date, bool o
     return std::string(name) + ' ' + std::string(date) + (outOfDate ? " out-of-date " : " ") + ids;
 }
 
-PublisherSource::PublisherSource(PublisherSettings settings, SetReader reader)
+std::string ProvenanceOf(std::string_view name, const PublishedSet& set,
+                         const std::function<bool(std::string_view date)>& outOfDate) {
+    std::set<std::string, std::greater<>> dates{set.date};
+    for (const std::string& date : set.slotDates) {
+        if (!date.empty()) {
+            dates.insert(date);
+        }
+    }
+    std::string provenance;
+    for (const std::string& date : dates) {
+        std::vector<SourceSlot> ofDate(set.slots.size());
+        for (std::size_t at = 0; at < set.slots.size(); ++at) {
+            const bool older = at < set.slotDates.size() && !set.slotDates[at].empty();
+            if ((older ? set.slotDates[at] : set.date) == date) {
+                ofDate[at] = set.slots[at];
+            }
+        }
+        const std::string group = ProvenanceGroup(name, date, outOfDate(date), ofDate);
+        if (!group.empty()) {
+            provenance += (provenance.empty() ? "" : "; ") + group;
+        }
+    }
+    return provenance;
+}
+
+PublisherSource::PublisherSource(PublisherSettings settings, SetReader reader, SetCheck check)
     : m_settings(std::move(settings))
     , m_reader(std::move(reader))
+    , m_check(std::move(check))
     , m_fetcher(m_settings.url, m_settings.limits)
-    , m_cache(m_settings.cacheFolder, m_settings.cacheFileName)
-    , m_schedule(m_settings.schedule, m_settings.publications) {
+    // A file larger than any fetch brings was not written by this source.
+    , m_cache(m_settings.cacheFolder, m_settings.cacheFileName, m_settings.limits.maxBytes)
+    , m_schedule(m_settings.schedule, m_settings.calendar) {
     // Before the cached set joins the history: one day does not make it long.
     m_pastWanted = m_settings.history != nullptr && m_settings.past &&
                    m_settings.history->IsShort(m_settings.name);
-    const std::optional<std::string> cached = m_cache.Load();
+    std::optional<std::string> cached;
+    try {
+        cached = m_cache.Load();
+    } catch (const CacheError& error) {
+        Tell("the cached " + m_settings.setName + " are ignored: " + error.what());
+        return;
+    }
     if (!cached) {
         Tell("no cached " + m_settings.setName + " in " + m_cache.folder().string());
         return;
     }
     try {
-        Accept(m_reader(*cached, nullptr), m_settings.clock());
+        Accept(m_reader(*cached), m_settings.clock());
     } catch (const RatesFileError& error) {
         Tell("the cached " + m_settings.setName + " in " + m_cache.file().string() +
              " are not used: " + error.what());
@@ -110,20 +165,20 @@ void PublisherSource::StartFetching() {
 void PublisherSource::Run() {
     std::unique_lock lock(m_threadMutex);
     while (!m_stopping) {
-        std::optional<std::string> date;
-        std::optional<WallClock::time_point> lastAttempt;
-        int misses = 0;
+        SteadyClock::duration wait;
         {
+            const WallClock::time_point now = m_settings.clock();
+            const SteadyClock::time_point steadyNow = m_settings.steadyClock();
             std::lock_guard state(m_mutex);
-            date = m_served ? std::optional(m_served->date) : std::nullopt;
-            lastAttempt = m_lastAttempt;
-            misses = m_misses;
+            const std::optional<std::string> date =
+                m_served ? std::optional(m_served->date) : std::nullopt;
+            wait = m_schedule.UntilNextAttempt(now, steadyNow, date);
         }
-        const WallClock::time_point now = m_settings.clock();
-        const WallClock::time_point due = m_schedule.NextAttempt(now, date, lastAttempt, misses);
-        if (due > now) {
-            const auto wait = std::min<WallClock::duration>(due - now, kLongestWait);
-            m_wake.wait_for(lock, wait, [this] { return m_stopping.load(); });
+        if (wait > SteadyClock::duration::zero()) {
+            // In pieces, so that a jump of the wall clock (a suspended
+            // machine waking up) reaches the calendar soon.
+            m_wake.wait_for(lock, std::min<SteadyClock::duration>(wait, kLongestWait),
+                            [this] { return m_stopping.load(); });
             continue;
         }
         lock.unlock();
@@ -134,22 +189,23 @@ void PublisherSource::Run() {
 
 void PublisherSource::FetchOnce() {
     const WallClock::time_point started = m_settings.clock();
+    const SteadyClock::time_point steadyStarted = m_settings.steadyClock();
     std::string outcome = "ok";
+    bool taken = false;
     bool advanced = false;
     try {
         const std::string bytes = m_fetcher.Fetch(&m_stopping);
-        std::shared_ptr<const PublishedSet> inHand;
-        {
-            std::lock_guard lock(m_mutex);
-            inHand = m_served;
-        }
-        PublishedSet set = m_reader(bytes, inHand.get());
-        advanced = !inHand || set.date > inHand->date;
+        const std::optional<std::string> before = Date();
+        PublishedSet set = m_reader(bytes);
+        advanced = !before || set.date > *before;
         Accept(std::move(set), started);
+        taken = true;
         try {
             m_cache.Store(bytes);
         } catch (const CacheError& error) {
-            Tell("the " + m_settings.setName + " are served but not cached: " + error.what());
+            // "ok" would tell a script that a restart serves this set.
+            outcome = std::string("served but not cached: ") + error.what();
+            Tell("the " + m_settings.setName + " are " + outcome);
         }
     } catch (const FetchError& error) {
         outcome = error.what();
@@ -162,20 +218,20 @@ void PublisherSource::FetchOnce() {
         FetchPast();
     }
     const WallClock::time_point now = m_settings.clock();
-    const bool fresh = m_schedule.IsFresh(now, Date());
     {
         std::lock_guard lock(m_mutex);
         m_lastAttempt = started;
         m_outcome = outcome;
-        if (outcome == "ok") {
+        if (taken) {
             m_lastReached = started;
         }
-        // A stale set that the fetch did not renew is a miss, so that a
-        // publisher late or closed for a holiday is asked ever more rarely.
-        m_misses = advanced || fresh ? 0 : m_misses + 1;
+        // An out-of-date set that the fetch did not renew is a miss, so that
+        // a publisher running late is asked ever more rarely.
+        const bool current = m_served && m_schedule.IsCurrent(m_served->date, now);
+        m_schedule.Attempted(started, steadyStarted, advanced || current);
     }
     // A fetch cut short by the server's own shutdown is not the publisher's failure.
-    if (outcome != "ok" && !m_stopping) {
+    if (!taken && !m_stopping) {
         const std::optional<std::string> date = Date();
         Tell("the " + m_settings.setName + " were not updated (" + outcome + "); " +
              (date ? "still serving those of " + *date : std::string("no rates to serve yet")));
@@ -186,16 +242,36 @@ void PublisherSource::FetchPast() {
     const std::string what = "the " + m_settings.name + " history of the last " +
                              std::to_string(RatesHistory::kWantedDays) + " days";
     try {
-        std::shared_ptr<const PublishedSet> inHand;
-        {
-            std::lock_guard lock(m_mutex);
-            inHand = m_served;
-        }
-        const PastDays past = m_settings.past(m_settings.clock(), &m_stopping, inHand.get());
+        PastDays past = m_settings.past(m_settings.clock(), &m_stopping);
         for (const std::string& refused : past.refused) {
             Tell("a day of " + what + " is left out: " + refused);
         }
-        m_settings.history->Add(m_settings.name, past.days);
+        // Oldest first, each day checked as a daily set is, against the last
+        // good day before it.
+        std::sort(past.days.begin(), past.days.end(),
+                  [](const PublishedSet& a, const PublishedSet& b) { return a.date < b.date; });
+        const std::string latest = m_schedule.LatestPossibleDate(m_settings.clock());
+        std::vector<HistoryDaySet> days;
+        std::optional<PublishedSet> lastGood;
+        for (PublishedSet& day : past.days) {
+            try {
+                if (day.date > latest) {
+                    throw RatesFileError("the day is in the future");
+                }
+                if (lastGood && day.date == lastGood->date) {
+                    throw RatesFileError("the day is listed twice");
+                }
+                if (m_check) {
+                    m_check(day, lastGood ? &*lastGood : nullptr);
+                }
+            } catch (const RatesFileError& error) {
+                Tell("a day of " + what + " is left out: " + day.date + ": " + error.what());
+                continue;
+            }
+            days.push_back(HistoryDayOf(day));
+            lastGood = std::move(day);
+        }
+        m_settings.history->Add(m_settings.name, days);
         m_pastWanted = false;
     } catch (const FetchError& error) {
         Tell(what + " was not fetched (" + error.what() + ")");
@@ -205,29 +281,43 @@ void PublisherSource::FetchPast() {
 }
 
 void PublisherSource::Accept(PublishedSet set, WallClock::time_point now) {
-    // A date ahead of the clock by more than the time zones explain would
-    // block every real update after it.
-    if (set.date > FetchSchedule::DayOf(now + std::chrono::days(1))) {
-        throw RatesFileError("the file is dated " + set.date + ", in the future");
-    }
-    auto served = std::make_shared<const PublishedSet>(std::move(set));
-    std::optional<std::string> before;
+    std::shared_ptr<const PublishedSet> last;
     {
         std::lock_guard lock(m_mutex);
-        if (m_served) {
-            before = m_served->date;
-            if (served->date < *before) {
-                throw RatesFileError("the file is dated " + served->date +
-                                     ", older than the rates served (" + *before + ")");
-            }
-        }
-        m_served = served;
+        last = m_served;
     }
-    if (!before || *before != served->date) {
-        Tell("serving the " + m_settings.setName + " of " + served->date);
+    const std::string date = set.date;
+    try {
+        // A set dated after the latest the calendar allows is a wrong clock
+        // or a wrong file; taken, it would also hold off the real day's set.
+        if (set.date > m_schedule.LatestPossibleDate(now)) {
+            throw RatesFileError("the file is dated " + set.date + ", in the future (today is " +
+                                 FetchSchedule::DayOf(now) + ")");
+        }
+        if (last && set.date < last->date) {
+            throw RatesFileError("the file is dated " + set.date +
+                                 ", older than the rates served (" + last->date + ")");
+        }
+        if (m_check) {
+            m_check(set, last.get());
+        }
+    } catch (const RatesFileError& error) {
+        std::lock_guard lock(m_mutex);
+        m_refused.emplace(date, error.what());
+        throw;
+    }
+    auto served = std::make_shared<const PublishedSet>(std::move(set));
+    {
+        std::lock_guard lock(m_mutex);
+        m_served = served;
+        m_refused.reset();
+    }
+    if (!last || last->date != served->date || last->olderDates != served->olderDates) {
+        Tell("serving the " + m_settings.setName + " of " + served->date +
+             (served->olderDates.empty() ? "" : " (kept: " + KeptList(*served) + ")"));
     }
     if (m_settings.history != nullptr) {
-        m_settings.history->Add(m_settings.name, {{served->date, served->slots}});
+        m_settings.history->Add(m_settings.name, {HistoryDayOf(*served)});
     }
 }
 
@@ -244,20 +334,33 @@ std::optional<std::string> PublisherSource::Date() const {
     return m_served ? std::optional(m_served->date) : std::nullopt;
 }
 
-bool PublisherSource::OutOfDateLocked(WallClock::time_point now) const {
-    if (!m_served || m_schedule.IsFresh(now, m_served->date)) {
+std::shared_ptr<const PublishedSet> PublisherSource::Served() const {
+    std::lock_guard lock(m_mutex);
+    return m_served;
+}
+
+bool PublisherSource::OutOfDateLocked(std::string_view date, WallClock::time_point now) const {
+    if (!m_schedule.IsOutOfDate(date, now)) {
         return false;
     }
     // A publisher asked since its latest publication that still gave this
-    // set has not published yet (late, or closed for a holiday): the set is
-    // its latest.
-    return !m_lastReached || *m_lastReached < m_schedule.LatestPublicationOf(now);
+    // set has not published yet (late): the set is its latest.
+    return !m_lastReached || *m_lastReached < m_schedule.LatestPublication(now);
 }
 
 bool PublisherSource::OutOfDate() const {
     const WallClock::time_point now = m_settings.clock();
     std::lock_guard lock(m_mutex);
-    return OutOfDateLocked(now);
+    return m_served && OutOfDateLocked(m_served->date, now);
+}
+
+std::string PublisherSource::ProvenanceLocked(WallClock::time_point now) const {
+    // A rate kept from an older set is behind once the calendar has a later
+    // set out, reached or not: the publisher has published without it.
+    return ProvenanceOf(m_settings.name, *m_served, [&](std::string_view date) {
+        return date == m_served->date ? OutOfDateLocked(date, now)
+                                      : m_schedule.IsOutOfDate(date, now);
+    });
 }
 
 std::shared_ptr<const Snapshot> PublisherSource::NextSnapshot(std::int32_t classId) {
@@ -270,30 +373,37 @@ std::shared_ptr<const Snapshot> PublisherSource::NextSnapshot(std::int32_t class
         static const auto none = std::make_shared<const Snapshot>();
         return none;
     }
-    const bool outOfDate = OutOfDateLocked(now);
-    if (m_snapshot == nullptr || m_snapshotSet != m_served || m_snapshotOutOfDate != outOfDate) {
+    std::string provenance = ProvenanceLocked(now);
+    if (m_snapshot == nullptr || m_snapshotSet != m_served ||
+        m_snapshot->provenance != provenance) {
         auto snapshot = std::make_shared<Snapshot>();
         snapshot->slots = m_served->slots;
-        snapshot->provenance =
-            ProvenanceGroup(m_settings.name, m_served->date, outOfDate, m_served->slots);
+        snapshot->provenance = std::move(provenance);
         m_snapshot = std::move(snapshot);
         m_snapshotSet = m_served;
-        m_snapshotOutOfDate = outOfDate;
     }
     return m_snapshot;
 }
 
 std::string PublisherSource::StatusEntry() const {
     const WallClock::time_point now = m_settings.clock();
+    const SteadyClock::time_point steadyNow = m_settings.steadyClock();
     std::lock_guard lock(m_mutex);
     const std::optional<std::string> date = m_served ? std::optional(m_served->date) : std::nullopt;
     const std::optional<std::string> attempt =
         m_lastAttempt ? std::optional(IsoTime(*m_lastAttempt)) : std::nullopt;
-    const WallClock::time_point next = m_schedule.NextAttempt(now, date, m_lastAttempt, m_misses);
+    const SteadyClock::duration wait =
+        std::max(m_schedule.UntilNextAttempt(now, steadyNow, date), SteadyClock::duration::zero());
+    const WallClock::time_point next = now + std::chrono::duration_cast<WallClock::duration>(wait);
+    std::string refused;
+    if (m_refused) {
+        refused = R"(,"refused":{"date":)" + JsonString(m_refused->first) + R"(,"reason":)" +
+                  JsonString(m_refused->second) + "}";
+    }
     return R"({"source":)" + JsonString(Lower(m_settings.name)) + R"(,"date":)" + JsonOrNull(date) +
            R"(,"lastAttempt":)" + JsonOrNull(attempt) + R"(,"outcome":)" + JsonOrNull(m_outcome) +
-           R"(,"outOfDate":)" + (OutOfDateLocked(now) ? "true" : "false") + R"(,"nextAttempt":)" +
-           JsonString(IsoTime(next)) + "}";
+           refused + R"(,"outOfDate":)" + (date && OutOfDateLocked(*date, now) ? "true" : "false") +
+           R"(,"nextAttempt":)" + JsonString(IsoTime(next)) + "}";
 }
 
 std::string PublisherSource::StatusJson() const {

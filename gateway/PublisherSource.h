@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gateway/FetchSchedule.h"
@@ -30,25 +32,35 @@ inline constexpr const char* kNoRatesMessage = "No reference rates are available
 struct PublishedSet {
     std::string date;
     std::vector<SourceSlot> slots;
+    // The date of each slot's price that is older than date (from a rate
+    // kept from an earlier set), "" for the others; no entries: none is.
+    std::vector<std::string> slotDates;
+    // The publisher's own figures behind the slots, by code, for the checks
+    // of the next set; and the date of each that a later set lacked and that
+    // was kept from an earlier one.
+    std::map<std::string, double, std::less<>> figures;
+    std::map<std::string, std::string, std::less<>> olderDates;
 };
 
-// Reads a file into its set, checked against the set in hand (null when
-// there is none). Throws RatesFileError.
-using SetReader = std::function<PublishedSet(std::string_view bytes, const PublishedSet* inHand)>;
+// Reads a file into its set. Throws RatesFileError.
+using SetReader = std::function<PublishedSet(std::string_view bytes)>;
+// Checks a set that is not older than the set in hand (null when there is
+// none) and may complete it from that set; throws RatesFileError when it
+// cannot be right.
+using SetCheck = std::function<void(PublishedSet& set, const PublishedSet* inHand)>;
 
-// What a publisher's record of its recent days gives: the days that passed
-// the checks of a daily set, and one line for each day left out, with why.
-// A day left out stays missing; nothing is filled in.
+// What a publisher's record of its recent days gives: each day read as a
+// daily file is, not yet checked, and one line for each day that could not
+// be read, with why. A day left out stays missing; nothing is filled in.
 struct PastDays {
-    std::vector<HistoryDaySet> days;
+    std::vector<PublishedSet> days;
     std::vector<std::string> refused;
 };
 
-// Fetches and reads a publisher's record of the days up to now, checked
-// against the set in hand (null when there is none); gives up soon after
-// *cancel turns true. Throws FetchError or RatesFileError.
-using PastReader = std::function<PastDays(
-    WallClock::time_point now, const std::atomic<bool>* cancel, const PublishedSet* inHand)>;
+// Fetches and reads a publisher's record of the days up to now; gives up
+// soon after *cancel turns true. Throws FetchError or RatesFileError.
+using PastReader =
+    std::function<PastDays(WallClock::time_point now, const std::atomic<bool>* cancel)>;
 
 struct PublisherSettings {
     // The publisher's short name in the answers' provenance ("ECB"); the
@@ -61,8 +73,12 @@ struct PublisherSettings {
     std::string cacheFileName;
     FetchLimits limits;
     ScheduleSettings schedule;
-    PublicationTimes publications = FetchSchedule::CentralBank();
+    // When the publisher's sets are due (null: the central bank's).
+    std::shared_ptr<const PublicationCalendar> calendar;
+    // The wall clock reads the publisher's calendar; the steady clock times
+    // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
+    std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
     // Where the date changes and failed fetches are told (not owned; null: nowhere).
     std::ostream* log = nullptr;
     // Where each accepted set goes, under the publisher's name (not owned;
@@ -77,11 +93,14 @@ struct PublisherSettings {
 // A gateway to one publisher's file. Serves the last good set at once: from
 // the cache at start, then from each good fetch. Fetches run on a thread of
 // their own, so that no client waits for one; a fetch that brings nothing
-// usable changes nothing and is told on the log. With no good set at all it
-// serves nothing (NoRatesError), never a guess.
+// usable changes nothing and is told on the log. A set dated after the
+// latest its calendar allows, older than the set in hand, or failing the
+// publisher's own check is refused, and the status names it until a set is
+// taken. With no good set at all it serves nothing (NoRatesError), never a
+// guess.
 class PublisherSource : public QuoteSource {
 public:
-    PublisherSource(PublisherSettings settings, SetReader reader);
+    PublisherSource(PublisherSettings settings, SetReader reader, SetCheck check = nullptr);
     ~PublisherSource() override;
     PublisherSource(const PublisherSource&) = delete;
     PublisherSource& operator=(const PublisherSource&) = delete;
@@ -95,12 +114,15 @@ public:
     // {"sources":[StatusEntry()]}
     std::string StatusJson() const override;
     // The publisher's entry of the status: its name, the date of its set,
-    // the last attempt and its outcome, whether the set is out of date and
-    // when the next attempt is due.
+    // the last attempt and its outcome ("ok" only for a set taken and
+    // cached), the last set refused and why, whether the set is out of date
+    // and when the next attempt is due.
     std::string StatusEntry() const;
 
     // The date of the set served, if any.
     std::optional<std::string> Date() const;
+    // The set served, if any.
+    std::shared_ptr<const PublishedSet> Served() const;
     // Whether the publisher should have published a newer set by now and has
     // not been reached since; never for a source with no set.
     bool OutOfDate() const;
@@ -113,12 +135,16 @@ private:
     void Run();
     // Fills the history from the publisher's record of its recent days.
     void FetchPast();
-    bool OutOfDateLocked(WallClock::time_point now) const;
+    // Whether prices of that date are out of date at now.
+    bool OutOfDateLocked(std::string_view date, WallClock::time_point now) const;
+    std::string ProvenanceLocked(WallClock::time_point now) const;
 
     PublisherSettings m_settings;
     SetReader m_reader;
+    SetCheck m_check;
     RatesFetcher m_fetcher;
     RatesCache m_cache;
+    // Its attempts are guarded by m_mutex; its calendar needs no guard.
     FetchSchedule m_schedule;
 
     mutable std::mutex m_mutex;
@@ -127,14 +153,14 @@ private:
     // The start of the latest attempt that brought a good file, newer or not.
     std::optional<WallClock::time_point> m_lastReached;
     std::optional<std::string> m_outcome;
-    int m_misses = 0;
+    // The last set that was read but refused, and why; cleared by a set taken.
+    std::optional<std::pair<std::string, std::string>> m_refused;
     // Until the publisher's record of its recent days has been read once
     // (fetch thread only).
     bool m_pastWanted = false;
-    // The snapshot last handed out, kept while its set and its flag hold.
+    // The snapshot last handed out, kept while its set and its provenance hold.
     std::shared_ptr<const Snapshot> m_snapshot;
     std::shared_ptr<const PublishedSet> m_snapshotSet;
-    bool m_snapshotOutOfDate = false;
 
     mutable std::mutex m_logMutex;
     std::mutex m_threadMutex;
@@ -147,6 +173,12 @@ private:
 // when no slot holds a quote.
 std::string ProvenanceGroup(std::string_view name, std::string_view date, bool outOfDate,
                             const std::vector<SourceSlot>& slots);
+
+// The provenance of a set: a group of the set's date, then one for each
+// older date of its slots, newest first; outOfDate tells of a date whether
+// its prices are out of date. Empty when no slot holds a quote.
+std::string ProvenanceOf(std::string_view name, const PublishedSet& set,
+                         const std::function<bool(std::string_view date)>& outOfDate);
 
 // Text as a JSON string, quotes included.
 std::string JsonString(std::string_view text);

@@ -73,6 +73,9 @@ void QuoteServer::SetLimits(const ServerLimits& limits) {
     std::lock_guard lock(m_mutex);
     m_httpLimits.maxBodySize = limits.maxBodySize;
     m_httpLimits.idleTimeout = limits.idleTimeout;
+    m_httpLimits.guard.requestDeadline = limits.requestDeadline;
+    m_httpLimits.guard.connectionsPerClient = limits.maxConnectionsPerClient;
+    m_httpLimits.guard.limitLoopbackClients = limits.limitLoopbackClients;
     m_http.SetLimits(m_httpLimits);
     m_log.SetLimits(limits.maxLoggedRequests, limits.maxLoggedBodyBytes);
 }

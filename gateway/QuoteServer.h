@@ -26,7 +26,11 @@ struct ServerLimits {
     // A larger request body is refused with 413 and not kept; a chunked one,
     // whose size is not announced, is dropped as it comes and refused when
     // it ends, or ends its connection when it goes on for megabytes more.
-    std::size_t maxBodySize = std::size_t{1} << 20;
+    // The largest call a client sends, MnGetQuotesByInstrument with its
+    // namespaces, is about 600 bytes; 8 KiB leaves room for a toolkit's
+    // SOAP header (addressing, a security token) and holds any body, of any
+    // shape, to under a millisecond of reading.
+    std::size_t maxBodySize = std::size_t{8} << 10;
     // The request log keeps the latest requests, at most this many...
     std::size_t maxLoggedRequests = 1000;
     // ...and at most this many body bytes between them.
@@ -35,6 +39,16 @@ struct ServerLimits {
     // it waits between calls or sends its request slowly (whole seconds, at
     // least one).
     std::chrono::seconds idleTimeout{60};
+    // A request's head and body, from its first byte, must be in within
+    // this, or its connection ends: a slow sender holds a connection for no
+    // longer whatever it trickles. A real call arrives in one packet.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(10);
+    // One client address may hold this many connections, so that one host
+    // cannot fill the server's; a window holds one.
+    unsigned maxConnectionsPerClient = 128;
+    // Whether loopback clients are held to it: they are this machine's own
+    // programs, the window and a proxy in front of several gateways.
+    bool limitLoopbackClients = false;
 };
 
 // The local quote feed over HTTP: the HTTP layer, the routes, the SOAP answer

@@ -2,16 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#include "gateway/EcbDailyFile.h"
 
 namespace gateway {
 
@@ -27,12 +24,12 @@ std::string TemporaryPrefix(const std::string& fileName) {
     return "." + fileName + ".";
 }
 
-void RemoveLeftovers(const std::filesystem::path& folder, const std::string& fileName) {
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& prefix) {
     std::error_code error;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code ignored;
-        if (entry.path().filename().string().starts_with(TemporaryPrefix(fileName)) &&
+        if (entry.path().filename().string().starts_with(prefix) &&
             now - entry.last_write_time(ignored) > kLeftoverAge) {
             std::filesystem::remove(entry.path(), ignored);
         }
@@ -79,11 +76,28 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
     }
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
 } // namespace
 
-RatesCache::RatesCache(std::filesystem::path folder, std::string fileName)
+RatesCache::RatesCache(std::filesystem::path folder, std::string fileName, std::size_t maxBytes)
     : m_folder(std::move(folder))
-    , m_fileName(std::move(fileName)) {}
+    , m_fileName(std::move(fileName))
+    , m_maxBytes(maxBytes) {}
 
 std::filesystem::path RatesCache::DefaultFolder() {
     const char* cacheHome = std::getenv("XDG_CACHE_HOME");
@@ -98,18 +112,48 @@ std::filesystem::path RatesCache::DefaultFolder() {
 }
 
 std::optional<std::string> RatesCache::Load() const {
-    return Load(EcbDailyFile::kMaxBytes);
-}
-
-std::optional<std::string> RatesCache::Load(std::size_t maxBytes) const {
-    std::ifstream in(file(), std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+    const std::filesystem::path path = file();
+    // Not following a symlink, and not waiting for a writer should a FIFO be
+    // in the file's place: the folder may be shared, and a start must never
+    // hang on what someone put there.
+    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        if (errno == ELOOP) {
+            throw CacheError(path.string() + " is a symbolic link");
+        }
+        throw CacheError(SystemError("cannot open " + path.string()));
     }
-    // A cache file beyond the cap was not written by us; reading stops there.
-    std::string bytes(maxBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    struct stat status {};
+    if (::fstat(in.get(), &status) != 0) {
+        throw CacheError(SystemError("cannot examine " + path.string()));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw CacheError(path.string() + " is " + KindOf(status.st_mode));
+    }
+    if (static_cast<std::uintmax_t>(status.st_size) > m_maxBytes) {
+        throw CacheError(path.string() + " is larger than " + std::to_string(m_maxBytes) +
+                         " bytes");
+    }
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(in.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw CacheError(SystemError("cannot read " + path.string()));
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    // A file that shrank while read is read as it now ends.
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -123,7 +167,7 @@ void RatesCache::Store(std::string_view bytes) const {
     if (error) {
         throw CacheError("cannot create " + m_folder.string() + ": " + error.message());
     }
-    RemoveLeftovers(m_folder, m_fileName);
+    RemoveLeftovers(m_folder, TemporaryPrefix(m_fileName));
     const std::filesystem::path target = file();
     // A name of its own for each writer, so that two gateways sharing the
     // folder never write into one file.

@@ -101,7 +101,7 @@ SourceSlot Quote(std::size_t slot, double price) {
 
 RatesHistory::RatesHistory(std::filesystem::path folder,
                            std::function<WallClock::time_point()> clock, std::ostream* log)
-    : m_cache(std::move(folder), kFileName)
+    : m_cache(std::move(folder), kFileName, kMaxCacheBytes)
     , m_clock(std::move(clock))
     , m_log(log)
     , m_days(std::make_shared<const Days>()) {
@@ -198,7 +198,13 @@ std::string RatesHistory::Serialized(const Days& days) const {
 }
 
 void RatesHistory::Load() {
-    const std::optional<std::string> bytes = m_cache.Load(kMaxCacheBytes);
+    std::optional<std::string> bytes;
+    try {
+        bytes = m_cache.Load();
+    } catch (const CacheError& error) {
+        Tell(std::string("the cached history is not used: ") + error.what());
+        return;
+    }
     if (!bytes) {
         return;
     }
@@ -206,10 +212,6 @@ void RatesHistory::Load() {
         Tell("the cached history in " + m_cache.file().string() + " is not used: line " +
              std::to_string(line) + ": " + why);
     };
-    if (bytes->size() > kMaxCacheBytes) {
-        refuse(1, "the file is larger than " + std::to_string(kMaxCacheBytes) + " bytes");
-        return;
-    }
     std::string_view rest = *bytes;
     std::size_t number = 0;
     std::map<std::string, Day, std::less<>> read;

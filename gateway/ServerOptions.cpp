@@ -18,8 +18,10 @@ WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
 port on the first line of standard output, then runs until SIGINT or SIGTERM.
 Started by a service manager with a listening socket (LISTEN_PID, LISTEN_FDS),
 it serves on that socket instead of --host and --port.
-Request bodies above 1 MiB are refused (413); the request log in memory keeps
-the latest 1000 requests.
+Request bodies above 8 KiB are refused (413); the request log in memory keeps
+the latest 1000 requests. A request must be in within 10 s of its first byte,
+and one client address holds at most 128 connections (loopback clients are
+not counted).
 
 Prices come from one of two sources:
   simulated  a random walk from realistic prices (the default); every

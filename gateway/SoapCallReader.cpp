@@ -3,64 +3,73 @@
 #include <charconv>
 #include <optional>
 
-#include "base/XmlDocument.h"
+#include "base/XmlTree.h"
 
 namespace gateway {
 
 namespace {
 
-constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
+using base::XmlTree;
 
-const xmlNode* ChildNamed(const xmlNode* parent, std::string_view name) {
-    for (const xmlNode* child = base::xml::FirstElementChild(parent); child != nullptr;
-         child = base::xml::NextElementSibling(child)) {
-        if (base::xml::LocalName(child) == name) {
+constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
+// Longer than any int in decimal, with room for surrounding spaces; a longer
+// _MnClassID is not an int and is not copied.
+constexpr std::size_t kClassIdText = 32;
+
+XmlTree::NodeId ChildNamed(const XmlTree& tree, XmlTree::NodeId parent, std::string_view name) {
+    for (XmlTree::NodeId child = tree.FirstElementChild(parent); child != XmlTree::kNone;
+         child = tree.NextElementSibling(child, parent)) {
+        if (tree.LocalName(child) == name) {
             return child;
         }
     }
-    return nullptr;
+    return XmlTree::kNone;
 }
 
 } // namespace
 
 SoapCall ReadSoapCall(std::string_view body) {
-    // The client's own safe parser: no DTD, no entities, no network.
-    std::optional<base::XmlDocument> document;
+    // The bounded reader: no DTD, no entities, no network, and time and
+    // memory linear in the body whatever its shape.
+    std::optional<XmlTree> parsed;
     try {
-        document = base::XmlDocument::Parse(body);
+        parsed = XmlTree::Parse(body);
     } catch (const base::XmlParseError& error) {
         throw BadCallError(std::string("request is not usable XML: ") + error.what());
     }
-    const xmlNode* envelope = document->Root();
-    if (envelope == nullptr || base::xml::LocalName(envelope) != "Envelope" ||
-        base::xml::NamespaceUri(envelope) != kEnvelopeNamespace) {
+    const XmlTree& tree = *parsed;
+    const XmlTree::NodeId envelope = tree.Root();
+    if (envelope == XmlTree::kNone || tree.LocalName(envelope) != "Envelope" ||
+        tree.NamespaceUri(envelope) != kEnvelopeNamespace) {
         throw BadCallError("document element is not a SOAP 1.1 envelope");
     }
-    const xmlNode* soapBody = ChildNamed(envelope, "Body");
-    const xmlNode* operation =
-        soapBody != nullptr ? base::xml::FirstElementChild(soapBody) : nullptr;
-    if (operation == nullptr) {
+    const XmlTree::NodeId soapBody = ChildNamed(tree, envelope, "Body");
+    const XmlTree::NodeId operation =
+        soapBody != XmlTree::kNone ? tree.FirstElementChild(soapBody) : XmlTree::kNone;
+    if (operation == XmlTree::kNone) {
         throw BadCallError("request has no operation element");
     }
     SoapCall call;
-    call.operation = std::string(base::xml::LocalName(operation));
+    call.operation = std::string(tree.LocalName(operation));
     if (call.operation != "MnGetQuotes" && call.operation != "MnGetQuotesByInstrument") {
         throw BadCallError("unknown operation " + call.operation);
     }
-    const xmlNode* classId = ChildNamed(operation, "_MnClassID");
-    const std::string classText =
-        classId != nullptr ? base::xml::TextContent(classId) : std::string();
+    const XmlTree::NodeId classId = ChildNamed(tree, operation, "_MnClassID");
+    std::string classText;
+    const bool whole =
+        classId != XmlTree::kNone && tree.AppendTextContent(classText, classId, kClassIdText);
     const auto [end, error] =
         std::from_chars(classText.data(), classText.data() + classText.size(), call.classId);
-    if (classText.empty() || error != std::errc() || end != classText.data() + classText.size()) {
+    if (!whole || classText.empty() || error != std::errc() ||
+        end != classText.data() + classText.size()) {
         throw BadCallError("_MnClassID is missing or not an int");
     }
     if (call.operation == "MnGetQuotesByInstrument") {
-        const xmlNode* instrument = ChildNamed(operation, "InstrumentId");
-        if (instrument == nullptr) {
+        const XmlTree::NodeId instrument = ChildNamed(tree, operation, "InstrumentId");
+        if (instrument == XmlTree::kNone) {
             throw BadCallError("InstrumentId is missing");
         }
-        call.instrumentId = base::xml::TextContent(instrument);
+        tree.AppendTextContent(call.instrumentId, instrument);
     }
     return call;
 }

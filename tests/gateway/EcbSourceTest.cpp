@@ -4,6 +4,7 @@
 #include "gateway/EcbSource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@ EcbSourceOptions OptionsFor(const std::string& url, const std::filesystem::path&
     options.cacheFolder = cache;
     options.log = log;
     options.clock = [] { return testsupport::FixtureNow(); };
+    // Still, like the wall clock, so that the status's next attempt is exact.
+    options.steadyClock = [] { return gateway::SteadyClock::time_point(); };
     // Short deadlines, so that a hanging publisher ends its case soon.
     options.limits.connect = std::chrono::seconds(2);
     options.limits.stall = std::chrono::seconds(1);
@@ -100,6 +103,25 @@ std::size_t LineCount(const std::string& text) {
 
 std::string WithComment(std::size_t bytes) {
     return FixtureWith("<Cube>", "<!--" + std::string(bytes, 'x') + "--><Cube>");
+}
+
+// The fixture with only its first count currencies.
+std::string OnlyCurrencies(std::size_t count) {
+    std::string file = FixtureDailyFile();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= count; ++i) {
+        at = file.find("<Cube currency=", at + 1);
+    }
+    if (at != std::string::npos) {
+        file.erase(at, file.rfind("/>") + 2 - at);
+    }
+    return file;
+}
+
+// The fixture one day later, so that it renews the set of the fixture.
+std::string NextDay(std::string file) {
+    file.replace(file.find(kFixtureDate), std::string_view(kFixtureDate).size(), "2026-12-15");
+    return file;
 }
 
 // One answer the gateway must not take, and a word of the reason it gives.
@@ -192,9 +214,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedAnswer{"OlderDay",
                       [](int) { return Serving(FixtureWith(kFixtureDate, "2026-12-11")); },
                       "older than the rates served (2026-12-14)"},
-        RefusedAnswer{"FutureDay",
+        // The fixture's clock is 2026-12-15 at noon (UTC): a set of the next
+        // day cannot have been published yet.
+        RefusedAnswer{"Tomorrow",
+                      [](int) { return Serving(FixtureWith(kFixtureDate, "2026-12-16")); },
+                      "dated 2026-12-16, in the future (today is 2026-12-15)"},
+        RefusedAnswer{"NextWeek",
                       [](int) { return Serving(FixtureWith(kFixtureDate, "2026-12-21")); },
                       "in the future"},
+        RefusedAnswer{"LosesMostCurrencies", [](int) { return Serving(OnlyCurrencies(1)); },
+                      "lacks 29 of the 30 currencies of the rates served"},
+        RefusedAnswer{"TinyRate",
+                      [](int) {
+                          return Serving(
+                              FixtureWith("rate='0.84215'", "rate='0.0000000000000000000001'"));
+                      },
+                      "rate of GBP (1e-22) is outside 1e-06 to 1e+07"},
+        RefusedAnswer{
+            "HugeRate",
+            [](int) { return Serving(FixtureWith("rate='17021.35'", "rate='17021350'")); },
+            "rate of IDR (1.70214e+07) is outside"},
+        RefusedAnswer{"TripledRate",
+                      [](int) { return Serving(FixtureWith("rate='0.84215'", "rate='2.53'")); },
+                      "rate of GBP moved from 0.84215 to 2.53, more than a factor of 3"},
+        RefusedAnswer{"ThirdOfTheRate",
+                      [](int) { return Serving(FixtureWith("rate='0.84215'", "rate='0.28'")); },
+                      "rate of GBP moved from 0.84215 to 0.28"},
         RefusedAnswer{"InvalidDay",
                       [](int) { return Serving(FixtureWith(kFixtureDate, "2026-02-30")); },
                       "no valid date"},
@@ -390,6 +435,192 @@ TEST(EcbSource, UnreadableCacheIsToldAndServesNothingUntilAGoodFetch) {
     EXPECT_EQ(ReadFile(CacheFile(cache)), FixtureDailyFile());
 }
 
+// A set that lacks a currency of the set served keeps that currency's last
+// rate, and says of which day it is; the next set that has it again brings
+// it up to date.
+TEST(EcbSource, CurrencyMissingFromANewerSetKeepsItsLastRateAndDate) {
+    TemporaryFolder cache;
+    WriteFile(CacheFile(cache), FixtureDailyFile());
+    const std::string withoutGbp =
+        NextDay(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", ""));
+    StandInPublisher publisher(Serving(withoutGbp));
+    std::ostringstream log;
+    EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
+    const std::vector<SourceSlot> before = source.NextSnapshot(kQuoteClass)->slots;
+
+    source.FetchOnce();
+
+    const std::optional<gateway::ReferenceRates> rates = source.Rates();
+    ASSERT_TRUE(rates);
+    EXPECT_EQ(rates->date, "2026-12-15");
+    EXPECT_EQ(rates->perEuro.at("GBP"), 0.84215);
+    EXPECT_EQ(rates->olderDates,
+              (std::map<std::string, std::string, std::less<>>{{"GBP", kFixtureDate}}));
+    const std::vector<SourceSlot> after = source.NextSnapshot(kQuoteClass)->slots;
+    const std::vector<std::string>& ids = gateway::QuoteFeed::InstrumentIds();
+    const auto eurGbp =
+        static_cast<std::size_t>(std::find(ids.begin(), ids.end(), "EURGBP") - ids.begin());
+    ASSERT_LT(eurGbp, after.size());
+    ASSERT_TRUE(after[eurGbp]);
+    EXPECT_EQ(after[eurGbp]->MnBid, before[eurGbp]->MnBid);
+    EXPECT_NE(log.str().find("serving the reference rates of 2026-12-15 (kept: GBP of 2026-12-14)"),
+              std::string::npos)
+        << log.str();
+    EXPECT_NE(source.StatusJson().find(R"("outcome":"ok")"), std::string::npos);
+
+    // Kept through another set without it, the rate keeps its own date.
+    source.FetchOnce();
+    EXPECT_EQ(source.Rates()->olderDates.at("GBP"), kFixtureDate);
+
+    publisher.SetAnswer(Serving(NextDay(FixtureWith("rate='0.84215'", "rate='0.85'"))));
+    source.FetchOnce();
+    EXPECT_TRUE(source.Rates()->olderDates.empty());
+    EXPECT_EQ(source.Rates()->perEuro.at("GBP"), 0.85);
+}
+
+// The instruments of the feed that the central bank prices and that hold a
+// currency or not, in feed order.
+std::string IdsWith(const std::string& code, bool with) {
+    std::string ids;
+    for (const std::string& id : gateway::QuoteFeed::InstrumentIds()) {
+        const bool metal =
+            id.find("XAU") != std::string::npos || id.find("XAG") != std::string::npos;
+        if (!metal && (id.find(code) != std::string::npos) == with) {
+            ids += (ids.empty() ? "" : ",") + id;
+        }
+    }
+    return ids;
+}
+
+// The instruments of a kept currency are named with its own date, in a
+// group of their own, out of date by the calendar on their own: once a later
+// set is due the kept rate is behind it, even with the publisher reached,
+// while the rest are behind only while a newer set is due and unreached.
+TEST(EcbSource, KeptCurrencyIsAGroupOfItsOwnInTheProvenance) {
+    TemporaryFolder cache;
+    WriteFile(CacheFile(cache), FixtureDailyFile());
+    StandInPublisher publisher(
+        Serving(NextDay(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", ""))));
+    auto now = testsupport::FixtureNow();
+    auto options = OptionsFor(publisher.url(), cache.path(), nullptr);
+    options.clock = [&now] { return now; };
+    EcbSource source(std::move(options));
+    source.FetchOnce();
+    const std::string others = IdsWith("GBP", false);
+    const std::string ofGbp = IdsWith("GBP", true);
+    ASSERT_FALSE(ofGbp.empty());
+
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 " + others + "; ECB 2026-12-14 " + ofGbp);
+
+    // Past 16:00 in Berlin (15:00 UTC): the set of 2026-12-15 is due, and
+    // is the one in hand; the pound's rate of the day before is not.
+    now += std::chrono::hours(4);
+    EXPECT_FALSE(source.OutOfDate());
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 " + others + "; ECB 2026-12-14 out-of-date " + ofGbp);
+    source.FetchOnce();
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 " + others + "; ECB 2026-12-14 out-of-date " + ofGbp);
+
+    // A day later, the publisher unreached: both.
+    publisher.SetAnswer(WithStatus(503, "text/plain", "busy"));
+    now += std::chrono::hours(24);
+    source.FetchOnce();
+    EXPECT_EQ(source.NextSnapshot(kQuoteClass)->provenance,
+              "ECB 2026-12-15 out-of-date " + others + "; ECB 2026-12-14 out-of-date " + ofGbp);
+}
+
+struct LostCurrencies {
+    const char* name;
+    std::size_t kept; // of the fixture's 30 currencies
+    bool withSetInHand;
+    bool taken;
+};
+
+void PrintTo(const LostCurrencies& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostCurrenciesTest : public testing::TestWithParam<LostCurrencies> {};
+
+// Half the currencies may go missing (a publisher's bad morning); more is a
+// broken file, whether measured against the set in hand or, with none, the
+// usual list.
+TEST_P(LostCurrenciesTest, MoreThanHalfRefusesTheSet) {
+    const LostCurrencies& c = GetParam();
+    TemporaryFolder cache;
+    if (c.withSetInHand) {
+        WriteFile(CacheFile(cache), FixtureDailyFile());
+    }
+    const std::string file = NextDay(OnlyCurrencies(c.kept));
+    StandInPublisher publisher(Serving(file));
+    EcbSource source(OptionsFor(publisher.url(), cache.path(), nullptr));
+
+    source.FetchOnce();
+
+    EXPECT_EQ(source.Date(), c.taken ? std::optional<std::string>("2026-12-15")
+                                     : (c.withSetInHand ? std::optional<std::string>(kFixtureDate)
+                                                        : std::nullopt));
+    EXPECT_EQ(ReadFile(CacheFile(cache)),
+              c.taken ? file : (c.withSetInHand ? FixtureDailyFile() : std::string()));
+    const std::string status = source.StatusJson();
+    EXPECT_EQ(status.find(R"("outcome":"ok")") != std::string::npos, c.taken) << status;
+    EXPECT_EQ(status.find(R"("refused":{"date":"2026-12-15","reason":"the file lacks )") !=
+                  std::string::npos,
+              !c.taken)
+        << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, LostCurrenciesTest,
+    testing::Values(LostCurrencies{"HalfKeptOfTheSetInHand", 15, true, true},
+                    LostCurrencies{"FourteenKeptOfTheSetInHand", 14, true, false},
+                    LostCurrencies{"HalfKeptOfTheUsualList", 15, false, true},
+                    LostCurrencies{"FourteenKeptOfTheUsualList", 14, false, false}),
+    [](const testing::TestParamInfo<LostCurrencies>& caseInfo) { return caseInfo.param.name; });
+
+// Served, but a restart would not find it: the status must not say "ok".
+TEST(EcbSource, SetTakenButNotCachedSaysSo) {
+    TemporaryFolder folder;
+    WriteFile(folder.path() / "file", "in the way");
+    StandInPublisher publisher(Serving(FixtureDailyFile()));
+    std::ostringstream log;
+    EcbSource source(OptionsFor(publisher.url(), folder.path() / "file" / "cache", &log));
+
+    source.FetchOnce();
+
+    EXPECT_EQ(source.Date(), kFixtureDate);
+    const std::string status = source.StatusJson();
+    EXPECT_NE(status.find(R"("outcome":"served but not cached: cannot create )"), std::string::npos)
+        << status;
+    EXPECT_NE(log.str().find("the reference rates are served but not cached: "), std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("not updated"), std::string::npos) << log.str();
+}
+
+// A refused set is reported until a set is taken.
+TEST(EcbSource, StatusNamesTheRefusedSetUntilOneIsTaken) {
+    TemporaryFolder cache;
+    WriteFile(CacheFile(cache), FixtureDailyFile());
+    StandInPublisher publisher(Serving(FixtureWith(kFixtureDate, "2026-12-16")));
+    EcbSource source(OptionsFor(publisher.url(), cache.path(), nullptr));
+    source.FetchOnce();
+    const std::string reason = "the file is dated 2026-12-16, in the future (today is 2026-12-15)";
+    EXPECT_EQ(source.StatusJson(),
+              R"({"sources":[{"source":"ecb","date":"2026-12-14",)"
+              R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":")" +
+                  reason + R"(","refused":{"date":"2026-12-16","reason":")" + reason +
+                  R"("},"outOfDate":false,"nextAttempt":"2026-12-15T15:00:00Z"}]})");
+
+    publisher.SetAnswer(Serving(NextDay(FixtureDailyFile())));
+    source.FetchOnce();
+    EXPECT_EQ(source.StatusJson(),
+              R"({"sources":[{"source":"ecb","date":"2026-12-15",)"
+              R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok","outOfDate":false,)"
+              R"("nextAttempt":"2026-12-15T15:00:00Z"}]})");
+}
+
 // A quote server on loopback over a gateway, for the real client.
 class GatewayServer {
 public:
@@ -429,6 +660,46 @@ TEST(EcbSource, FetchThreadAsksAtStartAndAgainAfterEachFailure) {
     }
     EXPECT_EQ(source.Date(), kFixtureDate);
 }
+
+struct ClockSetting {
+    const char* name;
+    std::chrono::hours by;
+};
+
+class ClockSetTest : public testing::TestWithParam<ClockSetting> {};
+
+// The fetch thread on clocks that run an hour a reading of the steady one,
+// so that every pause is over when it is next asked, while the publisher
+// keeps failing and someone sets the wall clock: the attempts go on after it.
+TEST_P(ClockSetTest, NeverStopsTheFetchThreadsAttempts) {
+    TemporaryFolder cache;
+    StandInPublisher publisher(WithStatus(503, "text/plain", "busy"));
+    auto options = OptionsFor(publisher.url(), cache.path(), nullptr);
+    auto hoursRun = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto setBy = std::make_shared<std::atomic<std::int64_t>>(0);
+    options.clock = [hoursRun, setBy] {
+        return testsupport::FixtureNow() + std::chrono::hours(hoursRun->load() + setBy->load());
+    };
+    options.steadyClock = [hoursRun] {
+        return gateway::SteadyClock::time_point(std::chrono::hours(hoursRun->fetch_add(1)));
+    };
+    EcbSource source(std::move(options));
+    source.StartFetching();
+
+    publisher.AwaitRequests(3);
+    setBy->store(GetParam().by.count());
+    publisher.AwaitRequests(publisher.requestCount() + 3);
+    EXPECT_NE(source.StatusJson().find(R"("outcome":"the publisher answered HTTP 503")"),
+              std::string::npos)
+        << source.StatusJson();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ClockSetTest,
+                         testing::Values(ClockSetting{"BackTwoDays", std::chrono::hours(-48)},
+                                         ClockSetting{"ForwardTwoDays", std::chrono::hours(48)}),
+                         [](const testing::TestParamInfo<ClockSetting>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 TEST(EcbSource, ClientsAreAnsweredAtOnceWhileThePublisherHangs) {
     TemporaryFolder cache;

@@ -52,6 +52,8 @@ NbuSourceOptions OptionsFor(const std::string& base, const std::filesystem::path
     options.cacheFolder = cache;
     options.log = log;
     options.clock = [] { return testsupport::FixtureNow(); };
+    // Still, like the wall clock, so that the status's next attempt is exact.
+    options.steadyClock = [] { return gateway::SteadyClock::time_point(); };
     options.limits.connect = std::chrono::seconds(2);
     options.limits.stall = std::chrono::seconds(1);
     options.limits.total = std::chrono::seconds(2);
@@ -262,16 +264,16 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "more than one day"},
         RefusedAnswer{"GoldPerGram", [] { return Serving(PerGram()); },
-                      "price of XAUUSD moved from 2603.89 to 83.7"},
+                      "rate of XAUUSD moved from 2603.89 to 83.7"},
         RefusedAnswer{"SilverPerKilogram",
                       [] {
                           return Serving(DailyWith("\"rate\":1270.51",
                                                    "\"rate\":" + Figure(kSilver * 32.1507466)));
                       },
-                      "price of XAGUSD moved from 30.812 to 990.6"},
+                      "rate of XAGUSD moved from 30.812 to 990.6"},
         RefusedAnswer{"DollarPerHundred",
                       [] { return Serving(DailyWith("\"rate\":41.2345,", "\"rate\":4123.45,")); },
-                      "price of XAUUSD moved"},
+                      "rate of XAUUSD moved"},
         RefusedAnswer{"NoSilver",
                       [] { return Serving(DailyWith("\"cc\":\"XAG\"", "\"cc\":\"XPD\"")); },
                       "no rate of XAG"},
@@ -300,6 +302,76 @@ TEST(NbuSource, MoveWithinAFactorOfThreeIsTaken) {
     source.FetchOnce();
     EXPECT_EQ(source.Date(), "2026-12-16");
     EXPECT_EQ(PriceOf(source, "XAUUSD"), 5207.79);
+    // Tomorrow's set in hand is the latest there can be: the next attempt
+    // waits for the next day's, rather than asking again and again.
+    EXPECT_NE(source.StatusJson().find(R"("outOfDate":false,"nextAttempt":"2026-12-16T00:00:00Z")"),
+              std::string::npos)
+        << source.StatusJson();
+}
+
+// A refused set is named in the status until a set is taken.
+TEST(NbuSource, StatusNamesTheRefusedSetUntilOneIsTaken) {
+    TemporaryFolder folder;
+    WriteFile(CacheFile(folder.path()), NbuDailyFile());
+    StandInPublisher publisher(Serving(PerGram()));
+    NbuSource source(OptionsFor(publisher.base(), folder.path(), nullptr));
+    source.FetchOnce();
+    const std::string reason =
+        "the rate of XAUUSD moved from 2603.89 to 83.717, more than a factor of 3";
+    EXPECT_EQ(source.StatusJson(),
+              R"({"sources":[{"source":"nbu","date":"2026-12-15",)"
+              R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":")" +
+                  reason + R"(","refused":{"date":"2026-12-15","reason":")" + reason +
+                  R"("},"outOfDate":false,"nextAttempt":"2026-12-16T00:00:00Z"}]})");
+
+    publisher.SetAnswer(Serving(NbuDailyFile()));
+    source.FetchOnce();
+    EXPECT_EQ(source.StatusJson(), R"({"sources":[{"source":"nbu","date":"2026-12-15",)"
+                                   R"("lastAttempt":"2026-12-15T12:00:00Z","outcome":"ok",)"
+                                   R"("outOfDate":false,"nextAttempt":"2026-12-16T00:00:00Z"}]})");
+}
+
+// Served, but a restart would not find it: the status must not say "ok".
+TEST(NbuSource, SetTakenButNotCachedSaysSo) {
+    TemporaryFolder folder;
+    WriteFile(folder.path() / "file", "in the way");
+    StandInPublisher publisher(Serving(NbuDailyFile()));
+    std::ostringstream log;
+    NbuSource source(OptionsFor(publisher.base(), folder.path() / "file" / "cache", &log));
+
+    source.FetchOnce();
+
+    EXPECT_EQ(source.Date(), kFileDate);
+    const std::string status = source.StatusJson();
+    EXPECT_NE(status.find(R"("outcome":"served but not cached: cannot create )"), std::string::npos)
+        << status;
+    EXPECT_NE(log.str().find("the metal prices are served but not cached: "), std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("not updated"), std::string::npos) << log.str();
+}
+
+// The cache is read the safe way: a link in the file's place is never
+// followed, even to a good file, and the next good set replaces the link.
+TEST(NbuSource, LinkInTheCachesPlaceIsToldAndIgnored) {
+    TemporaryFolder folder;
+    TemporaryFolder elsewhere;
+    const std::filesystem::path target = elsewhere.path() / "rates.json";
+    WriteFile(target, NbuDailyFile());
+    std::filesystem::create_symlink(target, CacheFile(folder.path()));
+    StandInPublisher publisher(Serving(DailyWith("15.12.2026", "16.12.2026")));
+    std::ostringstream log;
+    NbuSource source(OptionsFor(publisher.base(), folder.path(), &log));
+
+    EXPECT_EQ(source.Date(), std::nullopt);
+    EXPECT_NE(log.str().find("the cached metal prices are ignored: " +
+                             CacheFile(folder.path()).string() + " is a symbolic link\n"),
+              std::string::npos)
+        << log.str();
+
+    source.FetchOnce();
+    EXPECT_EQ(source.Date(), "2026-12-16");
+    EXPECT_FALSE(std::filesystem::is_symlink(CacheFile(folder.path())));
+    EXPECT_EQ(ReadFile(target), NbuDailyFile());
 }
 
 // With no set to compare against, the range any rate may have still holds.
@@ -310,7 +382,7 @@ TEST(NbuSource, CachedFileOutOfRangeIsNotServed) {
     NbuSource source(OptionsFor("http://127.0.0.1:1", folder.path(), &log));
     EXPECT_EQ(source.Date(), std::nullopt);
     EXPECT_NE(log.str().find("the cached metal prices in "), std::string::npos) << log.str();
-    EXPECT_NE(log.str().find("are not used: the rate of USD (1e-09) is out of range"),
+    EXPECT_NE(log.str().find("are not used: the rate of USD (1e-09) is outside 1e-06 to 1e+07"),
               std::string::npos)
         << log.str();
 }
@@ -428,8 +500,10 @@ class NbuPublication : public testing::TestWithParam<ScheduleCase> {};
 // it applies in Kyiv and was fixed the afternoon before.
 TEST_P(NbuPublication, IsEveryDayAtMidnightUtc) {
     const auto now = testsupport::FixtureNow() + GetParam().sinceFixtureNow;
-    EXPECT_EQ(NbuSource::LatestPublication(now), GetParam().latest);
-    EXPECT_EQ(NbuSource::NextPublication(now), GetParam().latest + std::chrono::days(1));
+    const gateway::FetchSchedule schedule({}, NbuSource::Calendar());
+    EXPECT_EQ(schedule.LatestPublication(now), GetParam().latest);
+    EXPECT_EQ(schedule.NextPublication(now), GetParam().latest + std::chrono::days(1));
+    EXPECT_EQ(schedule.LatestDate(now), gateway::FetchSchedule::DayOf(GetParam().latest));
 }
 
 using std::chrono::December;

@@ -1,6 +1,7 @@
 #include "gateway/Plausibility.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,78 +14,95 @@ using gateway::CheckPlausibleMove;
 using gateway::CheckPlausibleRate;
 using gateway::RatesFileError;
 
-struct MoveCase {
-    const char* name;
-    double previous;
-    double next;
-    bool plausible;
-};
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-void PrintTo(const MoveCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class PlausibleMove : public testing::TestWithParam<MoveCase> {};
-
-TEST_P(PlausibleMove, HoldsUpToAFactorOfThreeEitherWay) {
-    const MoveCase& c = GetParam();
-    if (c.plausible) {
-        EXPECT_NO_THROW(CheckPlausibleMove("XAUUSD", c.previous, c.next));
-        return;
-    }
+// What a check says, or "" when it lets the figures pass.
+template <typename Check>
+std::string Refusal(Check check) {
     try {
-        CheckPlausibleMove("XAUUSD", c.previous, c.next);
-        ADD_FAILURE() << c.previous << " to " << c.next << " passed";
+        check();
     } catch (const RatesFileError& error) {
-        EXPECT_NE(std::string(error.what()).find("XAUUSD"), std::string::npos) << error.what();
+        return error.what();
     }
+    return {};
 }
-
-INSTANTIATE_TEST_SUITE_P(Moves, PlausibleMove,
-                         testing::Values(MoveCase{"Unchanged", 2603.89, 2603.89, true},
-                                         MoveCase{"ThreeTimesUp", 1000.0, 3000.0, true},
-                                         MoveCase{"ThreeTimesDown", 3000.0, 1000.0, true},
-                                         MoveCase{"JustPastThreeUp", 1000.0, 3000.5, false},
-                                         MoveCase{"JustPastThreeDown", 3000.5, 1000.0, false},
-                                         // A troy ounce is 31.1 grams: the same price per gram.
-                                         MoveCase{"PerGramInsteadOfPerOunce", 2603.89,
-                                                  2603.89 / 31.1035, false},
-                                         MoveCase{"PerKilogram", 30.812, 30.812 * 32.1507, false},
-                                         MoveCase{"NextOutOfRange", 1e-6, 2e-7, false}),
-                         [](const testing::TestParamInfo<MoveCase>& caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
 
 struct RateCase {
     const char* name;
     double rate;
-    bool plausible;
+    const char* refusal;
 };
 
-void PrintTo(const RateCase& c, std::ostream* out) {
-    *out << c.name;
-}
+class PlausibleRateTest : public testing::TestWithParam<RateCase> {};
 
-class PlausibleRate : public testing::TestWithParam<RateCase> {};
-
-TEST_P(PlausibleRate, LiesBetweenAMillionthAndTenMillion) {
-    if (GetParam().plausible) {
-        EXPECT_NO_THROW(CheckPlausibleRate("XAU", GetParam().rate));
-    } else {
-        EXPECT_THROW(CheckPlausibleRate("XAU", GetParam().rate), RatesFileError);
-    }
+TEST_P(PlausibleRateTest, TakesOnlyRatesWithinTheRange) {
+    EXPECT_EQ(Refusal([] { CheckPlausibleRate("XAU", GetParam().rate); }), GetParam().refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rates, PlausibleRate,
-    testing::Values(RateCase{"Least", 1e-6, true}, RateCase{"Most", 1e7, true},
-                    RateCase{"BelowTheLeast", 0.9e-6, false},
-                    RateCase{"AboveTheMost", 1.1e7, false}, RateCase{"Zero", 0.0, false},
-                    RateCase{"Negative", -2.0, false},
-                    RateCase{"Infinite", std::numeric_limits<double>::infinity(), false},
-                    RateCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), false}),
-    [](const testing::TestParamInfo<RateCase>& caseInfo) {
-        return std::string(caseInfo.param.name);
-    });
+    Rates, PlausibleRateTest,
+    testing::Values(
+        RateCase{"Lowest", 1e-6, ""}, RateCase{"Highest", 1e7, ""}, RateCase{"Usual", 1.0632, ""},
+        RateCase{"BelowTheLowest", 9.9e-7, "the rate of XAU (9.9e-07) is outside 1e-06 to 1e+07"},
+        RateCase{"AboveTheHighest", 1.00001e7,
+                 "the rate of XAU (1.00001e+07) is outside 1e-06 to 1e+07"},
+        RateCase{"RoundsToZero", 1e-21, "the rate of XAU (1e-21) is outside 1e-06 to 1e+07"},
+        RateCase{"Zero", 0.0, "the rate of XAU (0) is outside 1e-06 to 1e+07"},
+        RateCase{"JustBelowTheLowest", 0.9e-6, "the rate of XAU (9e-07) is outside 1e-06 to 1e+07"},
+        RateCase{"JustAboveTheHighest", 1.1e7,
+                 "the rate of XAU (1.1e+07) is outside 1e-06 to 1e+07"},
+        RateCase{"Negative", -1.0, "the rate of XAU (-1) is outside 1e-06 to 1e+07"},
+        RateCase{"NegativeTwo", -2.0, "the rate of XAU (-2) is outside 1e-06 to 1e+07"},
+        RateCase{"NotANumber", kNaN, "the rate of XAU (nan) is outside 1e-06 to 1e+07"},
+        RateCase{"Infinite", kInfinity, "the rate of XAU (inf) is outside 1e-06 to 1e+07"}),
+    [](const testing::TestParamInfo<RateCase>& caseInfo) { return caseInfo.param.name; });
+
+struct MoveCase {
+    const char* name;
+    const char* code;
+    double previous;
+    double next;
+    const char* refusal;
+};
+
+class PlausibleMoveTest : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(PlausibleMoveTest, TakesMovesUpToAFactorOfThree) {
+    const MoveCase& c = GetParam();
+    EXPECT_EQ(Refusal([&c] { CheckPlausibleMove(c.code, c.previous, c.next); }), c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, PlausibleMoveTest,
+    testing::Values(
+        MoveCase{"Unchanged", "GBP", 0.84215, 0.84215, ""},
+        MoveCase{"Tripled", "GBP", 2.0, 6.0, ""}, MoveCase{"ToAThird", "GBP", 6.0, 2.0, ""},
+        MoveCase{"MoreThanTripled", "GBP", 2.0, 6.01,
+                 "the rate of GBP moved from 2 to 6.01, more than a factor of 3"},
+        MoveCase{"BelowAThird", "GBP", 6.0, 1.99,
+                 "the rate of GBP moved from 6 to 1.99, more than a factor of 3"},
+        // A metal's price per gram after a day per troy ounce.
+        MoveCase{"OuncesToGrams", "GBP", 2650.0, 85.2,
+                 "the rate of GBP moved from 2650 to 85.2, more than a factor of 3"},
+        MoveCase{"ToAnImplausibleRate", "GBP", 1e-6, 1e-7,
+                 "the rate of GBP (1e-07) is outside 1e-06 to 1e+07"},
+        MoveCase{"ToNotANumber", "GBP", 1.0, kNaN,
+                 "the rate of GBP (nan) is outside 1e-06 to 1e+07"},
+        MoveCase{"MetalUnchanged", "XAUUSD", 2603.89, 2603.89, ""},
+        MoveCase{"ThreeTimesUp", "XAUUSD", 1000.0, 3000.0, ""},
+        MoveCase{"ThreeTimesDown", "XAUUSD", 3000.0, 1000.0, ""},
+        MoveCase{"JustPastThreeUp", "XAUUSD", 1000.0, 3000.5,
+                 "the rate of XAUUSD moved from 1000 to 3000.5, more than a factor of 3"},
+        MoveCase{"JustPastThreeDown", "XAUUSD", 3000.5, 1000.0,
+                 "the rate of XAUUSD moved from 3000.5 to 1000, more than a factor of 3"},
+        // A troy ounce is 31.1 grams: the same price per gram.
+        MoveCase{"PerGramInsteadOfPerOunce", "XAUUSD", 2603.89, 2603.89 / 31.1035,
+                 "the rate of XAUUSD moved from 2603.89 to 83.7169, more than a factor of 3"},
+        MoveCase{"PerKilogram", "XAGUSD", 30.812, 30.812 * 32.1507,
+                 "the rate of XAGUSD moved from 30.812 to 990.627, more than a factor of 3"},
+        MoveCase{"NextOutOfRange", "XAUUSD", 1e-6, 2e-7,
+                 "the rate of XAUUSD (2e-07) is outside 1e-06 to 1e+07"}),
+    [](const testing::TestParamInfo<MoveCase>& caseInfo) { return caseInfo.param.name; });
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -148,6 +149,13 @@ public:
                 return false;
             }
         }
+    }
+
+    // Whether the server has ended the connection, without waiting.
+    bool HasEnded() {
+        char byte = 0;
+        const ssize_t n = recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
     int localPort() const {
@@ -382,6 +390,327 @@ INSTANTIATE_TEST_SUITE_P(
                     IdleCase{"HalfABody", QuotesCall().substr(0, QuotesCall().size() - 10), false},
                     IdleCase{"KeptAliveAfterAnAnswer", QuotesCall(), true}),
     [](const testing::TestParamInfo<IdleCase>& test) { return std::string(test.param.name); });
+
+// ---- Request deadline and clients' connections ----------------------------
+
+constexpr auto kTestDeadline = std::chrono::seconds(1);
+// The pace of a slow sender: far inside the idle time-out, which it would
+// keep from ever running out.
+constexpr auto kTricklePause = std::chrono::milliseconds(50);
+// Bytes a trickle may send before the test calls it not cut: many deadlines.
+constexpr std::size_t kTrickleBound = 600;
+
+struct TrickleCase {
+    const char* name;
+    // Sent at once, then answered when answeredFirst.
+    std::string before;
+    bool answeredFirst;
+    // Sent a byte at a time.
+    std::string trickled;
+};
+
+void PrintTo(const TrickleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string LongHead() {
+    return std::string("POST ") + QuoteServer::kServicePath +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(4000, 'p') + "\r\n";
+}
+
+class RequestDeadline : public testing::TestWithParam<TrickleCase> {};
+
+// A request trickled a byte at a time, each well within the idle time-out, is
+// cut once its deadline is past; the next client is served.
+TEST_P(RequestDeadline, CutsASlowSender) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.requestDeadline = kTestDeadline;
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    RawClient client(server.port());
+    client.Send(GetParam().before);
+    if (GetParam().answeredFirst) {
+        EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+    }
+    const std::string& trickled = GetParam().trickled;
+    ASSERT_GT(trickled.size(), kTrickleBound);
+    bool cut = false;
+    for (std::size_t i = 0; i < kTrickleBound && !cut; ++i) {
+        cut = !client.TrySend(trickled.substr(i, 1)) || client.HasEnded();
+        std::this_thread::sleep_for(kTricklePause);
+    }
+    EXPECT_TRUE(cut || client.HasEnded());
+    RawClient next(server.port());
+    next.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(next.Read()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, RequestDeadline,
+    testing::Values(TrickleCase{"Head", "", false, LongHead()},
+                    TrickleCase{"Body", LongHead() + "Content-Length: 4000\r\n\r\n", false,
+                                std::string(4000, ' ')},
+                    TrickleCase{"NextRequestOnAKeptConnection", QuotesCall(), true, LongHead()}),
+    [](const testing::TestParamInfo<TrickleCase>& test) { return std::string(test.param.name); });
+
+// Between requests a kept-alive connection waits as long as the idle time-out
+// allows, the deadline notwithstanding.
+TEST(RequestDeadline, LeavesAnIdleConnectionOpen) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.requestDeadline = kTestDeadline;
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    RawClient client(server.port());
+    client.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+    std::this_thread::sleep_for(3 * kTestDeadline);
+    EXPECT_FALSE(client.HasEnded());
+    client.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+}
+
+// One client address holds at most its share of connections: one more is
+// closed unanswered, and once one of its connections ends it may open another.
+TEST(ClientConnections, AreLimitedPerAddress) {
+    constexpr unsigned kPerClient = 4;
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.maxConnectionsPerClient = kPerClient;
+    limits.limitLoopbackClients = true;
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (unsigned i = 0; i < kPerClient; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        clients.back()->Send(QuotesCall());
+        EXPECT_TRUE(IsQuotesAnswer(clients.back()->Read())) << i;
+    }
+    {
+        RawClient refused(server.port());
+        refused.TrySend(QuotesCall());
+        EXPECT_FALSE(refused.Read().has_value());
+    }
+    clients.front()->Send(
+        QuotesCall().replace(QuotesCall().find("Host:"), 0, "Connection: close\r\n"));
+    EXPECT_TRUE(IsQuotesAnswer(clients.front()->Read()));
+    EXPECT_TRUE(clients.front()->WaitForClose());
+    RawClient admitted(server.port());
+    admitted.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(admitted.Read()));
+}
+
+// By default loopback clients, this machine's own programs, are not held to
+// the limit.
+TEST(ClientConnections, OnLoopbackAreNotLimitedByDefault) {
+    LoopbackQuoteServer server;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (unsigned i = 0; i <= gateway::ServerLimits{}.maxConnectionsPerClient; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        clients.back()->Send(QuotesCall());
+    }
+    for (auto& client : clients) {
+        EXPECT_TRUE(IsQuotesAnswer(client->Read()));
+    }
+}
+
+// ---- Strict HTTP -----------------------------------------------------------
+
+// A call to the service with these fields between the Host line and the
+// blank line, and this body.
+std::string CallWith(const std::string& fields, const std::string& body,
+                     const std::string& lineEnd = "\r\n") {
+    return std::string("POST ") + QuoteServer::kServicePath + " HTTP/1.1" + lineEnd +
+           "Host: 127.0.0.1" + lineEnd + "Content-Type: text/xml" + lineEnd + fields + lineEnd +
+           body;
+}
+
+std::string CallBody() {
+    return quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
+}
+
+std::string Length(const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n";
+}
+
+std::string Chunked(const std::string& body) {
+    char size[32];
+    std::snprintf(size, sizeof(size), "%zx", body.size());
+    return std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+}
+
+struct HeadCase {
+    const char* name;
+    std::string request;
+};
+
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AmbiguousHead : public testing::TestWithParam<HeadCase> {};
+
+// Each shape that two servers could frame differently is refused with 400
+// before the call is answered, the connection ends, and the next client is
+// served.
+TEST_P(AmbiguousHead, IsRefusedAndItsConnectionClosed) {
+    LoopbackQuoteServer server;
+    {
+        RawClient client(server.port());
+        client.Send(GetParam().request);
+        const std::optional<Answer> answer = client.Read();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_TRUE(client.WaitForClose());
+    }
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.status, 400);
+        EXPECT_TRUE(request.body.empty());
+    }
+    RawClient next(server.port());
+    next.Send(QuotesCall());
+    EXPECT_TRUE(IsQuotesAnswer(next.Read()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, AmbiguousHead,
+    testing::Values(
+        HeadCase{
+            "LengthBesideChunked",
+            CallWith(Length(CallBody()) + "Transfer-Encoding: chunked\r\n", Chunked(CallBody()))},
+        HeadCase{
+            "ChunkedBesideLength",
+            CallWith("Transfer-Encoding: chunked\r\n" + Length(CallBody()), Chunked(CallBody()))},
+        HeadCase{"TwoEqualLengths", CallWith(Length(CallBody()) + Length(CallBody()), CallBody())},
+        HeadCase{"TwoLengths", CallWith(Length(CallBody()) + "Content-Length: 5\r\n", CallBody())},
+        HeadCase{"SpaceBeforeTheColon",
+                 CallWith("Transfer-Encoding : chunked\r\n", Chunked(CallBody()))},
+        HeadCase{"TabBeforeTheColon",
+                 CallWith("Content-Length\t: " + std::to_string(CallBody().size()) + "\r\n",
+                          CallBody())},
+        HeadCase{"SpaceInAName", CallWith("X Client: 1\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"NulInAValue",
+                 CallWith(std::string("X-Client: a\0b\r\n", 15) + Length(CallBody()), CallBody())},
+        HeadCase{"NulInAName",
+                 CallWith(std::string("X\0Client: ab\r\n", 14) + Length(CallBody()), CallBody())},
+        HeadCase{"ControlInAValue",
+                 CallWith("X-Client: a\x01z\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"EscapeInAValue",
+                 CallWith("X-Client: a\x1bz\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"DeleteInAValue",
+                 CallWith("X-Client: a\x7fz\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"CarriageReturnInAValue",
+                 CallWith("X-Client: a\rz\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"BareLineFeeds",
+                 CallWith("Content-Length: " + std::to_string(CallBody().size()) + "\n", CallBody(),
+                          "\n")},
+        HeadCase{"OneBareLineFeed", CallWith("X-Client: 1\n" + Length(CallBody()), CallBody())},
+        HeadCase{
+            "BareLineFeedEndingTheHead",
+            CallWith(Length(CallBody()), CallBody())
+                .replace(CallWith(Length(CallBody()), CallBody()).find("\r\n\r\n") + 2, 2, "\n")},
+        HeadCase{"BareLineFeedAfterTheRequestLine",
+                 CallWith(Length(CallBody()), CallBody())
+                     .replace(CallWith(Length(CallBody()), CallBody()).find("\r\n"), 2, "\n")},
+        HeadCase{"GzipCoding", CallWith("Transfer-Encoding: gzip\r\n", CallBody())},
+        HeadCase{"GzipThenChunked",
+                 CallWith("Transfer-Encoding: gzip, chunked\r\n", Chunked(CallBody()))},
+        HeadCase{"ChunkedTwice",
+                 CallWith("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+                          Chunked(CallBody()))},
+        HeadCase{"ChunkedInHttp10",
+                 std::string("POST ") + QuoteServer::kServicePath +
+                     " HTTP/1.0\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                     Chunked(CallBody())},
+        HeadCase{"FoldedValue", CallWith("X-Client: a\r\n b\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"FoldedWithATab",
+                 CallWith("X-Client: a\r\n\tb\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"FoldedLength",
+                 CallWith("Content-Length:\r\n " + std::to_string(CallBody().size()) + "\r\n",
+                          CallBody())},
+        HeadCase{"FoldedGet",
+                 "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Client: a\r\n b\r\n\r\n"},
+        HeadCase{"BareLineFeedGet", "GET /status HTTP/1.1\nHost: 127.0.0.1\n\n"}),
+    [](const testing::TestParamInfo<HeadCase>& test) { return std::string(test.param.name); });
+
+class PlainHead : public testing::TestWithParam<HeadCase> {};
+
+// What real clients send is taken as it stands, twice on one connection.
+TEST_P(PlainHead, IsAnswered) {
+    LoopbackQuoteServer server;
+    auto client = std::make_unique<RawClient>(server.port());
+    for (int round = 0; round < 2; ++round) {
+        client->Send(GetParam().request);
+        std::optional<Answer> answer = client->Read();
+        if (answer && answer->status == 100) {
+            answer = client->Read();
+        }
+        ASSERT_TRUE(answer.has_value()) << "round " << round;
+        EXPECT_EQ(answer->status, 200) << "round " << round;
+        if (answer->head.find("Connection: close") != std::string::npos) {
+            client = std::make_unique<RawClient>(server.port());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PlainHead,
+    testing::Values(
+        HeadCase{"Length", CallWith(Length(CallBody()), CallBody())},
+        HeadCase{"Chunked", CallWith("Transfer-Encoding: chunked\r\n", Chunked(CallBody()))},
+        HeadCase{"ChunkedInCapitals",
+                 CallWith("Transfer-Encoding: Chunked\r\n", Chunked(CallBody()))},
+        HeadCase{
+            "NoSpaceAfterTheColon",
+            CallWith("Content-Length:" + std::to_string(CallBody().size()) + "\r\n", CallBody())},
+        HeadCase{"BlanksAroundValues",
+                 CallWith("X-Client: \t a b \t\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"EmptyValues",
+                 CallWith("X-Client:\r\nX-Other: \r\nSOAPAction: \"\"\r\n" + Length(CallBody()),
+                          CallBody())},
+        HeadCase{"TabAndHighBytesInAValue",
+                 CallWith("User-Agent: a\tb \xc3\xa9\xff\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"TokenCharactersInNames",
+                 CallWith("X-!#$%&'*+.^_`|~9: 1\r\nCookie: a=1; b=2\r\n" + Length(CallBody()),
+                          CallBody())},
+        HeadCase{"ExpectContinue",
+                 CallWith("Expect: 100-continue\r\n" + Length(CallBody()), CallBody())},
+        HeadCase{"ManyFields", CallWith(
+                                   [] {
+                                       std::string fields;
+                                       for (int i = 0; i < 40; ++i) {
+                                           fields += "X-Field-" + std::to_string(i) + ": " +
+                                                     std::string(40, 'v') + "\r\n";
+                                       }
+                                       return fields;
+                                   }() +
+                                       Length(CallBody()),
+                                   CallBody())},
+        HeadCase{"EmptyLineFirst", "\r\n" + CallWith(Length(CallBody()), CallBody())},
+        HeadCase{"GetWithAQuery",
+                 "GET /wsMetaInfo/mnPrices.asmx?wsdl&x=%41%00 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+        HeadCase{"GetOfHttp10WithoutFields", "GET /status HTTP/1.0\r\n\r\n"}),
+    [](const testing::TestParamInfo<HeadCase>& test) { return std::string(test.param.name); });
+
+// A head that arrives a byte at a time, and requests sent together, are
+// read as they were meant.
+TEST(PlainHead, SentInPiecesOrTogetherIsAnswered) {
+    LoopbackQuoteServer server;
+    const std::string call = CallWith("X-Client: 1\r\n" + Length(CallBody()), CallBody());
+    RawClient client(server.port());
+    for (char byte : call) {
+        client.Send(std::string(1, byte));
+    }
+    EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+    client.Send(call + call + call);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(IsQuotesAnswer(client.Read())) << i;
+    }
+}
 
 // ---- Status ----------------------------------------------------------------
 
@@ -681,22 +1010,30 @@ TEST(LogEscape, OfARequestLeavesNoControlInTheLine) {
     QuoteServer server(1, product::kServiceNamespace);
     std::ostringstream log;
     server.SetLogStream(&log);
-    RawClient client(server.Start("127.0.0.1", 0));
-    client.Send(QuotesCall("urn:a\x1b[31m\xe2\x80\xae"
+    const int port = server.Start("127.0.0.1", 0);
+    RawClient client(port);
+    client.Send(QuotesCall("urn:a\xe2\x80\xae"
                            "x"));
     const auto answer = client.Read();
     ASSERT_TRUE(answer);
+    // A terminal's escape in a field is refused before it is read.
+    RawClient escaping(port);
+    escaping.Send(QuotesCall("urn:a\x1b[31m"));
+    const auto refused = escaping.Read();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
     server.Stop();
-    const std::string line = log.str();
-    ASSERT_FALSE(line.empty()) << "status " << answer->status;
-    EXPECT_NE(line.find("SOAPAction urn:a\\x1b[31m\\u202ex "), std::string::npos) << line;
-    EXPECT_EQ(line.find('\x1b'), std::string::npos);
-    EXPECT_EQ(line.find("\xe2\x80\xae"), std::string::npos);
-    // The one line end is the log's own.
+    const std::string lines = log.str();
+    ASSERT_FALSE(lines.empty()) << "status " << answer->status;
+    const std::string line = lines.substr(0, lines.find('\n') + 1);
+    EXPECT_NE(line.find("SOAPAction urn:a\\u202ex "), std::string::npos) << line;
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos);
+    EXPECT_EQ(lines.find("\xe2\x80\xae"), std::string::npos);
+    // The one line end of each request is the log's own.
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     // The request log in memory keeps what was sent.
-    ASSERT_EQ(server.requests().size(), 1U);
-    EXPECT_EQ(server.requests()[0].soapAction, "urn:a\x1b[31m\xe2\x80\xae"
+    ASSERT_EQ(server.requests().size(), 2U);
+    EXPECT_EQ(server.requests()[0].soapAction, "urn:a\xe2\x80\xae"
                                                "x");
 }
 

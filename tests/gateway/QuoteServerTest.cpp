@@ -1,3 +1,5 @@
+#include "gateway/QuoteServer.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
@@ -119,7 +121,8 @@ TEST(QuoteServer, BodyOverTheLimitIsRefusedAndNotKept) {
     LoopbackQuoteServer server;
     const std::string call = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
     // Padded with spaces after the envelope, which a reader ignores.
-    const std::string atLimit = call + std::string((std::size_t{1} << 20) - call.size(), ' ');
+    const std::string atLimit =
+        call + std::string(gateway::ServerLimits{}.maxBodySize - call.size(), ' ');
     const std::string overLimit = atLimit + " ";
 
     const Reply accepted = Fetch(server.url(), &atLimit);
@@ -134,6 +137,62 @@ TEST(QuoteServer, BodyOverTheLimitIsRefusedAndNotKept) {
     EXPECT_EQ(requests[1].status, 413);
     EXPECT_TRUE(requests[1].body.empty());
 }
+
+// Bodies built to make a parser work hard are answered, each with a client
+// fault within the limit or 413 beyond it, and the next call is served.
+struct CostlyBodyCase {
+    const char* name;
+    std::string body;
+    long status;
+};
+
+void PrintTo(const CostlyBodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Numbered(const std::string& before, const std::string& after, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += before + std::to_string(i) + after;
+    }
+    return text;
+}
+
+constexpr const char* kEnvelopeStart =
+    "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>";
+constexpr const char* kEnvelopeEnd = "</e:Body></e:Envelope>";
+
+class CostlyBody : public testing::TestWithParam<CostlyBodyCase> {};
+
+TEST_P(CostlyBody, IsAnsweredAndTheNextCallServed) {
+    LoopbackQuoteServer server;
+    // A fault shape must fit the limit, or it would test the limit instead.
+    ASSERT_EQ(GetParam().body.size() > gateway::ServerLimits{}.maxBodySize,
+              GetParam().status == 413);
+    const Reply refused = Fetch(server.url(), &GetParam().body);
+    EXPECT_EQ(refused.status, GetParam().status);
+    if (GetParam().status == 500) {
+        EXPECT_NE(refused.body.find("soap:Client"), std::string::npos);
+    }
+    const std::string call = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
+    const Reply answered = Fetch(server.url(), &call);
+    EXPECT_EQ(answered.status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CostlyBody,
+    testing::Values(
+        CostlyBodyCase{"100000 attributes", "<a" + Numbered(" a", "=\"\"", 100000) + "/>", 413},
+        CostlyBodyCase{"attributes up to the limit", "<a" + Numbered(" a", "=\"\"", 900) + "/>",
+                       500},
+        CostlyBodyCase{"deep nesting",
+                       std::string(kEnvelopeStart) + Numbered("<d", ">", 900) + kEnvelopeEnd, 500},
+        CostlyBodyCase{"many namespaces", "<r>" + Numbered("<x xmlns=\"urn:", "\"/>", 350) + "</r>",
+                       500},
+        CostlyBodyCase{"a long name",
+                       std::string(kEnvelopeStart) + "<" + std::string(7000, 'n') + "/>" +
+                           kEnvelopeEnd,
+                       500}));
 
 TEST(QuoteServer, ChunkedBodyIsCutAtTheLimit) {
     LoopbackQuoteServer server;

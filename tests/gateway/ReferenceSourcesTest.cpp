@@ -77,14 +77,21 @@ public:
 
     std::unique_ptr<ReferenceSources> Sources() {
         auto clock = [this] { return now; };
+        // Still while the test does not move it, like the wall clock.
+        auto steadyClock = [this] {
+            return gateway::SteadyClock::time_point(
+                std::chrono::duration_cast<gateway::SteadyClock::duration>(now - start));
+        };
         EcbSourceOptions ecb;
         ecb.url = ecbPublisher.url();
         ecb.cacheFolder = cache.path();
         ecb.clock = clock;
+        ecb.steadyClock = steadyClock;
         NbuSourceOptions nbu;
         nbu.base = nbuPublisher.base();
         nbu.cacheFolder = cache.path();
         nbu.clock = clock;
+        nbu.steadyClock = steadyClock;
         for (gateway::FetchLimits* limits : {&ecb.limits, &nbu.limits}) {
             limits->connect = std::chrono::seconds(2);
             limits->total = std::chrono::seconds(2);
@@ -100,7 +107,8 @@ public:
     StandInPublisher ecbPublisher;
     StandInPublisher nbuPublisher;
     TemporaryFolder cache;
-    gateway::WallClock::time_point now = testsupport::FixtureNow();
+    const gateway::WallClock::time_point start = testsupport::FixtureNow();
+    gateway::WallClock::time_point now = start;
 };
 
 // Which instruments are priced: "C" a currency, "M" a metal, "-" none.
@@ -399,5 +407,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProvenanceCase>& caseInfo) {
         return std::string(caseInfo.param.name);
     });
+
+// A currency that the central bank's newer set lacks keeps its last rate:
+// the header names its instruments with that rate's own date, in a group of
+// the same source, and an answer of one of them names that group alone.
+TEST(ReferenceSources, KeptCurrencyIsNamedWithItsOwnDateOnTheWire) {
+    TwoPublishers publishers;
+    auto sources = publishers.Sources();
+    sources->ecb().FetchOnce();
+    sources->nbu().FetchOnce();
+    std::string withoutGbp = testsupport::FixtureWith("<Cube currency='GBP' rate='0.84215'/>", "");
+    withoutGbp.replace(withoutGbp.find("2026-12-14"), 10, "2026-12-15");
+    publishers.ecbPublisher.SetAnswer(Serving(withoutGbp));
+    sources->ecb().FetchOnce();
+    gateway::QuoteServer server(std::move(sources), product::kServiceNamespace);
+    server.Start("127.0.0.1", 0);
+
+    std::string ofGbp;
+    std::string others;
+    for (const std::string& id : gateway::QuoteFeed::InstrumentIds()) {
+        if (!IsMetal(id)) {
+            std::string& list = id.find("GBP") != std::string::npos ? ofGbp : others;
+            list += (list.empty() ? "" : ",") + id;
+        }
+    }
+    const WireReply all =
+        Call(server.endpointUrl(),
+             quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, kQuoteClass));
+    EXPECT_EQ(Provenance(all.headers),
+              "ECB 2026-12-15 " + others + "; ECB 2026-12-14 " + ofGbp + "; " + kNbuGroup)
+        << all.headers;
+    const WireReply pound =
+        Call(server.endpointUrl(), quotes::EncodeMnGetQuotesByInstrumentRequest(
+                                       product::kServiceNamespace, kQuoteClass, "GBPUSD"));
+    EXPECT_EQ(Provenance(pound.headers), "ECB 2026-12-14 GBPUSD") << pound.headers;
+    const WireReply dollar =
+        Call(server.endpointUrl(), quotes::EncodeMnGetQuotesByInstrumentRequest(
+                                       product::kServiceNamespace, kQuoteClass, "EURUSD"));
+    EXPECT_EQ(Provenance(dollar.headers), "ECB 2026-12-15 EURUSD") << dollar.headers;
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 // range, and the range the same in the usage text and the manual page.
 #include "gateway/ServerOptions.h"
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -194,9 +195,15 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
               std::string::npos);
     const gateway::ServerLimits limits;
     const std::string bodyLimit =
-        "above " + std::to_string(limits.maxBodySize >> 20) + " MiB are refused (413)";
+        "above " + std::to_string(limits.maxBodySize >> 10) + " KiB are refused (413)";
     const std::string logLimit =
         "keeps the latest " + std::to_string(limits.maxLoggedRequests) + " requests";
+    const std::string connectionLimits =
+        "A request must be in within " +
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(limits.requestDeadline).count()) +
+        " s of its first byte, and one client address holds at most " +
+        std::to_string(limits.maxConnectionsPerClient) + " connections";
     for (const auto& [name, text] :
          {std::pair{"usage", usage}, std::pair{"manual", manual}, std::pair{"README", readme}}) {
         EXPECT_NE(text.find(gateway::kPublicationTime), std::string::npos) << name;
@@ -207,7 +214,11 @@ TEST(ServerOptions, DocumentsSayWhatTheCodeDoes) {
         EXPECT_NE(text.find(bodyLimit), std::string::npos) << name;
         EXPECT_NE(text.find(logLimit), std::string::npos) << name;
     }
-    EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 20) + " MiB (413)"),
+    for (const auto& [name, text] :
+         {std::pair{"usage", usage}, std::pair{"manual", manual}, std::pair{"README", readme}}) {
+        EXPECT_NE(text.find(connectionLimits), std::string::npos) << name;
+    }
+    EXPECT_NE(readme.find("above " + std::to_string(limits.maxBodySize >> 10) + " KiB (413)"),
               std::string::npos);
     EXPECT_NE(readme.find("latest " + std::to_string(limits.maxLoggedRequests) + " requests"),
               std::string::npos);

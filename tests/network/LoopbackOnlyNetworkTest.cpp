@@ -169,7 +169,9 @@ std::optional<std::string> LookupAnsweredOutside() {
     if (connect(cache.fd(), reinterpret_cast<const sockaddr*>(&path), sizeof path) == 0) {
         return "the name service cache daemon answers at " + std::string(kCacheSocket);
     }
-    const std::set<std::string> answeredHere = {"files", "dns", "myhostname"};
+    // mymachines (put there by systemd-container) names only the containers
+    // registered on this machine, asking systemd-machined here.
+    const std::set<std::string> answeredHere = {"files", "dns", "myhostname", "mymachines"};
     std::ifstream file("/etc/nsswitch.conf");
     std::string line;
     while (std::getline(file, line)) {

@@ -257,6 +257,10 @@ TEST_F(TransportTest, TheWaitHookHearsOfASlowAnswer) {
 TEST_F(TransportTest, LargeBodyArrivesWholeWithoutExpect) {
     // Several pieces of the maximum single post size, and an uneven rest.
     const std::string body(3 * HttpTransport::kMaxSinglePostSize + 123, 'x');
+    // Far larger than any call: a server that takes it.
+    gateway::ServerLimits limits;
+    limits.maxBodySize = body.size();
+    m_server.SetLimits(limits);
     // Not a SOAP call: the server answers 500 with a Client fault, which passes
     // the transport untouched.
     const std::string answer = m_transport.Execute(body, kAction);
