@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
 #include "gateway/RatesHistory.h"
@@ -26,8 +26,9 @@ struct EcbSourceOptions {
     // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
     std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told (not owned; null: nowhere).
-    std::ostream* log = nullptr;
+    // Where the date changes and failed fetches are told, a line each (not
+    // owned; null: nowhere).
+    LogSink* log = nullptr;
     // Where each accepted set goes, and what the file of the last 90 days
     // fills while it reaches less far back (not owned; null: no history).
     RatesHistory* history = nullptr;

@@ -143,7 +143,7 @@ void HttpLayer::SetLimits(const HttpLimits& limits) {
     m_limits = limits;
 }
 
-int HttpLayer::Start(int listenFd) {
+int HttpLayer::Start(int listenFd, bool owned) {
     Stop();
     fcntl(listenFd, F_SETFL, fcntl(listenFd, F_GETFL) | O_NONBLOCK);
     sockaddr_storage address{};
@@ -171,23 +171,34 @@ int HttpLayer::Start(int listenFd) {
         std::lock_guard lock(m_waitMutex);
         m_stopping = false;
     }
+    m_draining = false;
     m_guard.SetLimits(limits.guard);
     m_guard.Start();
-    // Each worker thread waits on its own epoll set for many connections;
-    // suspended connections wait for their answer without a thread.
+    // Each worker thread polls its own connections; suspended connections
+    // wait for their answer without a thread. The threads are woken through
+    // their own channel (ITC), which quiescing needs: Stop() takes the
+    // listening socket back from the library first, so that the library
+    // never shuts it down, and a socket handed over by the service manager
+    // outlives this process and serves the next one. Not epoll: there the
+    // library's quiesce races its workers over the listening socket's entry
+    // in their epoll sets, and the loser aborts the process.
     m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, &Callbacks::MayConnect, this,
-        &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
-        MHD_OPTION_THREAD_POOL_SIZE, workers, MHD_OPTION_CONNECTION_TIMEOUT, timeout,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0,
+        &Callbacks::MayConnect, this, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET,
+        listenFd, MHD_OPTION_THREAD_POOL_SIZE, workers, MHD_OPTION_CONNECTION_TIMEOUT, timeout,
         MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnUri, this,
         MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
         &Callbacks::OnConnection, this, MHD_OPTION_END);
     if (m_daemon == nullptr) {
         m_guard.Stop();
-        close(listenFd);
+        if (owned) {
+            close(listenFd);
+        }
         throw std::runtime_error("cannot serve on port " + std::to_string(port));
     }
+    m_listenFd = listenFd;
+    m_ownsListenFd = owned;
     m_waitThread = std::thread([this] { ResumeWhenDue(); });
     return port;
 }
@@ -195,6 +206,15 @@ int HttpLayer::Start(int listenFd) {
 void HttpLayer::Stop() {
     if (m_daemon == nullptr) {
         return;
+    }
+    // No new connection from here on; those not yet accepted wait in the
+    // socket's queue for the next server on it.
+    MHD_quiesce_daemon(m_daemon);
+    m_draining = true;
+    std::chrono::milliseconds drainTime{0};
+    {
+        std::lock_guard lock(m_mutex);
+        drainTime = m_limits.drainTime;
     }
     {
         // Every waiting connection goes on now and is answered 503: the
@@ -208,22 +228,48 @@ void HttpLayer::Stop() {
     }
     m_waitChanged.notify_all();
     m_waitThread.join();
+    {
+        // The requests in flight are answered; kept-alive connections
+        // between requests are not waited for.
+        std::unique_lock lock(m_flightMutex);
+        m_flightChanged.wait_for(lock, drainTime, [this] { return m_inFlight == 0; });
+    }
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    // Only now: the library is done with every connection, and a request
+    // that trickles while the others drain still meets its deadline.
     m_guard.Stop();
+    if (m_ownsListenFd) {
+        close(m_listenFd);
+    }
+    m_listenFd = -1;
 }
 
-void* HttpLayer::Callbacks::OnUri(void*, const char* uri, MHD_Connection*) {
+void* HttpLayer::Callbacks::OnUri(void* layer, const char* uri, MHD_Connection*) {
+    auto* self = static_cast<HttpLayer*>(layer);
+    {
+        std::lock_guard lock(self->m_flightMutex);
+        ++self->m_inFlight;
+    }
     auto exchange = std::make_unique<Exchange>();
     exchange->request.seen.target = uri == nullptr ? "" : uri;
     return exchange.release();
 }
 
-void HttpLayer::Callbacks::OnCompleted(void*, MHD_Connection* connection, void** context,
+void HttpLayer::Callbacks::OnCompleted(void* layer, MHD_Connection* connection, void** context,
                                        MHD_RequestTerminationCode) {
+    ConnectionGuard::RequestDone(GuardOf(connection));
+    if (*context == nullptr) {
+        return;
+    }
     delete static_cast<Exchange*>(*context);
     *context = nullptr;
-    ConnectionGuard::RequestDone(GuardOf(connection));
+    auto* self = static_cast<HttpLayer*>(layer);
+    {
+        std::lock_guard lock(self->m_flightMutex);
+        --self->m_inFlight;
+    }
+    self->m_flightChanged.notify_all();
 }
 
 MHD_Result HttpLayer::Callbacks::MayConnect(void* layer, const sockaddr* address, socklen_t) {
@@ -457,8 +503,9 @@ void HttpLayer::Send(MHD_Connection* connection, Exchange& exchange, HttpReply r
     for (const auto& [name, value] : reply.headers) {
         MHD_add_response_header(response, name, value.c_str());
     }
-    if (reply.close) {
-        // What is left of the body cannot be told from a next request.
+    if (reply.close || m_draining) {
+        // What is left of the body cannot be told from a next request; or
+        // the server is stopping and the client must go to the next one.
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     }
     if (reply.basicRealm.empty()) {

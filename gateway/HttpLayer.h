@@ -78,6 +78,9 @@ struct HttpLimits {
     std::chrono::seconds idleTimeout{0};
     // Serving threads; 0 for one per core, from 2 to 4.
     unsigned threads = 0;
+    // How long Stop() waits for the requests in flight; a client that holds
+    // its request open is cut off after it.
+    std::chrono::milliseconds drainTime{0};
     GuardLimits guard;
 };
 
@@ -92,10 +95,14 @@ public:
     HttpLayer(const HttpLayer&) = delete;
     HttpLayer& operator=(const HttpLayer&) = delete;
 
-    // Serves on a listening socket, owned from then on, and returns its port.
-    // Throws std::runtime_error when the library cannot serve on it.
-    int Start(int listenFd);
-    // Stops listening and closes every connection.
+    // Serves on a listening socket and returns its port; Stop() closes the
+    // socket when it is owned, and otherwise leaves it listening for whoever
+    // else holds it (a service manager, the next run). Throws
+    // std::runtime_error when the library cannot serve on it.
+    int Start(int listenFd, bool owned = true);
+    // Stops accepting at once, lets the requests in flight be answered
+    // (within the drain time of the limits), then closes every connection.
+    // The listening socket is never shut down.
     void Stop();
 
     // The body limit applies to requests that start afterwards, the rest from
@@ -127,6 +134,15 @@ private:
     HttpLimits m_limits;
     std::atomic<std::size_t> m_connections{0};
     MHD_Daemon* m_daemon = nullptr;
+    int m_listenFd = -1;
+    bool m_ownsListenFd = false;
+
+    // Requests between their request line and their end, and whether the
+    // layer is draining them: their answers then close the connection.
+    std::mutex m_flightMutex;
+    std::condition_variable m_flightChanged;
+    std::size_t m_inFlight = 0;
+    std::atomic<bool> m_draining{false};
 
     // Connections waiting for a postponed answer, by when they are due. A
     // connection is suspended and resumed under m_waitMutex, so that the

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
 #include "gateway/RatesHistory.h"
@@ -34,8 +34,9 @@ struct NbuSourceOptions {
     // pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
     std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told (not owned; null: nowhere).
-    std::ostream* log = nullptr;
+    // Where the date changes and failed fetches are told, a line each (not
+    // owned; null: nowhere).
+    LogSink* log = nullptr;
     // Where each accepted set goes, and what the bank's prices of gold,
     // silver and the dollar over the last 90 days fill while it reaches less
     // far back (not owned; null: no history).

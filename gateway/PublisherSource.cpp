@@ -322,11 +322,9 @@ void PublisherSource::Accept(PublishedSet set, WallClock::time_point now) {
 }
 
 void PublisherSource::Tell(const std::string& line) const {
-    if (m_settings.log == nullptr) {
-        return;
+    if (m_settings.log != nullptr) {
+        m_settings.log->Write("quote-server: " + line);
     }
-    std::lock_guard lock(m_logMutex);
-    *m_settings.log << "quote-server: " << line << std::endl;
 }
 
 std::optional<std::string> PublisherSource::Date() const {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/QuoteSource.h"
 #include "gateway/RatesCache.h"
 #include "gateway/RatesFetcher.h"
@@ -79,8 +79,9 @@ struct PublisherSettings {
     // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
     std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told (not owned; null: nowhere).
-    std::ostream* log = nullptr;
+    // Where the date changes and failed fetches are told, a line each (not
+    // owned; null: nowhere).
+    LogSink* log = nullptr;
     // Where each accepted set goes, under the publisher's name (not owned;
     // null: no history).
     RatesHistory* history = nullptr;
@@ -162,7 +163,6 @@ private:
     std::shared_ptr<const Snapshot> m_snapshot;
     std::shared_ptr<const PublishedSet> m_snapshotSet;
 
-    mutable std::mutex m_logMutex;
     std::mutex m_threadMutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stopping{false};

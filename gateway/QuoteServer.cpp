@@ -17,7 +17,9 @@ QuoteServer::QuoteServer(std::unique_ptr<QuoteSource> source, std::string servic
     : m_source(std::move(source))
     , m_writer(std::move(serviceNamespace))
     , m_answer(m_source, m_writer)
+#ifdef CC_GATEWAY_TEST_SWITCHES
     , m_faults(m_answer)
+#endif
     , m_routes(
           m_source, m_writer, [this] { return endpointUrl(); }, m_log, m_answer)
     , m_http(m_routes) {
@@ -30,7 +32,7 @@ QuoteServer::~QuoteServer() {
 
 int QuoteServer::Start(const std::string& host, int port) {
     Stop();
-    return Serve(Listen(host, port), host);
+    return Serve(Listen(host, port), true, host);
 }
 
 int QuoteServer::StartOnSocket(int fd) {
@@ -39,11 +41,11 @@ int QuoteServer::StartOnSocket(int fd) {
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    return Serve(fd, SocketAddressText(address));
+    return Serve(fd, false, SocketAddressText(address));
 }
 
-int QuoteServer::Serve(int listenFd, std::string host) {
-    const int port = m_http.Start(listenFd);
+int QuoteServer::Serve(int listenFd, bool owned, std::string host) {
+    const int port = m_http.Start(listenFd, owned);
     std::lock_guard lock(m_mutex);
     m_host = std::move(host);
     m_port = port;
@@ -64,20 +66,29 @@ std::string QuoteServer::endpointUrl() const {
     return "http://" + m_host + ":" + std::to_string(m_port) + kServicePath;
 }
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 void QuoteServer::SetFaults(const ServerFaults& faults) {
     m_faults.Set(faults);
     m_routes.SetAnswerPath(m_faults);
 }
 
+std::vector<LoggedRequest> QuoteServer::requests() const {
+    return m_log.requests();
+}
+#endif
+
 void QuoteServer::SetLimits(const ServerLimits& limits) {
     std::lock_guard lock(m_mutex);
     m_httpLimits.maxBodySize = limits.maxBodySize;
     m_httpLimits.idleTimeout = limits.idleTimeout;
+    m_httpLimits.drainTime = limits.drainTime;
     m_httpLimits.guard.requestDeadline = limits.requestDeadline;
     m_httpLimits.guard.connectionsPerClient = limits.maxConnectionsPerClient;
     m_httpLimits.guard.limitLoopbackClients = limits.limitLoopbackClients;
     m_http.SetLimits(m_httpLimits);
+#ifdef CC_GATEWAY_TEST_SWITCHES
     m_log.SetLimits(limits.maxLoggedRequests, limits.maxLoggedBodyBytes);
+#endif
 }
 
 void QuoteServer::SetThreads(unsigned threads) {
@@ -86,12 +97,8 @@ void QuoteServer::SetThreads(unsigned threads) {
     m_http.SetLimits(m_httpLimits);
 }
 
-void QuoteServer::SetLogStream(std::ostream* log) {
-    m_log.SetStream(log);
-}
-
-std::vector<LoggedRequest> QuoteServer::requests() const {
-    return m_log.requests();
+void QuoteServer::SetAccessLog(LogSink* log) {
+    m_log.SetAccessLog(log);
 }
 
 } // namespace gateway

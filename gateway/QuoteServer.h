@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 #include "gateway/FaultSwitches.h"
+#endif
 #include "gateway/HttpLayer.h"
+#include "gateway/LogSink.h"
 #include "gateway/QuoteSource.h"
 #include "gateway/RequestLog.h"
 #include "gateway/Routes.h"
@@ -31,7 +33,8 @@ struct ServerLimits {
     // SOAP header (addressing, a security token) and holds any body, of any
     // shape, to under a millisecond of reading.
     std::size_t maxBodySize = std::size_t{8} << 10;
-    // The request log keeps the latest requests, at most this many...
+    // The test build's request log keeps the latest requests, at most this
+    // many...
     std::size_t maxLoggedRequests = 1000;
     // ...and at most this many body bytes between them.
     std::size_t maxLoggedBodyBytes = std::size_t{16} << 20;
@@ -39,6 +42,8 @@ struct ServerLimits {
     // it waits between calls or sends its request slowly (whole seconds, at
     // least one).
     std::chrono::seconds idleTimeout{60};
+    // On Stop(), how long the requests in flight have to finish.
+    std::chrono::milliseconds drainTime{3000};
     // A request's head and body, from its first byte, must be in within
     // this, or its connection ends: a slow sender holds a connection for no
     // longer whatever it trickles. A real call arrives in one packet.
@@ -71,42 +76,53 @@ public:
     // be bound.
     int Start(const std::string& host, int port);
     // Serves on a socket already bound and listening, such as one handed
-    // over by the service manager, and returns its port. The server owns the
-    // socket from then on: Stop() closes it. Throws std::runtime_error when
-    // the descriptor is not a listening TCP socket.
+    // over by the service manager, and returns its port. The socket stays
+    // the caller's: Stop() leaves it open and listening, so that the next
+    // server on it answers the clients that queued meanwhile. Throws
+    // std::runtime_error when the descriptor is not a listening TCP socket.
     int StartOnSocket(int fd);
-    // Stops listening and closes every connection; the port then refuses.
+    // Stops accepting, answers the requests in flight (within the drain
+    // time), then closes every connection; a socket of the server's own is
+    // closed and its port then refuses.
     void Stop();
 
     int port() const;
     std::string endpointUrl() const;
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
     // From the next call on, the calls are answered through the switches.
     void SetFaults(const ServerFaults& faults);
+    // The latest requests, oldest first, within the log limits.
+    std::vector<LoggedRequest> requests() const;
+#endif
     // The body limit applies to requests that start afterwards, the idle
     // time-out from the next Start(), the log limits at once.
     void SetLimits(const ServerLimits& limits);
     // GET /history answers from this history from the next request on (not
     // owned; null: none, the path is not found).
-    void SetHistory(const RatesHistory* history) { m_routes.SetHistory(history); }
-    // One line per request goes here when set (not owned; null for none).
-    void SetLogStream(std::ostream* log);
-
-    // The latest requests, oldest first, within the log limits.
-    std::vector<LoggedRequest> requests() const;
+    void SetHistory(const RatesHistory* history) {
+        m_routes.SetHistory(history);
+    }
+    // One line per call goes here when set (not owned; null, the default,
+    // for none).
+    void SetAccessLog(LogSink* log);
     // Serving threads from the next Start(); 0 for one per core, from 2 to 4.
     void SetThreads(unsigned threads);
     // TCP connections accepted since construction.
-    std::size_t connectionCount() const { return m_http.connectionCount(); }
+    std::size_t connectionCount() const {
+        return m_http.connectionCount();
+    }
 
 private:
-    int Serve(int listenFd, std::string host);
+    int Serve(int listenFd, bool owned, std::string host);
 
     SharedSource m_source;
     SoapResponseWriter m_writer;
     RequestLog m_log;
     SoapAnswer m_answer;
+#ifdef CC_GATEWAY_TEST_SWITCHES
     FaultSwitches m_faults;
+#endif
     Routes m_routes;
 
     mutable std::mutex m_mutex;

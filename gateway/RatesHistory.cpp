@@ -100,7 +100,7 @@ SourceSlot Quote(std::size_t slot, double price) {
 } // namespace
 
 RatesHistory::RatesHistory(std::filesystem::path folder,
-                           std::function<WallClock::time_point()> clock, std::ostream* log)
+                           std::function<WallClock::time_point()> clock, LogSink* log)
     : m_cache(std::move(folder), kFileName, kMaxCacheBytes)
     , m_clock(std::move(clock))
     , m_log(log)
@@ -335,7 +335,7 @@ std::string RatesHistory::PairLines(std::string_view pair, int span) const {
 
 void RatesHistory::Tell(const std::string& line) const {
     if (m_log != nullptr) {
-        *m_log << "quote-server: " << line << std::endl;
+        m_log->Write("quote-server: " + line);
     }
 }
 

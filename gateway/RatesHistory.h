@@ -7,12 +7,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gateway/FetchSchedule.h"
+#include "gateway/LogSink.h"
 #include "gateway/QuoteSource.h"
 #include "gateway/RatesCache.h"
 #include "quotes/mnQuote.h"
@@ -48,7 +48,7 @@ public:
     // Loads the cache file from the folder; a file that is not wholly ours
     // is not used, and is told on the log (not owned; null: nowhere).
     RatesHistory(std::filesystem::path folder, std::function<WallClock::time_point()> clock,
-                 std::ostream* log = nullptr);
+                 LogSink* log = nullptr);
 
     // Merges the days of one source (1 to 8 capitals, "ECB"): its
     // instruments on each day replace those it gave for that day before,
@@ -93,7 +93,7 @@ private:
 
     RatesCache m_cache;
     std::function<WallClock::time_point()> m_clock;
-    std::ostream* m_log;
+    LogSink* m_log;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const Days> m_days;

@@ -10,11 +10,11 @@ std::string EscapeForLog(std::string_view text) {
     return base::EscapeForTerminal(text, base::HexDigits::Small);
 }
 
-void RequestLog::SetStream(std::ostream* stream) {
-    std::lock_guard lock(m_mutex);
-    m_stream = stream;
+void RequestLog::SetAccessLog(LogSink* log) {
+    m_accessLog = log;
 }
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 void RequestLog::SetLimits(std::size_t maxRequests, std::size_t maxBodyBytes) {
     std::lock_guard lock(m_mutex);
     m_maxRequests = maxRequests;
@@ -29,26 +29,31 @@ void RequestLog::Trim() {
         m_requests.pop_front();
     }
 }
+#endif
 
-void RequestLog::Record(LoggedRequest logged) {
-    std::lock_guard lock(m_mutex);
-    if (m_stream != nullptr) {
+void RequestLog::Record(LoggedRequest&& logged) {
+    if (LogSink* log = m_accessLog.load()) {
         // Everything here came from the client: escaped, so that no byte of it
         // can move the cursor, recolour the terminal or reorder the line.
-        *m_stream << EscapeForLog(logged.method) << ' ' << EscapeForLog(logged.target) << " port "
-                  << logged.remotePort << " SOAPAction " << EscapeForLog(logged.soapAction) << ' '
-                  << (logged.operation.empty() ? "-" : EscapeForLog(logged.operation)) << " -> "
-                  << logged.status << '\n'
-                  << std::flush;
+        log->Write(EscapeForLog(logged.method) + ' ' + EscapeForLog(logged.target) + " port " +
+                   std::to_string(logged.remotePort) + " SOAPAction " +
+                   EscapeForLog(logged.soapAction) + ' ' +
+                   (logged.operation.empty() ? "-" : EscapeForLog(logged.operation)) + " -> " +
+                   std::to_string(logged.status));
     }
+#ifdef CC_GATEWAY_TEST_SWITCHES
+    std::lock_guard lock(m_mutex);
     m_bodyBytes += logged.body.size();
     m_requests.push_back(std::move(logged));
     Trim();
+#endif
 }
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 std::vector<LoggedRequest> RequestLog::requests() const {
     std::lock_guard lock(m_mutex);
     return {m_requests.begin(), m_requests.end()};
 }
+#endif
 
 } // namespace gateway

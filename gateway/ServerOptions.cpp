@@ -18,10 +18,9 @@ WSDL at GET /wsMetaInfo/mnPrices.asmx?wsdl) on a loopback port. Prints the
 port on the first line of standard output, then runs until SIGINT or SIGTERM.
 Started by a service manager with a listening socket (LISTEN_PID, LISTEN_FDS),
 it serves on that socket instead of --host and --port.
-Request bodies above 8 KiB are refused (413); the request log in memory keeps
-the latest 1000 requests. A request must be in within 10 s of its first byte,
-and one client address holds at most 128 connections (loopback clients are
-not counted).
+Request bodies above 8 KiB are refused (413). A request must be in within
+10 s of its first byte, and one client address holds at most 128 connections
+(loopback clients are not counted).
 
 Prices come from one of two sources:
   simulated  a random walk from realistic prices (the default); every
@@ -46,6 +45,11 @@ Prices come from one of two sources:
              are kept in the cache folder and answered at
              GET /history?pair=EURUSD&days=90 (days 1 to 366).
 
+The log on stderr never holds up an answer: its lines wait in a bounded
+queue for a writer of their own; when stderr takes none for a while, the
+lines that find no room are dropped and counted, and a failed write is
+tried again a second later.
+
 Options:
   --source simulated|ecb  where the prices come from (default simulated)
   --ecb-url URL           the reference rates file, https (plain http only to
@@ -66,7 +70,13 @@ Options:
   --seed N                seed of the price random walk, from 0 to
                           18446744073709551615 (default 1)
   --namespace URI         service namespace (default: the build's setting)
-  --log FILE              request log, one line per request (default: stderr)
+  --access-log FILE       write a line per call to FILE, for tests and
+                          debugging (default: none; --log is the same)
+)"
+#ifdef CC_GATEWAY_TEST_SWITCHES
+                                 R"(
+Test switches, in this test build of the program only (the installed one
+has none); the request log in memory keeps the latest 1000 requests:
   --multi-ref             answer in multi-reference encoding (href/id)
   --nil-items             send every third item as xsi:nil
   --empty                 answer MnGetQuotes with an empty array
@@ -79,7 +89,10 @@ Options:
   --drop                  send half of each answer, then close the connection
   --basic-auth USER:PASS  require HTTP Basic credentials (401 until given)
   --proxy-auth USER:PASS  act as a proxy that requires credentials (407)
-  --help                  show this text
+
+)"
+#endif
+                                 R"(  --help                  show this text
   --version               show the version
 
 Exit status: 0 stopped by SIGINT or SIGTERM, 1 the server could not start
@@ -147,8 +160,9 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
             options.seed = NumberValue<std::uint64_t>(kSeedOption, value());
         } else if (flag == "--namespace") {
             options.serviceNamespace = value();
-        } else if (flag == "--log") {
-            options.logFile = value();
+        } else if (flag == "--access-log" || flag == "--log") {
+            options.accessLogFile = value();
+#ifdef CC_GATEWAY_TEST_SWITCHES
         } else if (flag == "--multi-ref") {
             options.faults.encoding.multiReference = true;
         } else if (flag == "--nil-items") {
@@ -170,6 +184,7 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
             options.faults.basicAuth = value();
         } else if (flag == "--proxy-auth") {
             options.faults.proxyAuth = value();
+#endif
         } else {
             throw OptionError("unknown option " + base::EscapeForTerminal(flag));
         }

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#ifdef CC_GATEWAY_TEST_SWITCHES
 #include "gateway/FaultSwitches.h"
+#endif
 
 namespace gateway {
 
@@ -21,10 +23,13 @@ struct ServerOptions {
     int port = 0;
     std::uint64_t seed = 1;
     std::string serviceNamespace;
-    std::string logFile;
+    // One line per call goes there; empty: no such lines.
+    std::string accessLogFile;
     // 0: one per core, from 2 to 4.
     unsigned threads = 0;
+#ifdef CC_GATEWAY_TEST_SWITCHES
     ServerFaults faults;
+#endif
 };
 
 // A numeric option and the values it takes; the usage text, the manual page
@@ -37,11 +42,17 @@ struct NumberOption {
 inline constexpr NumberOption kPortOption{"--port", 0, 65535};
 inline constexpr NumberOption kSeedOption{"--seed", 0, UINT64_MAX};
 inline constexpr NumberOption kThreadsOption{"--threads", 1, 64};
+// The test switches' (only in the test build of the program).
 inline constexpr NumberOption kStatusOption{"--status", 100, 599};
 // A day, the longest an answer is held back.
 inline constexpr NumberOption kDelayOption{"--delay", 0, 86'400'000};
+#ifdef CC_GATEWAY_TEST_SWITCHES
 inline constexpr std::array<NumberOption, 5> kNumberOptions = {
     kPortOption, kSeedOption, kThreadsOption, kStatusOption, kDelayOption};
+#else
+inline constexpr std::array<NumberOption, 3> kNumberOptions = {kPortOption, kSeedOption,
+                                                               kThreadsOption};
+#endif
 
 // quote-server's exit statuses, and the words the usage text, the manual
 // page and the README give them in (a test holds them to these).

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "BuildSettings.h"
 #include "base/CurlGlobal.h"
 #include "gateway/EcbSource.h"
+#include "gateway/LogWriter.h"
 #include "gateway/NbuSource.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/QuoteServer.h"
@@ -62,16 +64,18 @@ int main(int argc, char** argv) {
         std::cerr << "quote-server: " << error.what() << "\n\n" << gateway::kServerUsage;
         return gateway::kExitUsage;
     }
-    std::ofstream logFile;
-    if (!options.logFile.empty()) {
-        errno = 0;
-        logFile.open(options.logFile, std::ios::app);
-        if (!logFile) {
-            std::cerr << "quote-server: cannot open " << options.logFile << ": "
-                      << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    int accessLogFd = -1;
+    if (!options.accessLogFile.empty()) {
+        accessLogFd = open(options.accessLogFile.c_str(),
+                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+        if (accessLogFd < 0) {
+            std::cerr << "quote-server: cannot open " << options.accessLogFile << ": "
+                      << std::strerror(errno) << '\n';
             return gateway::kExitUsage;
         }
     }
+    // A reader of stderr gone away costs lines, not the process.
+    signal(SIGPIPE, SIG_IGN);
     // Block the stop signals before any thread starts, so that only sigwait
     // below receives them.
     sigset_t stopSignals;
@@ -79,12 +83,18 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // From here on nothing writes to stderr but the log's own thread, so that
+    // a reader that stops reading or a full disk never holds up the server.
+    gateway::LogWriter log(STDERR_FILENO);
+    std::optional<gateway::LogWriter> accessLog;
+    if (accessLogFd >= 0) {
+        accessLog.emplace(accessLogFd);
+    }
 
     const int inherited = InheritedListenSocket();
     if (inherited < 0 && !gateway::IsLoopbackAddress(options.host)) {
-        std::cerr << "quote-server: warning: " << options.host
-                  << " is not a loopback address; whoever can reach it can call the server"
-                  << std::endl;
+        log.Write("quote-server: warning: " + options.host +
+                  " is not a loopback address; whoever can reach it can call the server");
     }
     // Before the source and the server, which use it, so that it goes after them.
     std::unique_ptr<gateway::RatesHistory> history;
@@ -95,21 +105,21 @@ int main(int argc, char** argv) {
                                                       ? gateway::RatesCache::DefaultFolder()
                                                       : std::filesystem::path(options.cacheDir);
         if (cacheFolder.empty()) {
-            std::cerr << "quote-server: neither XDG_CACHE_HOME nor HOME names a folder; give "
-                         "--cache-dir\n";
+            log.Write("quote-server: neither XDG_CACHE_HOME nor HOME names a folder; give "
+                      "--cache-dir");
             return gateway::kExitUsage;
         }
         gateway::EcbSourceOptions ecb;
         ecb.url = options.ecbUrl;
         ecb.cacheFolder = cacheFolder;
-        ecb.log = &std::cerr;
+        ecb.log = &log;
         history = std::make_unique<gateway::RatesHistory>(
-            cacheFolder, [] { return gateway::WallClock::now(); }, &std::cerr);
+            cacheFolder, [] { return gateway::WallClock::now(); }, &log);
         ecb.history = history.get();
         gateway::NbuSourceOptions nbu;
         nbu.base = options.nbuUrl;
         nbu.cacheFolder = cacheFolder;
-        nbu.log = &std::cerr;
+        nbu.log = &log;
         nbu.history = history.get();
         // One after the other, so that what each finds in the cache is told in order.
         auto ecbSource = std::make_unique<gateway::EcbSource>(std::move(ecb));
@@ -122,25 +132,30 @@ int main(int argc, char** argv) {
         source = std::make_unique<gateway::SimulatedSource>(options.seed);
     }
     gateway::QuoteServer server(std::move(source), options.serviceNamespace);
-    // The switches only when one is set: the production answer has none.
+#ifdef CC_GATEWAY_TEST_SWITCHES
+    // The switches only when one is set: otherwise the answer is the
+    // product's own.
     if (options.faults != gateway::ServerFaults{}) {
         server.SetFaults(options.faults);
     }
+#endif
     server.SetHistory(history.get());
     server.SetThreads(options.threads);
-    server.SetLogStream(options.logFile.empty() ? &std::cerr : &logFile);
+    if (accessLog) {
+        server.SetAccessLog(&*accessLog);
+    }
     try {
         std::cout << (inherited >= 0 ? server.StartOnSocket(inherited)
                                      : server.Start(options.host, options.port))
                   << std::endl;
     } catch (const gateway::ListenError& error) {
-        std::cerr << "quote-server: " << error.what() << '\n';
+        log.Write(std::string("quote-server: ") + error.what());
         return gateway::kExitUsage;
     } catch (const std::exception& error) {
-        std::cerr << "quote-server: " << error.what() << '\n';
+        log.Write(std::string("quote-server: ") + error.what());
         return gateway::kExitFailed;
     }
-    std::cerr << "quote-server: serving " << server.endpointUrl() << std::endl;
+    log.Write("quote-server: serving " + server.endpointUrl());
     // Fetching starts once the port is taken, so a server that cannot listen
     // never reaches the publisher.
     if (referenceFeed != nullptr) {
@@ -148,6 +163,9 @@ int main(int argc, char** argv) {
     }
     int received = 0;
     sigwait(&stopSignals, &received);
+    // The service manager keeps the socket: clients that come now wait in its
+    // queue for the next start, and the calls in flight are still answered.
+    log.Write("quote-server: stopping");
     server.Stop();
     return gateway::kExitStopped;
 }

@@ -22,6 +22,7 @@
 #include "quotes/CreatePriceService.h"
 #include "tests/gateway/EcbTestFiles.h"
 #include "tests/gateway/StandInPublisher.h"
+#include "tests/support/CollectedLog.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr std::int32_t kQuoteClass = 1;
 constexpr const char* kFixtureDate = "2026-12-14";
 
 EcbSourceOptions OptionsFor(const std::string& url, const std::filesystem::path& cache,
-                            std::ostream* log) {
+                            gateway::LogSink* log) {
     EcbSourceOptions options;
     options.url = url;
     options.cacheFolder = cache;
@@ -142,7 +143,7 @@ TEST_P(RefusedAnswerTest, LeavesTheLastGoodSetAndSaysWhyOnOneLine) {
     WriteFile(CacheFile(cache), FixtureDailyFile());
     StandInPublisher publisher(PublisherAnswer{});
     publisher.SetAnswer(GetParam().answer(publisher.port()));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
     const std::vector<std::string> before = Prices(source.NextSnapshot(kQuoteClass));
     const std::size_t logged = log.str().size();
@@ -286,7 +287,7 @@ TEST(EcbSource, FirstGoodFetchIsServedCachedAndLogged) {
     TemporaryFolder folder;
     const std::filesystem::path cache = folder.path() / "not-yet-made";
     StandInPublisher publisher(Serving(FixtureDailyFile()));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), cache, &log));
     EXPECT_EQ(source.StatusJson(),
               R"({"sources":[{"source":"ecb","date":null,"lastAttempt":null,"outcome":null,)"
@@ -316,7 +317,7 @@ TEST(EcbSource, NewerDayReplacesTheSetTheCacheAndIsLoggedOnce) {
     std::string newer = FixtureWith("rate='1.0632'", "rate='1.0701'");
     newer.replace(newer.find(kFixtureDate), std::string_view(kFixtureDate).size(), "2026-12-15");
     StandInPublisher publisher(Serving(newer));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
     const std::size_t logged = log.str().size();
 
@@ -338,7 +339,7 @@ TEST(EcbSource, EarlierDayAfterALaterFetchIsRefused) {
     std::string later = FixtureWith("rate='1.0632'", "rate='1.0701'");
     later.replace(later.find(kFixtureDate), std::string_view(kFixtureDate).size(), "2026-12-15");
     StandInPublisher publisher(Serving(later));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
     source.FetchOnce();
     ASSERT_EQ(source.Date(), "2026-12-15");
@@ -364,7 +365,7 @@ TEST_P(ZeroRateInTheCache, IsNotServedAtStartUp) {
     TemporaryFolder cache;
     WriteFile(CacheFile(cache),
               FixtureWith("rate='0.84215'", std::string("rate='") + GetParam() + "'"));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor("http://127.0.0.1:1/unused", cache.path(), &log));
     EXPECT_EQ(source.Date(), std::nullopt);
     EXPECT_THROW(source.NextSnapshot(kQuoteClass), NoRatesError);
@@ -409,7 +410,7 @@ TEST(EcbSource, RestartServesTheCacheAtOnceWithThePublisherGone) {
         source.FetchOnce();
         served = Prices(source.NextSnapshot(kQuoteClass));
     }
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource restarted(OptionsFor(url, cache.path(), &log));
     EXPECT_EQ(restarted.Date(), kFixtureDate);
     EXPECT_EQ(Prices(restarted.NextSnapshot(kQuoteClass)), served);
@@ -424,7 +425,7 @@ TEST(EcbSource, UnreadableCacheIsToldAndServesNothingUntilAGoodFetch) {
     TemporaryFolder cache;
     WriteFile(CacheFile(cache), "garbage");
     StandInPublisher publisher(Serving(FixtureDailyFile()));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
     EXPECT_EQ(LineCount(log.str()), 1U);
     EXPECT_NE(log.str().find("are not used: the file is not well-formed XML"), std::string::npos)
@@ -444,7 +445,7 @@ TEST(EcbSource, CurrencyMissingFromANewerSetKeepsItsLastRateAndDate) {
     const std::string withoutGbp =
         NextDay(FixtureWith("<Cube currency='GBP' rate='0.84215'/>", ""));
     StandInPublisher publisher(Serving(withoutGbp));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), cache.path(), &log));
     const std::vector<SourceSlot> before = source.NextSnapshot(kQuoteClass)->slots;
 
@@ -585,7 +586,7 @@ TEST(EcbSource, SetTakenButNotCachedSaysSo) {
     TemporaryFolder folder;
     WriteFile(folder.path() / "file", "in the way");
     StandInPublisher publisher(Serving(FixtureDailyFile()));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     EcbSource source(OptionsFor(publisher.url(), folder.path() / "file" / "cache", &log));
 
     source.FetchOnce();

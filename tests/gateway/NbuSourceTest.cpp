@@ -21,6 +21,7 @@
 #include "gateway/RatesCache.h"
 #include "tests/gateway/EcbTestFiles.h"
 #include "tests/gateway/StandInPublisher.h"
+#include "tests/support/CollectedLog.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ constexpr double kSilverInDollars = 30.812;
 constexpr double kGramsPerOunce = 31.1034768;
 
 NbuSourceOptions OptionsFor(const std::string& base, const std::filesystem::path& cache,
-                            std::ostream* log) {
+                            gateway::LogSink* log) {
     NbuSourceOptions options;
     options.base = base;
     options.cacheFolder = cache;
@@ -138,7 +139,7 @@ std::optional<double> PriceOf(NbuSource& source, const std::string& id) {
 TEST(NbuSource, PricesTheMetalsInDollarsFromOneFileAndNothingElse) {
     TemporaryFolder folder;
     StandInPublisher publisher(Serving(NbuDailyFile()));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     NbuSource source(OptionsFor(publisher.base() + "/", folder.path(), &log));
     EXPECT_THROW(source.NextSnapshot(kQuoteClass), NoRatesError);
 
@@ -196,7 +197,7 @@ TEST_P(RefusedNbuAnswer, LeavesTheLastGoodSetAndIsCountedAsAFailedFetch) {
     TemporaryFolder folder;
     WriteFile(CacheFile(folder.path()), NbuDailyFile());
     StandInPublisher publisher(GetParam().answer());
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     NbuSource source(OptionsFor(publisher.base(), folder.path(), &log));
     ASSERT_EQ(PriceOf(source, "XAUUSD"), kGoldInDollars);
     const std::size_t logged = log.str().size();
@@ -336,7 +337,7 @@ TEST(NbuSource, SetTakenButNotCachedSaysSo) {
     TemporaryFolder folder;
     WriteFile(folder.path() / "file", "in the way");
     StandInPublisher publisher(Serving(NbuDailyFile()));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     NbuSource source(OptionsFor(publisher.base(), folder.path() / "file" / "cache", &log));
 
     source.FetchOnce();
@@ -359,7 +360,7 @@ TEST(NbuSource, LinkInTheCachesPlaceIsToldAndIgnored) {
     WriteFile(target, NbuDailyFile());
     std::filesystem::create_symlink(target, CacheFile(folder.path()));
     StandInPublisher publisher(Serving(DailyWith("15.12.2026", "16.12.2026")));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     NbuSource source(OptionsFor(publisher.base(), folder.path(), &log));
 
     EXPECT_EQ(source.Date(), std::nullopt);
@@ -378,7 +379,7 @@ TEST(NbuSource, LinkInTheCachesPlaceIsToldAndIgnored) {
 TEST(NbuSource, CachedFileOutOfRangeIsNotServed) {
     TemporaryFolder folder;
     WriteFile(CacheFile(folder.path()), DailyWith("\"rate\":41.2345,", "\"rate\":1e-9,"));
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     NbuSource source(OptionsFor("http://127.0.0.1:1", folder.path(), &log));
     EXPECT_EQ(source.Date(), std::nullopt);
     EXPECT_NE(log.str().find("the cached metal prices in "), std::string::npos) << log.str();

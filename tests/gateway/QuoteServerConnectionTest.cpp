@@ -32,6 +32,7 @@
 #include "BuildSettings.h"
 #include "gateway/QuoteServer.h"
 #include "quotes/SoapRequest.h"
+#include "tests/support/CollectedLog.h"
 #include "tests/support/LoopbackQuoteServer.h"
 
 namespace {
@@ -473,6 +474,35 @@ TEST(RequestDeadline, LeavesAnIdleConnectionOpen) {
     EXPECT_TRUE(IsQuotesAnswer(client.Read()));
 }
 
+// A stop waits for the requests in flight, but not for one that a client
+// holds open: its deadline still runs while the others drain, and ends it.
+TEST(RequestDeadline, EndsARequestHeldOpenWhileTheServerStops) {
+    LoopbackQuoteServer server;
+    gateway::ServerLimits limits;
+    limits.requestDeadline = kTestDeadline;
+    // Far longer than the test may take: only the deadline can end the drain.
+    limits.drainTime = std::chrono::hours(1);
+    server.SetLimits(limits);
+    server.Stop();
+    server.Restart();
+    auto holding = std::make_unique<RawClient>(server.port());
+    holding->Send(std::string("POST ") + QuoteServer::kServicePath +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+                  "Expect: 100-continue\r\nContent-Length: 400\r\n\r\n");
+    const auto goOn = holding->Read();
+    ASSERT_TRUE(goOn);
+    ASSERT_EQ(goOn->status, 100);
+
+    std::thread stopping([&server] { server.Stop(); });
+    const std::optional<Answer> answer = holding->Read();
+    const bool ended = holding->HasEnded();
+    // Had the deadline not ended it, the client's own close ends the drain.
+    holding.reset();
+    stopping.join();
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(ended);
+}
+
 // One client address holds at most its share of connections: one more is
 // closed unanswered, and once one of its connections ends it may open another.
 TEST(ClientConnections, AreLimitedPerAddress) {
@@ -799,19 +829,35 @@ int LoopbackSocket(bool listening, int* port) {
     return fd;
 }
 
-TEST(HandedSocket, IsServedAndClosedOnStop) {
+// The socket is the caller's: stopping leaves it listening, and a client that
+// comes meanwhile is answered by the next server on it.
+TEST(HandedSocket, IsServedAndKeptListeningAcrossAStop) {
     int port = 0;
     const int fd = LoopbackSocket(true, &port);
-    QuoteServer server(1, product::kServiceNamespace);
-    EXPECT_EQ(server.StartOnSocket(fd), port);
-    EXPECT_EQ(server.port(), port);
-    EXPECT_EQ(server.endpointUrl(),
-              "http://127.0.0.1:" + std::to_string(port) + QuoteServer::kServicePath);
     {
+        QuoteServer server(1, product::kServiceNamespace);
+        EXPECT_EQ(server.StartOnSocket(fd), port);
+        EXPECT_EQ(server.port(), port);
+        EXPECT_EQ(server.endpointUrl(),
+                  "http://127.0.0.1:" + std::to_string(port) + QuoteServer::kServicePath);
         RawClient client(port);
         client.Send(QuotesCall());
         EXPECT_TRUE(IsQuotesAnswer(client.Read()));
+        server.Stop();
     }
+    RawClient waiting(port);
+    waiting.Send(QuotesCall());
+    QuoteServer next(1, product::kServiceNamespace);
+    EXPECT_EQ(next.StartOnSocket(fd), port);
+    EXPECT_TRUE(IsQuotesAnswer(waiting.Read()));
+    next.Stop();
+    close(fd);
+}
+
+// A socket of the server's own goes with it.
+TEST(OwnSocket, IsClosedOnStop) {
+    QuoteServer server(1, product::kServiceNamespace);
+    const int port = server.Start("127.0.0.1", 0);
     server.Stop();
     EXPECT_THROW(RawClient{port}, std::runtime_error);
 }
@@ -852,23 +898,33 @@ void PrintTo(const ActivationCase& c, std::ostream* os) {
 class SocketActivation : public testing::TestWithParam<ActivationCase> {};
 
 // The program started as a service manager starts it: the listening socket
-// at descriptor 3 and the variables naming its process.
-TEST_P(SocketActivation, ServesOnTheInheritedSocketOnlyWhenItIsMeant) {
-    const ActivationCase& c = GetParam();
-    int port = 0;
-    const int listener = LoopbackSocket(true, &port);
-    int output[2] = {-1, -1};
-    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+// at descriptor 3 and the variables naming its process (or another one).
+// Its standard output comes back through *output and, when asked for, its
+// standard error through *errors; otherwise that goes to errorTarget, or
+// to /dev/null.
+pid_t StartActivated(int listener, bool ownPid, const char* fds,
+                     const std::vector<std::string>& options, int* output, int* errors = nullptr,
+                     int errorTarget = -1) {
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    if (pipe2(outputPipe, O_CLOEXEC) != 0 ||
+        (errors != nullptr && pipe2(errorPipe, O_CLOEXEC) != 0)) {
+        return -1;
+    }
     // Everything the child needs is made before fork: after it only
     // async-signal-safe calls may run.
-    std::string fdsVariable = std::string("LISTEN_FDS=") + c.fds;
+    std::string fdsVariable = std::string("LISTEN_FDS=") + fds;
     char pidVariable[32] = "LISTEN_PID=1";
-    char* const arguments[] = {const_cast<char*>(QUOTE_SERVER_EXECUTABLE),
-                               const_cast<char*>("--log"), const_cast<char*>("/dev/null"), nullptr};
+    std::vector<std::string> words{QUOTE_SERVER_EXECUTABLE};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> arguments;
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        if (c.ownPid) {
+        if (ownPid) {
             // The pid in decimal, written by hand.
             char digits[16];
             int count = 0;
@@ -881,26 +937,67 @@ TEST_P(SocketActivation, ServesOnTheInheritedSocketOnlyWhenItIsMeant) {
             }
             pidVariable[at] = '\0';
         }
-        dup2(output[1], STDOUT_FILENO);
+        dup2(outputPipe[1], STDOUT_FILENO);
+        if (errors != nullptr) {
+            dup2(errorPipe[1], STDERR_FILENO);
+        } else if (errorTarget >= 0) {
+            dup2(errorTarget, STDERR_FILENO);
+        } else {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+        }
         dup2(listener, 3);
         char* const environment[] = {pidVariable, fdsVariable.data(), nullptr};
-        execve(QUOTE_SERVER_EXECUTABLE, arguments, environment);
+        execve(QUOTE_SERVER_EXECUTABLE, arguments.data(), environment);
         _exit(127);
     }
-    close(output[1]);
-    close(listener);
-    std::string firstLine;
-    char byte = 0;
-    while (read(output[0], &byte, 1) == 1 && byte != '\n') {
-        firstLine += byte;
+    close(outputPipe[1]);
+    *output = outputPipe[0];
+    if (errors != nullptr) {
+        close(errorPipe[1]);
+        *errors = errorPipe[0];
     }
-    close(output[0]);
-    const int served = std::atoi(firstLine.c_str());
+    return child;
+}
+
+// The next line from a descriptor, without its end; what came before the
+// end of the file when there is no further line end.
+std::string ReadLine(int fd) {
+    std::string line;
+    char byte = 0;
+    while (read(fd, &byte, 1) == 1 && byte != '\n') {
+        line += byte;
+    }
+    return line;
+}
+
+// The first line of the program's output: the port it serves.
+int ServedPort(int output) {
+    const std::string line = ReadLine(output);
+    close(output);
+    return std::atoi(line.c_str());
+}
+
+int ExitStatusOf(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_P(SocketActivation, ServesOnTheInheritedSocketOnlyWhenItIsMeant) {
+    const ActivationCase& c = GetParam();
+    int port = 0;
+    const int listener = LoopbackSocket(true, &port);
+    int output = -1;
+    const pid_t child = StartActivated(listener, c.ownPid, c.fds, {"--log", "/dev/null"}, &output);
+    ASSERT_GT(child, 0);
+    close(listener);
+    const int served = ServedPort(output);
     if (c.servesOnTheSocket) {
         EXPECT_EQ(served, port);
     } else {
         EXPECT_NE(served, port);
-        EXPECT_GT(served, 0) << firstLine;
+        EXPECT_GT(served, 0);
     }
     if (served > 0) {
         RawClient client(served);
@@ -910,9 +1007,7 @@ TEST_P(SocketActivation, ServesOnTheInheritedSocketOnlyWhenItIsMeant) {
         EXPECT_EQ(answer->status, 200);
     }
     kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ExitStatusOf(child), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, SocketActivation,
@@ -922,6 +1017,103 @@ INSTANTIATE_TEST_SUITE_P(Environments, SocketActivation,
                          [](const testing::TestParamInfo<ActivationCase>& test) {
                              return std::string(test.param.name);
                          });
+
+// A restart as the service manager does it: the socket is bound once and
+// handed to one run of the program after another. SIGTERM stops the first
+// run accepting; it still answers the call in flight, closes its kept-alive
+// connection and ends although a client holds a request open; the socket
+// stays listening, and the client that came between the runs is answered
+// by the second.
+TEST(SocketRestart, KeepsTheSocketListeningAndAnswersWhatIsInFlight) {
+    int port = 0;
+    const int listener = LoopbackSocket(true, &port);
+    int output = -1;
+    int errors = -1;
+    const pid_t first = StartActivated(listener, true, "1", {}, &output, &errors);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(ServedPort(output), port);
+
+    RawClient keptAlive(port);
+    keptAlive.Send(QuotesCall());
+    ASSERT_TRUE(IsQuotesAnswer(keptAlive.Read()));
+    // Two calls whose heads the server has read (it asks for their bodies):
+    // one will send its body after SIGTERM, the other never.
+    const std::string body = quotes::EncodeMnGetQuotesRequest(product::kServiceNamespace, 1);
+    const std::string head = std::string("POST ") + QuoteServer::kServicePath +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+                             "SOAPAction: MnGetQuotes\r\nExpect: 100-continue\r\n"
+                             "Content-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    RawClient inFlight(port);
+    RawClient holding(port);
+    for (RawClient* client : {&inFlight, &holding}) {
+        client->Send(head);
+        const auto goOn = client->Read();
+        ASSERT_TRUE(goOn);
+        ASSERT_EQ(goOn->status, 100);
+    }
+
+    kill(first, SIGTERM);
+    std::string line;
+    do {
+        line = ReadLine(errors);
+    } while (!line.empty() && line != "quote-server: stopping");
+    ASSERT_EQ(line, "quote-server: stopping");
+    inFlight.Send(body);
+    const auto answer = inFlight.Read();
+    EXPECT_TRUE(IsQuotesAnswer(answer));
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->head.find("Connection: close"), std::string::npos) << answer->head;
+    EXPECT_TRUE(keptAlive.WaitForClose());
+    EXPECT_EQ(ExitStatusOf(first), 0);
+    close(errors);
+
+    RawClient between(port);
+    between.Send(QuotesCall());
+    const pid_t second = StartActivated(listener, true, "1", {}, &output);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(ServedPort(output), port);
+    EXPECT_TRUE(IsQuotesAnswer(between.Read()));
+    kill(second, SIGTERM);
+    EXPECT_EQ(ExitStatusOf(second), 0);
+    close(listener);
+}
+
+// Standard error is a pipe that nobody reads, full before the program starts,
+// and it is also the access log: every call is still answered, and SIGTERM
+// still ends the program.
+TEST(StuckLogReader, HoldsUpNoAnswerAndNoStop) {
+    int port = 0;
+    const int listener = LoopbackSocket(true, &port);
+    int stuck[2] = {-1, -1};
+    ASSERT_EQ(pipe2(stuck, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string block(4096, '.');
+    while (write(stuck[1], block.data(), block.size()) > 0) {
+    }
+    // As stderr is: a write waits for room.
+    fcntl(stuck[1], F_SETFL, fcntl(stuck[1], F_GETFL) & ~O_NONBLOCK);
+    int output = -1;
+    const pid_t child = StartActivated(listener, true, "1", {"--access-log", "/dev/stderr"},
+                                       &output, nullptr, stuck[1]);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(ServedPort(output), port);
+    // Far more lines than the pipe and the log's queue hold.
+    constexpr int kCalls = 3000;
+    RawClient client(port);
+    for (int i = 0; i < kCalls; ++i) {
+        client.Send(QuotesCall());
+        ASSERT_TRUE(IsQuotesAnswer(client.Read())) << "call " << i;
+    }
+    client.Send(Get(QuoteServer::kStatusPath));
+    const auto status = client.Read();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 200);
+    kill(child, SIGTERM);
+    EXPECT_EQ(ExitStatusOf(child), 0);
+    close(stuck[0]);
+    close(stuck[1]);
+    close(listener);
+}
 
 // Every connection is a descriptor: the program takes all the open files the
 // system lets it have.
@@ -1008,8 +1200,8 @@ INSTANTIATE_TEST_SUITE_P(
 // What a client sends in its request line and head reaches the log escaped.
 TEST(LogEscape, OfARequestLeavesNoControlInTheLine) {
     QuoteServer server(1, product::kServiceNamespace);
-    std::ostringstream log;
-    server.SetLogStream(&log);
+    testsupport::CollectedLog log;
+    server.SetAccessLog(&log);
     const int port = server.Start("127.0.0.1", 0);
     RawClient client(port);
     client.Send(QuotesCall("urn:a\xe2\x80\xae"

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,11 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"192.0.2.1", false}, AddressCase{"::ffff:192.0.2.1", false},
                     AddressCase{"quotes.zorvel.example", false}, AddressCase{"", false}));
 
-// Everything the program writes, both streams, and its exit status.
-std::pair<std::string, int> RunQuoteServer(const std::string& arguments) {
+// Everything the program (by default the product's) writes, both streams,
+// and its exit status.
+std::pair<std::string, int> RunQuoteServer(const std::string& arguments,
+                                           const char* executable = QUOTE_SERVER_EXECUTABLE) {
     // timeout: should the address ever be bound, the server must not run on.
-    const std::string command =
-        std::string("timeout 10 ") + QUOTE_SERVER_EXECUTABLE + " " + arguments + " 2>&1";
+    const std::string command = std::string("timeout 10 ") + executable + " " + arguments + " 2>&1";
     std::unique_ptr<FILE, decltype(&pclose)> program(popen(command.c_str(), "r"), &pclose);
     std::string output;
     char buffer[256];
@@ -302,6 +304,7 @@ struct RefusedStartCase {
     const char* name;
     std::string arguments;
     std::string message;
+    const char* program = QUOTE_SERVER_EXECUTABLE;
 };
 
 void PrintTo(const RefusedStartCase& c, std::ostream* os) {
@@ -313,7 +316,7 @@ class RefusedStart : public testing::TestWithParam<RefusedStartCase> {};
 // What the program cannot use ends it at once with status 2 and a message
 // that says why, never a server on some other port.
 TEST_P(RefusedStart, EndsWithStatusTwoAndTheReason) {
-    const auto [output, status] = RunQuoteServer(GetParam().arguments);
+    const auto [output, status] = RunQuoteServer(GetParam().arguments, GetParam().program);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     EXPECT_NE(output.find("quote-server: " + GetParam().message + "\n"), std::string::npos)
         << output;
@@ -329,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStartCase{"PortPastLong", "--port 99999999999",
                          "--port takes a whole number from 0 to 65535, not '99999999999'"},
         RefusedStartCase{"NegativeDelay", "--delay -5",
-                         "--delay takes a whole number from 0 to 86400000, not '-5'"},
+                         "--delay takes a whole number from 0 to 86400000, not '-5'",
+                         QUOTE_SERVER_TEST_SWITCHES_EXECUTABLE},
         RefusedStartCase{"NoThreads", "--threads 0",
                          "--threads takes a whole number from 1 to 64, not '0'"},
         RefusedStartCase{"UnknownOption", "--verbose", "unknown option --verbose"},
@@ -385,21 +389,62 @@ TEST(QuoteServer, ServesWithTheThreadsItIsGiven) {
     EXPECT_EQ(ThreadsWhileServing(9), one + 8);
 }
 
-TEST(QuoteServerProgram, HelpDocumentsTheSwitches) {
-    std::unique_ptr<FILE, decltype(&pclose)> program(popen(QUOTE_SERVER_EXECUTABLE " --help", "r"),
-                                                     &pclose);
-    ASSERT_TRUE(program);
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), program.get()) != nullptr) {
-        output += buffer;
-    }
-    EXPECT_EQ(pclose(program.release()), 0);
-    for (const char* flag :
-         {"--port", "--seed", "--multi-ref", "--nil-items", "--empty", "--soap-fault", "--status",
-          "--content-type", "--delay", "--drop", "--basic-auth", "--log"}) {
-        EXPECT_NE(output.find(flag), std::string::npos) << flag;
-    }
+// The output of a program's --help.
+std::string HelpOf(const char* program) {
+    const auto [output, status] = RunQuoteServer("--help", program);
+    EXPECT_EQ(status, 0) << program;
+    return output;
 }
+
+// The switches that make the server misbehave for the tests of its clients,
+// with a value where they take one.
+const char* const kTestSwitches[] = {"--multi-ref",      "--nil-items",
+                                     "--empty",          "--soap-fault broken",
+                                     "--status 500",     "--content-type text/plain",
+                                     "--delay 5",        "--drop",
+                                     "--basic-auth u:p", "--proxy-auth u:p"};
+
+TEST(QuoteServerProgram, HelpDocumentsTheOptionsOfEachBuild) {
+    const std::string product = HelpOf(QUOTE_SERVER_EXECUTABLE);
+    const std::string testBuild = HelpOf(QUOTE_SERVER_TEST_SWITCHES_EXECUTABLE);
+    for (const char* flag :
+         {"--port", "--seed", "--threads", "--source", "--access-log", "--log"}) {
+        EXPECT_NE(product.find(flag), std::string::npos) << flag;
+        EXPECT_NE(testBuild.find(flag), std::string::npos) << flag;
+    }
+    for (const std::string_view testSwitch : kTestSwitches) {
+        const std::string flag(testSwitch.substr(0, testSwitch.find(' ')));
+        EXPECT_EQ(product.find(flag + " "), std::string::npos) << flag;
+        EXPECT_NE(testBuild.find(flag + " "), std::string::npos) << flag;
+    }
+    EXPECT_EQ(product.find("request log in memory"), std::string::npos);
+}
+
+class InstalledProgram : public testing::TestWithParam<const char*> {};
+
+// The program that is installed has no test switch: each is an unknown
+// option, and nothing serves.
+TEST_P(InstalledProgram, RefusesATestSwitchAsAnUnknownOption) {
+    const std::string arguments = GetParam();
+    const std::string flag = arguments.substr(0, arguments.find(' '));
+    const auto [output, status] = RunQuoteServer(arguments);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(output.find("quote-server: unknown option " + flag + "\n"), std::string::npos)
+        << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, InstalledProgram, testing::ValuesIn(kTestSwitches),
+                         [](const testing::TestParamInfo<const char*>& test) {
+                             std::string name;
+                             for (const char c : std::string_view(test.param)) {
+                                 if (c == ' ') {
+                                     break;
+                                 }
+                                 if (c != '-') {
+                                     name += c;
+                                 }
+                             }
+                             return name;
+                         });
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "gateway/EcbSource.h"
 #include "tests/gateway/EcbTestFiles.h"
 #include "tests/gateway/StandInPublisher.h"
+#include "tests/support/CollectedLog.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST_P(PlantedCacheFile, IsToldAndIgnoredAndTheNextGoodFetchReplacesIt) {
     }
     EXPECT_THROW(RatesCache(folder.path()).Load(), CacheError);
 
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     testsupport::PublisherAnswer answer;
     answer.body = FixtureDailyFile();
     testsupport::StandInPublisher publisher(answer);

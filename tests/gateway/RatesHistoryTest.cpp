@@ -26,6 +26,7 @@
 #include "rates/RateHistory.h"
 #include "tests/gateway/EcbTestFiles.h"
 #include "tests/gateway/StandInPublisher.h"
+#include "tests/support/CollectedLog.h"
 #include "tests/support/HttpGet.h"
 
 namespace {
@@ -265,7 +266,7 @@ TEST(RatesHistory, SecondSourceAddsItsInstrumentsToTheDayAndKeepsTheOthers) {
 
 TEST(RatesHistory, RestartKeepsEveryDayAndEveryDigit) {
     TemporaryFolder folder;
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     const std::vector<sys_days> dates = WorkingDays(Today(), 120);
     std::string before;
     {
@@ -288,7 +289,7 @@ TEST(RatesHistory, RestartKeepsEveryDayAndEveryDigit) {
 
 TEST(RatesHistory, KeepsTheNewestYearAndRefusesDaysAfterTomorrow) {
     TemporaryFolder folder;
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     RatesHistory history(folder.path(), FixtureClock(), &log);
     std::vector<sys_days> dates;
     for (int back = 399; back >= 0; --back) {
@@ -339,7 +340,7 @@ TEST_P(DamagedCacheTest, IsNotUsed) {
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, GetParam().first.size(), GetParam().second);
     std::ofstream(file, std::ios::binary) << bytes;
-    std::ostringstream log;
+    testsupport::CollectedLog log;
     RatesHistory history(folder.path(), FixtureClock(), &log);
     EXPECT_TRUE(history.Dates().empty());
     EXPECT_NE(log.str().find("is not used"), std::string::npos);
@@ -385,7 +386,7 @@ protected:
 
     StandInPublisher m_publisher;
     TemporaryFolder m_folder;
-    std::ostringstream m_log;
+    testsupport::CollectedLog m_log;
 };
 
 TEST_F(EcbHistoryTest, ShortHistoryIsFilledFromTheNinetyDayFileOnce) {
@@ -500,7 +501,7 @@ void ServeBank(StandInPublisher& bank, const std::vector<std::string>& answers) 
 
 gateway::NbuSourceOptions BankOptions(const StandInPublisher& bank,
                                       const std::filesystem::path& cache, RatesHistory& history,
-                                      std::ostream* log) {
+                                      gateway::LogSink* log) {
     gateway::NbuSourceOptions options;
     options.base = bank.base();
     options.cacheFolder = cache;
@@ -527,7 +528,7 @@ protected:
 
     StandInPublisher m_publisher;
     TemporaryFolder m_folder;
-    std::ostringstream m_log;
+    testsupport::CollectedLog m_log;
 };
 
 TEST_F(NbuHistoryTest, ShortHistoryIsFilledFromTheBanksPricesOnce) {
