@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <curl/curl.h>
@@ -454,6 +456,124 @@ TEST_F(EcbHistoryTest, RefusedDayOfTheFileStaysMissingAndTheRestIsKept) {
               std::string::npos)
         << m_log.str();
 }
+
+struct SpoiledDay {
+    const char* name;
+    // The file with the day's Cube, from its start tag to its end tag, spoiled.
+    std::function<std::string(const std::string& cube)> spoil;
+    const char* told;
+};
+
+void PrintTo(const SpoiledDay& day, std::ostream* out) {
+    *out << day.name;
+}
+
+class EcbSpoiledDayTest : public EcbHistoryTest, public testing::WithParamInterface<SpoiledDay> {};
+
+// A day of the file that reads well but fails the checks of a daily set
+// stays missing; the days around it, checked against the day before, stay.
+TEST_P(EcbSpoiledDayTest, StaysMissingAndTheRestIsKept) {
+    const sys_days bad = Today() - days(6);
+    std::string file = HistoryFile(Today() - days(1));
+    const std::size_t start = file.find("<Cube time='" + rates::DateText(bad) + "'>");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = file.find("</Cube>", start) + std::string("</Cube>").size();
+    file.replace(start, end - start, GetParam().spoil(file.substr(start, end - start)));
+    ServeHistory(file);
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::EcbSource source(Options(history));
+    source.FetchOnce();
+    EXPECT_TRUE(history.Instruments(rates::DateText(bad)).empty());
+    for (const sys_days near : {bad - days(1), bad + days(1)}) {
+        const quotes::ArrayOfMnQuote instruments = history.Instruments(rates::DateText(near));
+        ASSERT_FALSE(instruments.empty()) << rates::DateText(near);
+        EXPECT_EQ(instruments[0]->MnBid, gateway::RoundPrice(HistoryFigure("USD", near)));
+    }
+    EXPECT_NE(m_log.str().find("is left out: " + rates::DateText(bad) + ": " + GetParam().told),
+              std::string::npos)
+        << m_log.str();
+}
+
+std::string WithRateOf(std::string cube, const std::string& code, const std::string& rate) {
+    const std::size_t at = cube.find("rate='", cube.find("currency='" + code + "'")) + 6;
+    cube.replace(at, cube.find('\'', at) - at, rate);
+    return cube;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EcbSpoiledDayTest,
+    testing::Values(
+        SpoiledDay{"DollarTenfold",
+                   [](const std::string& cube) { return WithRateOf(cube, "USD", "11.5"); },
+                   "the rate of USD moved"},
+        SpoiledDay{"YenOutOfRange",
+                   [](const std::string& cube) { return WithRateOf(cube, "JPY", "20000000"); },
+                   "the rate of JPY"},
+        SpoiledDay{"MostCurrenciesMissing",
+                   [](const std::string& cube) {
+                       std::string kept = cube.substr(0, cube.find('\n') + 1);
+                       const std::size_t dollar = cube.find("<Cube currency='USD'");
+                       kept += cube.substr(dollar, cube.find('\n', dollar) + 1 - dollar);
+                       return kept + "</Cube>";
+                   },
+                   "the file lacks"}),
+    [](const testing::TestParamInfo<SpoiledDay>& param) { return std::string(param.param.name); });
+
+// A set the checks refuse reaches the history no more than it is served.
+TEST_F(EcbHistoryTest, RefusedDailySetIsNotKept) {
+    ServeHistory(HistoryFile(Today() - days(4)));
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::EcbSource source(Options(history));
+    source.FetchOnce();
+    ASSERT_GT(history.Dates().size(), 1U);
+    const std::vector<std::string> before = history.Dates();
+    const double dollar = history.Instruments("2026-12-14")[0]->MnBid;
+    // The same day again with the dollar beyond a factor of three.
+    PublisherAnswer wrong;
+    wrong.body = testsupport::FixtureDailyFile();
+    const std::size_t usd = wrong.body.find("rate='", wrong.body.find("currency='USD'")) + 6;
+    wrong.body.replace(usd, wrong.body.find('\'', usd) - usd, "99.5");
+    m_publisher.SetAnswer(wrong);
+    source.FetchOnce();
+    EXPECT_NE(m_log.str().find("were not updated"), std::string::npos) << m_log.str();
+    EXPECT_EQ(history.Dates(), before);
+    EXPECT_EQ(history.Instruments("2026-12-14")[0]->MnBid, dollar);
+}
+
+class HistoryCacheInPlaceTest : public testing::TestWithParam<const char*> {};
+
+// What is in the history file's place and not a regular file of ours is
+// never read nor waited on: the history starts empty and says what is there.
+TEST_P(HistoryCacheInPlaceTest, IsNotUsedAndIsTold) {
+    TemporaryFolder folder;
+    const std::filesystem::path file = folder.path() / RatesHistory::kFileName;
+    const std::string kind = GetParam();
+    std::string told;
+    if (kind == "symlink") {
+        {
+            RatesHistory history(folder.path(), FixtureClock());
+            history.Add("ECB", EcbDays(WorkingDays(Today(), 10)));
+        }
+        std::filesystem::rename(file, folder.path() / "elsewhere.csv");
+        std::filesystem::create_symlink(folder.path() / "elsewhere.csv", file);
+        told = "is a symbolic link";
+    } else if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        told = "FIFO";
+    } else {
+        std::ofstream(file, std::ios::binary)
+            << std::string(RatesHistory::kMaxCacheBytes + 1, '\n');
+        told = "is larger than " + std::to_string(RatesHistory::kMaxCacheBytes) + " bytes";
+    }
+    testsupport::CollectedLog log;
+    RatesHistory history(folder.path(), FixtureClock(), &log);
+    EXPECT_TRUE(history.Dates().empty());
+    EXPECT_NE(log.str().find("the cached history is not used: "), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find(told), std::string::npos) << log.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HistoryCacheInPlaceTest,
+                         testing::Values("symlink", "fifo", "oversized"));
 
 // The bank's metals and dollar in hryvnias as the gateway makes them into
 // the feed's dollar prices.
