@@ -519,6 +519,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "the file lacks"}),
     [](const testing::TestParamInfo<SpoiledDay>& param) { return std::string(param.param.name); });
 
+// A day that lacks a currency keeps it in the served way only: the history
+// has that day's own prices, and nothing of the day before under its date.
+TEST_F(EcbHistoryTest, DayLackingACurrencyKeepsOnlyItsOwnPrices) {
+    const sys_days lacking = Today() - days(6);
+    std::string file = HistoryFile(Today() - days(1));
+    const std::size_t day = file.find("<Cube time='" + rates::DateText(lacking) + "'>");
+    const std::size_t pound = file.find("<Cube currency='GBP'", day);
+    file.erase(pound, file.find('\n', pound) + 1 - pound);
+    ServeHistory(file);
+    RatesHistory history(m_folder.path(), FixtureClock(), &m_log);
+    gateway::EcbSource source(Options(history));
+    source.FetchOnce();
+    const quotes::ArrayOfMnQuote instruments = history.Instruments(rates::DateText(lacking));
+    ASSERT_FALSE(instruments.empty());
+    EXPECT_EQ(instruments[SlotOf("EURUSD")]->MnBid,
+              gateway::RoundPrice(HistoryFigure("USD", lacking)));
+    EXPECT_FALSE(instruments[SlotOf("GBPUSD")]);
+    EXPECT_FALSE(instruments[SlotOf("EURGBP")]);
+    EXPECT_TRUE(history.Instruments(rates::DateText(lacking - days(1)))[SlotOf("GBPUSD")]);
+}
+
 // A set the checks refuse reaches the history no more than it is served.
 TEST_F(EcbHistoryTest, RefusedDailySetIsNotKept) {
     ServeHistory(HistoryFile(Today() - days(4)));
