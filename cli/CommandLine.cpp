@@ -24,7 +24,15 @@ Commands:
                            quote, tab-separated (two requests; the change is
                            taken against the first answer)
   rate FROM TO             the rate sentence, e.g. "1 EUR = 1.2 USD"
-  convert AMOUNT FROM TO   the converted amount, rounded to four decimals
+  convert AMOUNT FROM TO [--date YYYY-MM-DD]
+                           the converted amount, rounded to four decimals; with
+                           --date at that day's rate, or at the last
+                           publication day before it, named on stderr
+  history FROM TO [--days N]
+                           the rate on each day the quote server keeps among
+                           the last N calendar days (UTC, today included; 1 to
+                           366, default 90): YYYY-MM-DD, a tab and the rate,
+                           oldest first
   status                   the quote server's status (GET /status at the
                            endpoint's scheme, host and port), one line per
                            source: for the local gateway the date of the
@@ -47,8 +55,8 @@ however slowly its answer arrives.
 
 Exit status: 0 done, 1 usage error, 2 the amount is not a number or its
 conversion overflows, 3 the quote service could not be reached, answered
-badly or with prices that give no rate (a NaN or zero bid), 4 the output
-could not be written (a full disk, a closed pipe) or any other failure.
+badly or with prices that give no rate (a NaN or zero bid), or keeps no rate
+of the date asked, 4 the output could not be written (a full disk, a closed pipe) or any other failure.
 Nothing is written on an error: the output is whole or absent.
 )";
 
@@ -82,6 +90,38 @@ std::chrono::seconds DeadlineArgument(const std::string& text) {
         throw UsageError("--deadline takes a whole number of seconds from 1 to 86400");
     }
     return std::chrono::seconds(*seconds);
+}
+
+// The span of history's --days: as many calendar days as the server answers.
+constexpr int kMaxDays = 366;
+
+int DaysArgument(const std::string& text) {
+    const std::optional<int> days = base::WholeNumber<int>(text, 1, kMaxDays);
+    if (!days) {
+        throw UsageError("--days takes a whole number of days from 1 to 366");
+    }
+    return *days;
+}
+
+std::chrono::sys_days DateArgument(const std::string& text) {
+    constexpr std::size_t kDateLength = 10;
+    bool shaped = text.size() == kDateLength;
+    for (std::size_t i = 0; shaped && i < text.size(); ++i) {
+        shaped = i == 4 || i == 7 ? text[i] == '-' : text[i] >= '0' && text[i] <= '9';
+    }
+    if (shaped) {
+        const auto number = [&](std::size_t from, std::size_t count) {
+            return std::stoi(text.substr(from, count));
+        };
+        const std::chrono::year_month_day day{
+            std::chrono::year(number(0, 4)),
+            std::chrono::month(static_cast<unsigned>(number(5, 2))),
+            std::chrono::day(static_cast<unsigned>(number(8, 2)))};
+        if (day.ok()) {
+            return std::chrono::sys_days(day);
+        }
+    }
+    throw UsageError("--date takes a day of the calendar as YYYY-MM-DD");
 }
 
 } // namespace
@@ -143,11 +183,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         result.from = CurrencyArgument(rest[0]);
         result.to = CurrencyArgument(rest[1]);
     } else if (command == "convert") {
-        ExpectArgumentCount(rest, 3, command);
+        if (rest.size() == 5 && rest[3] == "--date") {
+            result.date = DateArgument(rest[4]);
+        } else if (rest.size() != 3) {
+            throw UsageError("convert takes 3 arguments, and --date YYYY-MM-DD after them");
+        }
         result.command = Command::Convert;
         result.amount = rest[0];
         result.from = CurrencyArgument(rest[1]);
         result.to = CurrencyArgument(rest[2]);
+    } else if (command == "history") {
+        if (rest.size() == 4 && rest[2] == "--days") {
+            result.days = DaysArgument(rest[3]);
+        } else if (rest.size() != 2) {
+            throw UsageError("history takes 2 arguments, and --days N after them");
+        }
+        result.command = Command::History;
+        result.from = CurrencyArgument(rest[0]);
+        result.to = CurrencyArgument(rest[1]);
     } else if (command == "status") {
         ExpectArgumentCount(rest, 0, command);
         result.command = Command::Status;

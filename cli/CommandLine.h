@@ -9,7 +9,7 @@
 
 namespace cli {
 
-enum class Command { Board, Rate, Convert, Status, Help, Version };
+enum class Command { Board, Rate, Convert, History, Status, Help, Version };
 
 // What the user asked for. Currency codes are upper-cased and checked.
 struct CommandLine {
@@ -17,6 +17,10 @@ struct CommandLine {
     std::string amount;
     std::string from;
     std::string to;
+    // From history's --days: the calendar days back from today.
+    int days = 90;
+    // From convert's --date: the day whose rate converts.
+    std::optional<std::chrono::sys_days> date;
     // From --decimal-separator; otherwise the locale's.
     std::optional<char> decimalSeparator;
     // From --deadline: the longest a request may take; otherwise the
@@ -51,7 +55,8 @@ inline constexpr int kExitFailure = 4;
 inline constexpr const char* kExitStatusText =
     "0 done, 1 usage error, 2 the amount is not a number or its conversion overflows, 3 the "
     "quote service could not be reached, answered badly or with prices that give no rate (a "
-    "NaN or zero bid), 4 the output could not be written (a full disk, a closed pipe) or any "
+    "NaN or zero bid), or keeps no rate of the date asked, 4 the output could not be written (a "
+    "full disk, a closed pipe) or any "
     "other failure.";
 
 } // namespace cli

@@ -1,6 +1,7 @@
 // currency-converter-cli: the converter's quotes, rates and conversions for
 // scripts and terminal users, on the same core library as the window.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -23,10 +24,14 @@
 #include "cli/CommandLine.h"
 #include "cli/StatusRequest.h"
 #include "numbers/NumberErrors.h"
+#include "numbers/NumberText.h"
 #include "quotes/CreatePriceService.h"
+#include "quotes/HistoryAddress.h"
+#include "quotes/HttpTransport.h"
 #include "rates/Conversion.h"
 #include "rates/PairRate.h"
 #include "rates/QuoteBook.h"
+#include "rates/RateHistory.h"
 #include "rates/RatesBoard.h"
 
 namespace {
@@ -42,6 +47,13 @@ public:
 // An answer whose prices give no number (a NaN or zero bid): the service's
 // fault, not the amount's.
 class UnpricedAnswer : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The quote server keeps no rate for what was asked: no history at all, or
+// none of that pair on that date. The text says which days it keeps.
+class NoRateKept : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -87,6 +99,12 @@ constexpr int kHeapMmapThreshold = 32 * 1024 * 1024;
 constexpr int kHeapTrimThreshold = 256 * 1024 * 1024;
 // The transport's own overall deadline, for the status request too.
 constexpr std::chrono::seconds kDeadline{120};
+// The longest span the history answers, in calendar days, and a bound on
+// its answer: a year of short lines is some 10 KiB.
+constexpr int kLongestSpan = 366;
+constexpr std::size_t kMaxHistoryBytes = std::size_t{64} * 1024;
+constexpr long kHttpOk = 200;
+constexpr long kHttpBadRequest = 400;
 
 char LocaleDecimalSeparator() {
     std::setlocale(LC_NUMERIC, "");
@@ -161,6 +179,80 @@ double PairRate(quotes::mnPricesSoap& service, const cli::CommandLine& commandLi
     return rate;
 }
 
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// The pair's days in the quote server's history among the last `span`
+// calendar days, oldest first.
+std::vector<rates::HistoryDay> RequestHistory(const cli::CommandLine& commandLine, int span) {
+    std::string url;
+    quotes::HttpAnswer answer;
+    try {
+        url =
+            quotes::HistoryUrl(quotes::DefaultEndpoint(), commandLine.from + commandLine.to, span);
+        quotes::HttpTransport transport;
+        transport.SetEndpoint(url);
+        quotes::TransportSettings settings;
+        settings.maxResponseSize = kMaxHistoryBytes;
+        if (commandLine.deadline)
+            settings.totalTimeout = *commandLine.deadline;
+        transport.SetSettings(settings);
+        answer = transport.Get();
+        url = transport.endpoint().shownUrl;
+    } catch (const std::exception& error) {
+        throw RequestFailed(error.what());
+    }
+    const std::string type = answer.contentType.substr(0, answer.contentType.find(';'));
+    if (answer.status == kHttpBadRequest)
+        throw RequestFailed(url + " refused the request: " + FirstLine(answer.body));
+    // Any other server, or a page in place of the lines: no history there.
+    if (answer.status != kHttpOk || type.find("html") != std::string::npos ||
+        type.find("xml") != std::string::npos)
+        throw NoRateKept("the quote service keeps no history (" + url + " answered HTTP " +
+                         std::to_string(answer.status) + ")");
+    try {
+        return rates::ParseHistory(answer.body, static_cast<std::size_t>(kLongestSpan));
+    } catch (const rates::HistoryFormatError& error) {
+        throw RequestFailed(url + " answered a history that cannot be read: " + error.what());
+    }
+}
+
+std::string History(const cli::CommandLine& commandLine, char separator) {
+    std::string out;
+    for (const rates::HistoryDay& day : RequestHistory(commandLine, commandLine.days)) {
+        out += rates::DateText(day.date);
+        out += '\t';
+        out += numbers::NumberToText(day.rate, separator);
+        out += '\n';
+    }
+    return out;
+}
+
+// The rate of the date asked: that day's, or that of the last publication
+// day before it, which is named on stderr.
+double RateOfDate(const cli::CommandLine& commandLine) {
+    const std::chrono::sys_days date = *commandLine.date;
+    const std::chrono::sys_days today =
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    const std::vector<rates::HistoryDay> days = RequestHistory(commandLine, kLongestSpan);
+    const std::string pair = commandLine.from + "/" + commandLine.to;
+    if (days.empty())
+        throw NoRateKept("the quote service keeps no history of " + pair);
+    const std::string kept = "it keeps the days from " + rates::DateText(days.front().date) +
+                             " to " + rates::DateText(days.back().date);
+    if (date < days.front().date || date > today)
+        throw NoRateKept("no rate of " + pair + " on " + rates::DateText(date) + ": " + kept);
+    auto found = std::upper_bound(
+        days.begin(), days.end(), date,
+        [](std::chrono::sys_days asked, const rates::HistoryDay& day) { return asked < day.date; });
+    --found;
+    if (found->date != date)
+        std::cerr << "currency-converter-cli: no rates were published on " << rates::DateText(date)
+                  << "; converting at those of " << rates::DateText(found->date) << '\n';
+    return found->rate;
+}
+
 // The whole output, built before any of it is written.
 std::string Run(const cli::CommandLine& commandLine) {
     if (commandLine.command == cli::Command::Help)
@@ -181,6 +273,11 @@ std::string Run(const cli::CommandLine& commandLine) {
     }
     const char separator =
         commandLine.decimalSeparator ? *commandLine.decimalSeparator : LocaleDecimalSeparator();
+    if (commandLine.command == cli::Command::History)
+        return History(commandLine, separator);
+    if (commandLine.command == cli::Command::Convert && commandLine.date)
+        return rates::ConvertedAmountText(commandLine.amount, RateOfDate(commandLine), separator) +
+               '\n';
     std::shared_ptr<quotes::mnPricesSoap> service;
     try {
         service = MakeService(separator, commandLine.deadline);
@@ -201,6 +298,7 @@ std::string Run(const cli::CommandLine& commandLine) {
         const double rate = PairRate(*service, commandLine);
         return rates::ConvertedAmountText(commandLine.amount, rate, separator) + '\n';
     }
+    case cli::Command::History:
     case cli::Command::Status:
     case cli::Command::Help:
     case cli::Command::Version:
@@ -232,6 +330,9 @@ int main(int argc, char** argv) {
     } catch (const UnpricedAnswer& error) {
         std::cerr << "currency-converter-cli: the quote service's answer cannot be priced: "
                   << base::EscapeForTerminal(error.what()) << '\n';
+        return kExitService;
+    } catch (const NoRateKept& error) {
+        std::cerr << "currency-converter-cli: " << base::EscapeForTerminal(error.what()) << '\n';
         return kExitService;
     } catch (const OutputFailed& error) {
         std::cerr << "currency-converter-cli: cannot write the output: " << error.what() << '\n';

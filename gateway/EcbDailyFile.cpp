@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/XmlParseError.h"
@@ -108,41 +109,35 @@ std::optional<double> ParseRate(std::string_view text) {
     return value;
 }
 
-} // namespace
+// The checks shared by both files up to the outer Cube, which it returns.
+XmlTree::NodeId OuterCube(const XmlTree& tree) {
+    const XmlTree::NodeId envelope = tree.Root();
+    if (envelope == XmlTree::kNone || tree.LocalName(envelope) != "Envelope" ||
+        tree.NamespaceUri(envelope) != EcbDailyFile::kEnvelopeNamespace) {
+        throw RatesFileError("the document is not a reference rates envelope");
+    }
+    return CubeChild(tree, envelope);
+}
 
-ReferenceRates EcbDailyFile::Parse(std::string_view bytes) {
+XmlTree ParseDocument(std::string_view bytes, std::size_t maxBytes) {
     if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         throw RatesFileError("the file is empty");
     }
-    if (bytes.size() > kMaxBytes) {
-        throw RatesFileError("the file is larger than " + std::to_string(kMaxBytes) + " bytes");
+    if (bytes.size() > maxBytes) {
+        throw RatesFileError("the file is larger than " + std::to_string(maxBytes) + " bytes");
     }
     if (LooksLikeHtml(bytes)) {
         throw RatesFileError("an HTML page came instead of the rates file");
     }
-    std::optional<XmlTree> parsed;
     try {
-        parsed.emplace(XmlTree::Parse(bytes));
+        return XmlTree::Parse(bytes);
     } catch (const base::XmlParseError& error) {
         throw RatesFileError(std::string("the file is not well-formed XML: ") + error.what());
     }
-    const XmlTree& tree = *parsed;
-    const XmlTree::NodeId envelope = tree.Root();
-    if (envelope == XmlTree::kNone || tree.LocalName(envelope) != "Envelope" ||
-        tree.NamespaceUri(envelope) != kEnvelopeNamespace) {
-        throw RatesFileError("the document is not a reference rates envelope");
-    }
-    const XmlTree::NodeId outer = CubeChild(tree, envelope);
-    const XmlTree::NodeId day = outer == XmlTree::kNone ? XmlTree::kNone : CubeChild(tree, outer);
-    if (day == XmlTree::kNone) {
-        throw RatesFileError("the file holds no rates");
-    }
-    for (XmlTree::NodeId other = tree.NextElementSibling(day, outer); other != XmlTree::kNone;
-         other = tree.NextElementSibling(other, outer)) {
-        if (IsCube(tree, other)) {
-            throw RatesFileError("the file holds more than one day");
-        }
-    }
+}
+
+// One day's Cube: its date and its currencies.
+ReferenceRates ReadDay(const XmlTree& tree, XmlTree::NodeId day) {
     ReferenceRates rates;
     const std::optional<std::string_view> time = tree.Attribute(day, "time");
     if (!time || !IsDate(*time)) {
@@ -172,6 +167,66 @@ ReferenceRates EcbDailyFile::Parse(std::string_view bytes) {
         throw RatesFileError("the file holds no rates");
     }
     return rates;
+}
+
+} // namespace
+
+bool IsCalendarDate(std::string_view text) {
+    return IsDate(text);
+}
+
+ReferenceRates EcbDailyFile::Parse(std::string_view bytes) {
+    const XmlTree tree = ParseDocument(bytes, kMaxBytes);
+    const XmlTree::NodeId outer = OuterCube(tree);
+    const XmlTree::NodeId day = outer == XmlTree::kNone ? XmlTree::kNone : CubeChild(tree, outer);
+    if (day == XmlTree::kNone) {
+        throw RatesFileError("the file holds no rates");
+    }
+    for (XmlTree::NodeId other = tree.NextElementSibling(day, outer); other != XmlTree::kNone;
+         other = tree.NextElementSibling(other, outer)) {
+        if (IsCube(tree, other)) {
+            throw RatesFileError("the file holds more than one day");
+        }
+    }
+    return ReadDay(tree, day);
+}
+
+EcbDailyFile::History EcbDailyFile::ParseHistory(std::string_view bytes) {
+    const XmlTree tree = ParseDocument(bytes, kMaxHistoryBytes);
+    const XmlTree::NodeId outer = OuterCube(tree);
+    if (outer == XmlTree::kNone) {
+        throw RatesFileError("the file holds no rates");
+    }
+    History history;
+    std::set<std::string, std::less<>> dates;
+    std::size_t count = 0;
+    for (XmlTree::NodeId day = tree.FirstElementChild(outer); day != XmlTree::kNone;
+         day = tree.NextElementSibling(day, outer)) {
+        if (!IsCube(tree, day)) {
+            continue;
+        }
+        if (++count > kMaxHistoryDays) {
+            throw RatesFileError("the file holds more than " + std::to_string(kMaxHistoryDays) +
+                                 " days");
+        }
+        const std::string date(tree.Attribute(day, "time").value_or(std::string_view()));
+        try {
+            ReferenceRates rates = ReadDay(tree, day);
+            if (!dates.insert(rates.date).second) {
+                throw RatesFileError("the day is listed twice");
+            }
+            history.days.push_back(std::move(rates));
+        } catch (const RatesFileError& error) {
+            // The date is shown only when it is one, so that no text of the
+            // file's reaches the log unchecked.
+            history.refused.push_back((IsDate(date) ? date : std::string("a day")) + ": " +
+                                      error.what());
+        }
+    }
+    if (count == 0) {
+        throw RatesFileError("the file holds no rates");
+    }
+    return history;
 }
 
 } // namespace gateway

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "gateway/ReferenceRates.h"
 
@@ -31,6 +33,30 @@ public:
     // least one currency, no currency twice and every rate a positive finite
     // decimal number.
     static ReferenceRates Parse(std::string_view bytes);
+
+    // The file of the last 90 days has the same shape with one day Cube per
+    // publication day (about 64, some 70 KiB in all). The cap leaves room for
+    // more currencies and wider formatting, yet keeps the parser's memory,
+    // which grows with the bytes, within a few MiB.
+    static constexpr std::size_t kMaxHistoryBytes = std::size_t{512} * 1024;
+    // More days than a year's publications is not that file.
+    static constexpr std::size_t kMaxHistoryDays = 400;
+
+    struct History {
+        // In the file's order (the publisher writes the newest first).
+        std::vector<ReferenceRates> days;
+        // One line for each day that was refused: its date where it has one,
+        // and why. A refused day is left out, never mended.
+        std::vector<std::string> refused;
+    };
+    // Reads the file of many days. The envelope and its outer Cube are
+    // checked as for the daily file, and throw RatesFileError; each day is
+    // checked as a daily set is, and a day that fails (or repeats a date) is
+    // refused alone.
+    static History ParseHistory(std::string_view bytes);
 };
+
+// YYYY-MM-DD naming a day of the calendar.
+bool IsCalendarDate(std::string_view text);
 
 } // namespace gateway

@@ -26,6 +26,7 @@ PublisherSettings SettingsOf(EcbSourceOptions options) {
     settings.clock = std::move(options.clock);
     settings.steadyClock = std::move(options.steadyClock);
     settings.log = options.log;
+    settings.history = options.history;
     return settings;
 }
 
@@ -64,6 +65,38 @@ PublishedSet ReadDailyFile(std::string_view bytes) {
     set.figures = std::move(rates.perEuro);
     Derive(set);
     return set;
+}
+
+FetchLimits HistoryLimits(FetchLimits limits) {
+    limits.maxBytes = EcbDailyFile::kMaxHistoryBytes;
+    return limits;
+}
+
+// The 90-day file, each of its days read as a daily file is; the source
+// checks them as it checks a daily set.
+PastReader HistoryReader(const RatesFetcher& fetcher) {
+    return [fetcher](WallClock::time_point, const std::atomic<bool>* cancel) {
+        EcbDailyFile::History file = EcbDailyFile::ParseHistory(fetcher.Fetch(cancel));
+        PastDays past;
+        past.refused = std::move(file.refused);
+        past.days.reserve(file.days.size());
+        for (ReferenceRates& rates : file.days) {
+            PublishedSet set;
+            set.date = std::move(rates.date);
+            set.figures = std::move(rates.perEuro);
+            Derive(set);
+            past.days.push_back(std::move(set));
+        }
+        return past;
+    };
+}
+
+PublisherSettings WithHistory(PublisherSettings settings) {
+    if (settings.history != nullptr) {
+        settings.past = HistoryReader(
+            RatesFetcher(EcbSource::HistoryUrl(settings.url), HistoryLimits(settings.limits)));
+    }
+    return settings;
 }
 
 // A set that lacks a few currencies of the last keeps their last rates, each
@@ -117,11 +150,21 @@ void CheckAgainst(PublishedSet& next, const PublishedSet* last) {
 } // namespace
 
 EcbSource::EcbSource(EcbSourceOptions options)
-    : PublisherSource(SettingsOf(std::move(options)), &ReadDailyFile, &CheckAgainst) {}
+    : PublisherSource(WithHistory(SettingsOf(std::move(options))), &ReadDailyFile, &CheckAgainst) {}
 
 std::optional<ReferenceRates> EcbSource::Rates() const {
     const std::shared_ptr<const PublishedSet> served = Served();
     return served ? std::optional(RatesOf(*served)) : std::nullopt;
+}
+
+std::string EcbSource::HistoryUrl(const std::string& dailyUrl) {
+    const std::string url = dailyUrl.substr(0, dailyUrl.find_first_of("?#"));
+    const std::size_t scheme = url.find("://");
+    const std::size_t path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (path == std::string::npos) {
+        return url + '/' + kHistoryFileName;
+    }
+    return url.substr(0, url.rfind('/') + 1) + kHistoryFileName;
 }
 
 } // namespace gateway

@@ -9,6 +9,7 @@
 #include "gateway/LogSink.h"
 #include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
+#include "gateway/RatesHistory.h"
 #include "gateway/ReferenceRates.h"
 
 namespace gateway {
@@ -28,6 +29,9 @@ struct EcbSourceOptions {
     // Where the date changes and failed fetches are told, a line each (not
     // owned; null: nowhere).
     LogSink* log = nullptr;
+    // Where each accepted set goes, and what the file of the last 90 days
+    // fills while it reaches less far back (not owned; null: no history).
+    RatesHistory* history = nullptr;
 };
 
 // The gateway to the central bank's daily euro reference rates: every
@@ -42,6 +46,11 @@ public:
 
     // The set served, with the date of each rate kept from an earlier set.
     std::optional<ReferenceRates> Rates() const;
+
+    // The file of the last 90 days beside the daily one: the daily URL with
+    // its file name replaced.
+    static std::string HistoryUrl(const std::string& dailyUrl);
+    static constexpr const char* kHistoryFileName = "eurofxref-hist-90d.xml";
 };
 
 } // namespace gateway

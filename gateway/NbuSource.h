@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "gateway/FetchSchedule.h"
 #include "gateway/LogSink.h"
 #include "gateway/PublisherSource.h"
 #include "gateway/RatesFetcher.h"
+#include "gateway/RatesHistory.h"
 
 namespace gateway {
 
@@ -17,6 +20,10 @@ struct NbuSourceOptions {
     // The daily file under the base address.
     static constexpr const char* kDailyPath = "/NBUStatService/v1/statdirectory/exchange?json";
     static constexpr const char* kCacheFileName = "nbu-exchange.json";
+    // The prices of one code over a span of days under the base address.
+    static constexpr const char* kSitePath = "/NBU_Exchange/exchange_site";
+    // A quarter of one code is some 20 KiB.
+    static constexpr std::size_t kMaxSiteBytes = std::size_t{256} * 1024;
 
     // The bank's address, scheme and host (and port); the path is added.
     std::string base = kDefaultBase;
@@ -30,6 +37,10 @@ struct NbuSourceOptions {
     // Where the date changes and failed fetches are told, a line each (not
     // owned; null: nowhere).
     LogSink* log = nullptr;
+    // Where each accepted set goes, and what the bank's prices of gold,
+    // silver and the dollar over the last 90 days fill while it reaches less
+    // far back (not owned; null: no history).
+    RatesHistory* history = nullptr;
 };
 
 // The gateway to the National Bank of Ukraine's official daily rates, for
@@ -38,13 +49,18 @@ struct NbuSourceOptions {
 // empty; "NBU" in the provenance. The bank fixes each day's rates the
 // afternoon before and answers every day of the week. A metal that moved by
 // more than a factor of three from the last good set (a file in other units)
-// is refused.
+// is refused. The bank's days in the history are those with all three
+// prices, each checked as a daily set is.
 class NbuSource : public PublisherSource {
 public:
     explicit NbuSource(NbuSourceOptions options);
 
     // The address of the daily file under a base address.
     static std::string DailyUrl(const std::string& base);
+    // The address of the prices of one code ("xau") from the day `first` to
+    // the day `last` (YYYYMMDD, both included), oldest first.
+    static std::string SiteUrl(const std::string& base, std::string_view code,
+                               std::string_view first, std::string_view last);
     // The bank's calendar: a set for every day, due from midnight UTC (by
     // then it applies in Kyiv, which is always ahead), and given from the
     // afternoon before, when it is fixed: a set dated tomorrow is no fault.

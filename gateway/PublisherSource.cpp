@@ -61,6 +61,18 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// A set's own prices for the history under its date; a price kept from an
+// earlier set is there under its own date already.
+HistoryDaySet HistoryDayOf(const PublishedSet& set) {
+    HistoryDaySet day{set.date, set.slots};
+    for (std::size_t at = 0; at < set.slotDates.size() && at < day.slots.size(); ++at) {
+        if (!set.slotDates[at].empty()) {
+            day.slots[at].reset();
+        }
+    }
+    return day;
+}
+
 } // namespace
 
 std::string JsonString(std::string_view text) {
@@ -128,6 +140,9 @@ PublisherSource::PublisherSource(PublisherSettings settings, SetReader reader, S
     // A file larger than any fetch brings was not written by this source.
     , m_cache(m_settings.cacheFolder, m_settings.cacheFileName, m_settings.limits.maxBytes)
     , m_schedule(m_settings.schedule, m_settings.calendar) {
+    // Before the cached set joins the history: one day does not make it long.
+    m_pastWanted = m_settings.history != nullptr && m_settings.past &&
+                   m_settings.history->IsShort(m_settings.name);
     std::optional<std::string> cached;
     try {
         cached = m_cache.Load();
@@ -212,6 +227,11 @@ void PublisherSource::FetchOnce() {
     } catch (const RatesFileError& error) {
         outcome = error.what();
     }
+    // After the daily set, so that no client waits for the longer record; a
+    // failure is tried again at the next attempt.
+    if (m_pastWanted && !m_stopping) {
+        FetchPast();
+    }
     const WallClock::time_point now = m_settings.clock();
     {
         std::lock_guard lock(m_mutex);
@@ -230,6 +250,48 @@ void PublisherSource::FetchOnce() {
         const std::optional<std::string> date = Date();
         Tell("the " + m_settings.setName + " were not updated (" + outcome + "); " +
              (date ? "still serving those of " + *date : std::string("no rates to serve yet")));
+    }
+}
+
+void PublisherSource::FetchPast() {
+    const std::string what = "the " + m_settings.name + " history of the last " +
+                             std::to_string(RatesHistory::kWantedDays) + " days";
+    try {
+        PastDays past = m_settings.past(m_settings.clock(), &m_stopping);
+        for (const std::string& refused : past.refused) {
+            Tell("a day of " + what + " is left out: " + refused);
+        }
+        // Oldest first, each day checked as a daily set is, against the last
+        // good day before it.
+        std::sort(past.days.begin(), past.days.end(),
+                  [](const PublishedSet& a, const PublishedSet& b) { return a.date < b.date; });
+        const std::string latest = m_schedule.LatestPossibleDate(m_settings.clock());
+        std::vector<HistoryDaySet> days;
+        std::optional<PublishedSet> lastGood;
+        for (PublishedSet& day : past.days) {
+            try {
+                if (day.date > latest) {
+                    throw RatesFileError("the day is in the future");
+                }
+                if (lastGood && day.date == lastGood->date) {
+                    throw RatesFileError("the day is listed twice");
+                }
+                if (m_check) {
+                    m_check(day, lastGood ? &*lastGood : nullptr);
+                }
+            } catch (const RatesFileError& error) {
+                Tell("a day of " + what + " is left out: " + day.date + ": " + error.what());
+                continue;
+            }
+            days.push_back(HistoryDayOf(day));
+            lastGood = std::move(day);
+        }
+        m_settings.history->Add(m_settings.name, days);
+        m_pastWanted = false;
+    } catch (const FetchError& error) {
+        Tell(what + " was not fetched (" + error.what() + ")");
+    } catch (const RatesFileError& error) {
+        Tell(what + " was not used (" + error.what() + ")");
     }
 }
 
@@ -271,6 +333,9 @@ void PublisherSource::Accept(PublishedSet set, WallClock::time_point now) {
     if (!last || last->date != served->date || last->olderDates != served->olderDates) {
         Tell("serving the " + m_settings.setName + " of " + served->date +
              (served->olderDates.empty() ? "" : " (kept: " + KeptList(*served) + ")"));
+    }
+    if (m_settings.history != nullptr) {
+        m_settings.history->Add(m_settings.name, {HistoryDayOf(*served)});
     }
 }
 

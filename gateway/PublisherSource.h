@@ -20,6 +20,7 @@
 #include "gateway/QuoteSource.h"
 #include "gateway/RatesCache.h"
 #include "gateway/RatesFetcher.h"
+#include "gateway/RatesHistory.h"
 
 namespace gateway {
 
@@ -48,6 +49,19 @@ using SetReader = std::function<PublishedSet(std::string_view bytes)>;
 // cannot be right.
 using SetCheck = std::function<void(PublishedSet& set, const PublishedSet* inHand)>;
 
+// What a publisher's record of its recent days gives: each day read as a
+// daily file is, not yet checked, and one line for each day that could not
+// be read, with why. A day left out stays missing; nothing is filled in.
+struct PastDays {
+    std::vector<PublishedSet> days;
+    std::vector<std::string> refused;
+};
+
+// Fetches and reads a publisher's record of the days up to now; gives up
+// soon after *cancel turns true. Throws FetchError or RatesFileError.
+using PastReader =
+    std::function<PastDays(WallClock::time_point now, const std::atomic<bool>* cancel)>;
+
 struct PublisherSettings {
     // The publisher's short name in the answers' provenance ("ECB"); the
     // status names it in lower case.
@@ -68,6 +82,13 @@ struct PublisherSettings {
     // Where the date changes and failed fetches are told, a line each (not
     // owned; null: nowhere).
     LogSink* log = nullptr;
+    // Where each accepted set goes, under the publisher's name (not owned;
+    // null: no history).
+    RatesHistory* history = nullptr;
+    // While the publisher's days in the history reach less far back than
+    // its wanted span at start, read after the first daily attempts until
+    // it succeeds once; empty: never.
+    PastReader past;
 };
 
 // A gateway to one publisher's file. Serves the last good set at once: from
@@ -113,6 +134,8 @@ private:
     void Accept(PublishedSet set, WallClock::time_point now);
     void Tell(const std::string& line) const;
     void Run();
+    // Fills the history from the publisher's record of its recent days.
+    void FetchPast();
     // Whether prices of that date are out of date at now.
     bool OutOfDateLocked(std::string_view date, WallClock::time_point now) const;
     std::string ProvenanceLocked(WallClock::time_point now) const;
@@ -133,6 +156,9 @@ private:
     std::optional<std::string> m_outcome;
     // The last set that was read but refused, and why; cleared by a set taken.
     std::optional<std::pair<std::string, std::string>> m_refused;
+    // Until the publisher's record of its recent days has been read once
+    // (fetch thread only).
+    bool m_pastWanted = false;
     // The snapshot last handed out, kept while its set and its provenance hold.
     std::shared_ptr<const Snapshot> m_snapshot;
     std::shared_ptr<const PublishedSet> m_snapshotSet;

@@ -98,6 +98,11 @@ public:
     // The body limit applies to requests that start afterwards, the idle
     // time-out from the next Start(), the log limits at once.
     void SetLimits(const ServerLimits& limits);
+    // GET /history answers from this history from the next request on (not
+    // owned; null: none, the path is not found).
+    void SetHistory(const RatesHistory* history) {
+        m_routes.SetHistory(history);
+    }
     // One line per call goes here when set (not owned; null, the default,
     // for none).
     void SetAccessLog(LogSink* log);

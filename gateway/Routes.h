@@ -7,6 +7,7 @@
 
 #include "gateway/HttpLayer.h"
 #include "gateway/QuoteSource.h"
+#include "gateway/RatesHistory.h"
 #include "gateway/RequestLog.h"
 #include "gateway/SoapResponseWriter.h"
 
@@ -15,6 +16,7 @@ namespace gateway {
 inline constexpr const char* kServicePath = "/wsMetaInfo/mnPrices.asmx";
 inline constexpr const char* kStatusPath = "/status";
 inline constexpr const char* kXmlContentType = "text/xml; charset=utf-8";
+inline constexpr const char* kCsvContentType = "text/csv; charset=utf-8";
 
 // How the SOAP calls are answered: the production answer, or the test faults
 // wrapped around it.
@@ -27,8 +29,9 @@ public:
 };
 
 // What each request is answered: POST of SOAP calls to the service path,
-// GET of its WSDL with "?wsdl", GET /status for the source's state; 404 and
-// 405 for the rest. The calls go into the request log.
+// GET of its WSDL with "?wsdl", GET /status for the source's state, GET
+// /history?pair=EURUSD&days=90 for a pair's days when a history is kept; 404
+// and 405 for the rest. The calls go into the request log.
 class Routes : public HttpHandler {
 public:
     Routes(const SharedSource& source, const SoapResponseWriter& writer,
@@ -36,6 +39,8 @@ public:
 
     // Where the calls go from the next request on (not owned).
     void SetAnswerPath(AnswerPath& answers) { m_answers = &answers; }
+    // The history GET /history answers from (not owned; null: none, 404).
+    void SetHistory(const RatesHistory* history) { m_history = history; }
 
     std::optional<HttpReply> AnswerHead(HttpRequest& request) override;
     HttpReply Answer(HttpRequest& request) override;
@@ -43,12 +48,14 @@ public:
 
 private:
     HttpReply AnswerGet(const HttpRequest& request) const;
+    HttpReply AnswerHistory(const HttpRequest& request, const RatesHistory& history) const;
 
     const SharedSource& m_source;
     const SoapResponseWriter& m_writer;
     std::function<std::string()> m_endpointUrl;
     RequestLog& m_log;
     std::atomic<AnswerPath*> m_answers;
+    std::atomic<const RatesHistory*> m_history{nullptr};
 };
 
 } // namespace gateway

@@ -41,6 +41,9 @@ Prices come from one of two sources:
              date, in its X-Rates-Provenance header. The dates served, the
              last attempts and their outcomes are logged on stderr and
              answered at GET /status, one entry per source.
+             The days served (and, at start, each publisher's last 90 days)
+             are kept in the cache folder and answered at
+             GET /history?pair=EURUSD&days=90 (days 1 to 366).
 
 The log on stderr never holds up an answer: its lines wait in a bounded
 queue for a writer of their own; when stderr takes none for a while, the

@@ -21,6 +21,7 @@
 #include "gateway/NbuSource.h"
 #include "gateway/QuoteFeed.h"
 #include "gateway/QuoteServer.h"
+#include "gateway/RatesHistory.h"
 #include "gateway/ReferenceSources.h"
 #include "gateway/ServerOptions.h"
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
         log.Write("quote-server: warning: " + options.host +
                   " is not a loopback address; whoever can reach it can call the server");
     }
+    // Before the source and the server, which use it, so that it goes after them.
+    std::unique_ptr<gateway::RatesHistory> history;
     std::unique_ptr<gateway::QuoteSource> source;
     gateway::ReferenceSources* referenceFeed = nullptr;
     if (options.source == "ecb") {
@@ -110,10 +113,14 @@ int main(int argc, char** argv) {
         ecb.url = options.ecbUrl;
         ecb.cacheFolder = cacheFolder;
         ecb.log = &log;
+        history = std::make_unique<gateway::RatesHistory>(
+            cacheFolder, [] { return gateway::WallClock::now(); }, &log);
+        ecb.history = history.get();
         gateway::NbuSourceOptions nbu;
         nbu.base = options.nbuUrl;
         nbu.cacheFolder = cacheFolder;
         nbu.log = &log;
+        nbu.history = history.get();
         // One after the other, so that what each finds in the cache is told in order.
         auto ecbSource = std::make_unique<gateway::EcbSource>(std::move(ecb));
         auto nbuSource = std::make_unique<gateway::NbuSource>(std::move(nbu));
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
         server.SetFaults(options.faults);
     }
 #endif
+    server.SetHistory(history.get());
     server.SetThreads(options.threads);
     if (accessLog) {
         server.SetAccessLog(&*accessLog);

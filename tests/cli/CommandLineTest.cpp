@@ -85,7 +85,43 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--deadline", "99999999999999999999", "board"},
                     std::vector<std::string>{"--decimal-separator", ",,", "board"},
                     std::vector<std::string>{"--verbose", "board"},
-                    std::vector<std::string>{"board", "--decimal-separator", ","}));
+                    std::vector<std::string>{"board", "--decimal-separator", ","},
+                    std::vector<std::string>{"history", "EUR"},
+                    std::vector<std::string>{"history", "EUR", "USD", "--days"},
+                    std::vector<std::string>{"history", "EUR", "USD", "--date", "2026-12-14"},
+                    std::vector<std::string>{"history", "EUR", "USD", "--days", "90", "x"},
+                    std::vector<std::string>{"--days", "90", "history", "EUR", "USD"},
+                    std::vector<std::string>{"convert", "1", "EUR", "USD", "--date"},
+                    std::vector<std::string>{"convert", "1", "EUR", "USD", "--days", "9"},
+                    std::vector<std::string>{"rate", "EUR", "USD", "--date", "2026-12-14"}));
+
+// History's span and convert's date: the history command with the defaults,
+// and both options parsed whole.
+TEST(HistoryOptions, TakeASpanFromOneDayToAYearAndACalendarDay) {
+    const cli::CommandLine history = ParseCommandLine({"history", "gbp", "JPY"});
+    EXPECT_EQ(history.command, Command::History);
+    EXPECT_EQ(history.from, "GBP");
+    EXPECT_EQ(history.to, "JPY");
+    EXPECT_EQ(history.days, 90);
+    EXPECT_EQ(ParseCommandLine({"history", "EUR", "USD", "--days", "1"}).days, 1);
+    EXPECT_EQ(ParseCommandLine({"history", "EUR", "USD", "--days", "366"}).days, 366);
+    for (const char* days : {"0", "367", "-1", "+5", "9 ", "1.5", "", "99999999999999999999"}) {
+        EXPECT_THROW(ParseCommandLine({"history", "EUR", "USD", "--days", days}), UsageError)
+            << days;
+    }
+    EXPECT_FALSE(ParseCommandLine({"convert", "1", "EUR", "USD"}).date);
+    const cli::CommandLine dated =
+        ParseCommandLine({"convert", "-2", "EUR", "USD", "--date", "2024-02-29"});
+    EXPECT_EQ(dated.command, Command::Convert);
+    EXPECT_EQ(dated.amount, "-2");
+    using namespace std::chrono;
+    EXPECT_EQ(dated.date, sys_days(year(2024) / February / 29));
+    for (const char* date : {"2023-02-29", "2026-13-01", "2026-1-01", "2026-01-1", "20260101",
+                             "2026/01/01", "2026-01-01x", "-026-01-01", "2026-0a-01", ""}) {
+        EXPECT_THROW(ParseCommandLine({"convert", "1", "EUR", "USD", "--date", date}), UsageError)
+            << date;
+    }
+}
 
 // Parsed whole: trailing characters, a sign or a space are refused, not
 // read as far as they go.

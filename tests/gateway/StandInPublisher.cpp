@@ -41,6 +41,31 @@ std::string NbuDailyFile() {
 StandInPublisher::StandInPublisher(PublisherAnswer first)
     : m_answer(std::move(first))
     , m_server(std::make_unique<httplib::Server>()) {
+    m_historyAnswer.status = 404;
+    m_historyAnswer.contentType = "text/html";
+    m_server->Get(kHistoryPath, [this](const httplib::Request&, httplib::Response& response) {
+        PublisherAnswer answer;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_historyRequests;
+            answer = m_historyAnswer;
+        }
+        response.status = answer.status;
+        response.set_content(answer.body, answer.contentType);
+    });
+    m_server->Get(kSitePath, [this](const httplib::Request& request, httplib::Response& response) {
+        PublisherAnswer answer{{}, 404, "text/html", "<html>Not here</html>", {}};
+        {
+            std::lock_guard lock(m_mutex);
+            m_siteTargets.push_back(request.target);
+            const auto found = m_siteAnswers.find(request.get_param_value("valcode"));
+            if (found != m_siteAnswers.end()) {
+                answer = found->second;
+            }
+        }
+        response.status = answer.status;
+        response.set_content(answer.body, answer.contentType);
+    });
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         PublisherAnswer answer;
         {
@@ -119,6 +144,26 @@ std::string StandInPublisher::lastTarget() const {
 void StandInPublisher::SetAnswer(PublisherAnswer answer) {
     std::lock_guard lock(m_mutex);
     m_answer = std::move(answer);
+}
+
+void StandInPublisher::SetHistoryAnswer(PublisherAnswer answer) {
+    std::lock_guard lock(m_mutex);
+    m_historyAnswer = std::move(answer);
+}
+
+std::size_t StandInPublisher::historyRequestCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_historyRequests;
+}
+
+void StandInPublisher::SetSiteAnswer(const std::string& code, PublisherAnswer answer) {
+    std::lock_guard lock(m_mutex);
+    m_siteAnswers[code] = std::move(answer);
+}
+
+std::vector<std::string> StandInPublisher::siteTargets() const {
+    std::lock_guard lock(m_mutex);
+    return m_siteTargets;
 }
 
 void StandInPublisher::Release() {

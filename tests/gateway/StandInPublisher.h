@@ -3,10 +3,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -31,10 +34,14 @@ struct PublisherAnswer {
 };
 
 // A publisher's web server, the central bank's or the National Bank of
-// Ukraine's, played on a loopback port: every GET gets the answer set.
+// Ukraine's, played on a loopback port: every GET gets the answer set, but
+// those of the records of past days below.
 class StandInPublisher {
 public:
     static constexpr const char* kPath = "/stats/eurofxref/eurofxref-daily.xml";
+    static constexpr const char* kHistoryPath = "/stats/eurofxref/eurofxref-hist-90d.xml";
+    // The bank's prices of one code over a span of days.
+    static constexpr const char* kSitePath = "/NBU_Exchange/exchange_site";
 
     explicit StandInPublisher(PublisherAnswer answer);
     ~StandInPublisher();
@@ -50,6 +57,14 @@ public:
     std::string lastTarget() const;
 
     void SetAnswer(PublisherAnswer answer);
+    // The answer at kHistoryPath (until set: 404). Its requests are counted
+    // apart from the others.
+    void SetHistoryAnswer(PublisherAnswer answer);
+    std::size_t historyRequestCount() const;
+    // The answer at kSitePath for the code its valcode names ("xau"; until
+    // set: 404), and the path and query of each request there, in order.
+    void SetSiteAnswer(const std::string& code, PublisherAnswer answer);
+    std::vector<std::string> siteTargets() const;
     // Ends the hangs under way.
     void Release();
     std::size_t requestCount() const;
@@ -61,8 +76,12 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     PublisherAnswer m_answer;
+    PublisherAnswer m_historyAnswer;
     std::size_t m_requests = 0;
+    std::size_t m_historyRequests = 0;
     std::string m_lastTarget;
+    std::map<std::string, PublisherAnswer, std::less<>> m_siteAnswers;
+    std::vector<std::string> m_siteTargets;
     bool m_released = false;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
