@@ -152,7 +152,10 @@ PastDays ReadPast(const std::string& base, const FetchLimits& limits, WallClock:
                     lacking += (lacking.empty() ? "" : ", ") + Upper(code);
                 }
             }
-            past.refused.push_back(date + ": the bank gave no price of " + lacking);
+            std::string refused = date;
+            refused += ": the bank gave no price of ";
+            refused += lacking;
+            past.refused.push_back(std::move(refused));
             continue;
         }
         past.days.push_back(SetOf(date, perUnit));

@@ -259,7 +259,10 @@ void PublisherSource::FetchPast() {
     try {
         PastDays past = m_settings.past(m_settings.clock(), &m_stopping);
         for (const std::string& refused : past.refused) {
-            Tell("a day of " + what + " is left out: " + refused);
+            std::string line = "a day of " + what;
+            line += " is left out: ";
+            line += refused;
+            Tell(line);
         }
         // Oldest first, each day checked as a daily set is, against the last
         // good day before it.
