@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/FileDescriptor.h"
+
 namespace gateway {
 
 namespace {
@@ -40,28 +42,7 @@ std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, so that an error of the close is seen.
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using base::FileDescriptor;
 
 void WriteAll(int fd, std::string_view bytes, const std::string& name) {
     while (!bytes.empty()) {

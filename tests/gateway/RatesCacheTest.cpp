@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/FileDescriptor.h"
 #include "gateway/EcbSource.h"
 #include "tests/gateway/EcbTestFiles.h"
 #include "tests/gateway/StandInPublisher.h"
@@ -175,22 +176,7 @@ void PrintTo(const PlantedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using base::FileDescriptor;
 
 std::function<void()> NothingToCheck() {
     return [] {};
