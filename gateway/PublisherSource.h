@@ -93,6 +93,8 @@ public:
     std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) override;
     // {"sources":[StatusEntry()]}
     std::string StatusJson() const override;
+    // Each call takes the locks it needs and no more.
+    bool GuardsItself() const override { return true; }
     // The publisher's entry of the status: its name, the date of its set,
     // the last attempt and its outcome ("ok" only for a set taken and
     // cached), the last set refused and why, whether the set is out of date
