@@ -141,6 +141,11 @@ private:
     // Whether the set's date, then each older date of its slots, was out of
     // date when the snapshot's provenance was made.
     std::vector<bool> m_snapshotOutOfDate;
+    // The second of the clock, and the latest reach, that standing was worked
+    // out for: it is worked out again at most once a second, or at once when
+    // the publisher is reached.
+    std::int64_t m_checkedSecond = 0;
+    std::optional<WallClock::time_point> m_checkedReached;
 
     std::mutex m_threadMutex;
     std::condition_variable m_wake;
