@@ -141,6 +141,7 @@ HttpLayer::~HttpLayer() {
 void HttpLayer::SetLimits(const HttpLimits& limits) {
     std::lock_guard lock(m_mutex);
     m_limits = limits;
+    m_maxBodySize = limits.maxBodySize;
 }
 
 int HttpLayer::Start(int listenFd, bool owned) {
@@ -247,10 +248,7 @@ void HttpLayer::Stop() {
 
 void* HttpLayer::Callbacks::OnUri(void* layer, const char* uri, MHD_Connection*) {
     auto* self = static_cast<HttpLayer*>(layer);
-    {
-        std::lock_guard lock(self->m_flightMutex);
-        ++self->m_inFlight;
-    }
+    ++self->m_inFlight;
     auto exchange = std::make_unique<Exchange>();
     exchange->request.seen.target = uri == nullptr ? "" : uri;
     return exchange.release();
@@ -265,11 +263,13 @@ void HttpLayer::Callbacks::OnCompleted(void* layer, MHD_Connection* connection, 
     delete static_cast<Exchange*>(*context);
     *context = nullptr;
     auto* self = static_cast<HttpLayer*>(layer);
-    {
-        std::lock_guard lock(self->m_flightMutex);
-        --self->m_inFlight;
+    if (--self->m_inFlight == 0 && self->m_draining) {
+        // Stop() sets m_draining before it waits and looks at the count under
+        // the lock, so taking the lock here means it either sees the count
+        // or is woken.
+        { std::lock_guard lock(self->m_flightMutex); }
+        self->m_flightChanged.notify_all();
     }
-    self->m_flightChanged.notify_all();
 }
 
 MHD_Result HttpLayer::Callbacks::MayConnect(void* layer, const sockaddr* address, socklen_t) {
@@ -337,10 +337,7 @@ MHD_Result HttpLayer::Callbacks::OnRequest(void* layer, MHD_Connection* connecti
 }
 
 void HttpLayer::OnHeaders(MHD_Connection* connection, Exchange& exchange) {
-    {
-        std::lock_guard lock(m_mutex);
-        exchange.maxBodySize = m_limits.maxBodySize;
-    }
+    exchange.maxBodySize = m_maxBodySize;
     HttpRequest& request = exchange.request;
     LoggedRequest& seen = request.seen;
     if (IsGet(seen.method)) {
@@ -413,7 +410,8 @@ void HttpLayer::OnComplete(MHD_Connection* connection, Exchange& exchange) {
         return;
     }
     bool stopping = false;
-    {
+    if (request.waited) {
+        // Only a request back from waiting is turned away while stopping.
         std::lock_guard lock(m_waitMutex);
         stopping = m_stopping;
     }

@@ -160,6 +160,8 @@ private:
     ConnectionGuard m_guard;
     mutable std::mutex m_mutex;
     HttpLimits m_limits;
+    // m_limits' body limit, read by every request without the lock.
+    std::atomic<std::size_t> m_maxBodySize{HttpLimits{}.maxBodySize};
     std::atomic<std::size_t> m_connections{0};
     MHD_Daemon* m_daemon = nullptr;
     int m_listenFd = -1;
@@ -169,7 +171,8 @@ private:
     // layer is draining them: their answers then close the connection.
     std::mutex m_flightMutex;
     std::condition_variable m_flightChanged;
-    std::size_t m_inFlight = 0;
+    // Counted without the lock; the lock is only taken to wake Stop().
+    std::atomic<std::size_t> m_inFlight{0};
     std::atomic<bool> m_draining{false};
 
     // Connections waiting for a postponed answer, by when they are due. A

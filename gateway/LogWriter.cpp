@@ -22,6 +22,10 @@ namespace {
 constexpr std::size_t kPipeWrite = PIPE_BUF;
 // A file takes any size without waiting for anyone.
 constexpr std::size_t kFileWrite = std::size_t{64} << 10;
+// Lines that follow the last write within kStream are gathered for up to
+// kGather before the next; a line alone goes out at once.
+constexpr std::chrono::milliseconds kStream{10};
+constexpr std::chrono::milliseconds kGather{1};
 
 std::string DroppedLine(std::uint64_t count) {
     return "quote-server: " + std::to_string(count) + " log lines were dropped\n";
@@ -56,6 +60,7 @@ LogWriter::~LogWriter() {
 
 void LogWriter::Write(std::string line) {
     line += '\n';
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping) {
@@ -75,8 +80,11 @@ void LogWriter::Write(std::string line) {
         }
         m_queuedBytes += line.size();
         m_queue.push_back(std::move(line));
+        wake = m_idle || m_queuedBytes >= m_limits.maxQueuedBytes / 2;
     }
-    m_changed.notify_all();
+    if (wake) {
+        m_changed.notify_all();
+    }
 }
 
 void LogWriter::WaitUntilWritten() {
@@ -161,7 +169,17 @@ void LogWriter::Run() {
 
     std::unique_lock lock(m_mutex);
     for (;;) {
+        m_idle = true;
         m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty() || m_dropped > 0; });
+        m_idle = false;
+        if (!m_stopping && std::chrono::steady_clock::now() - m_lastBatch < kStream) {
+            // Lines come in a stream (a line per call under load): a moment
+            // more gathers many into one write, and spares the callers a
+            // wake-up of this thread per line.
+            m_changed.wait_for(lock, kGather, [this] {
+                return m_stopping || m_queuedBytes >= m_limits.maxQueuedBytes / 2;
+            });
+        }
         if (m_stopping) {
             break;
         }
@@ -186,6 +204,7 @@ void LogWriter::Run() {
         m_pending.clear();
         m_pendingDone = 0;
         m_writing = false;
+        m_lastBatch = std::chrono::steady_clock::now();
         m_changed.notify_all();
     }
     // The last lines, as far as the descriptor takes them without waiting.

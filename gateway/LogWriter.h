@@ -71,10 +71,14 @@ private:
     // Whether the writer holds bytes it has not written yet.
     bool m_writing = false;
     bool m_stopping = false;
+    // Whether the writer waits for lines: only then does a new line need to
+    // wake it.
+    bool m_idle = false;
 
     // The writer thread's own.
     std::string m_pending;
     std::size_t m_pendingDone = 0;
+    std::chrono::steady_clock::time_point m_lastBatch{};
 
     std::thread m_thread;
 };

@@ -392,6 +392,12 @@ std::shared_ptr<const Snapshot> PublisherSource::NextSnapshot(std::int32_t class
         static const auto none = std::make_shared<const Snapshot>();
         return none;
     }
+    const std::int64_t second =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    if (m_snapshot != nullptr && m_snapshotSet == m_served && m_checkedSecond == second &&
+        m_checkedReached == m_lastReached) {
+        return m_snapshot;
+    }
     // The provenance is made of the set and of whether each of its dates is
     // out of date; those few answers, not the text, are what each call
     // works out.
@@ -413,6 +419,8 @@ std::shared_ptr<const Snapshot> PublisherSource::NextSnapshot(std::int32_t class
         }
         m_snapshotOutOfDate = std::move(outOfDate);
     }
+    m_checkedSecond = second;
+    m_checkedReached = m_lastReached;
     return m_snapshot;
 }
 

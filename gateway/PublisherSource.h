@@ -114,6 +114,8 @@ public:
     std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) override;
     // {"sources":[StatusEntry()]}
     std::string StatusJson() const override;
+    // Each call takes the locks it needs and no more.
+    bool GuardsItself() const override { return true; }
     // The publisher's entry of the status: its name, the date of its set,
     // the last attempt and its outcome ("ok" only for a set taken and
     // cached), the last set refused and why, whether the set is out of date
@@ -165,6 +167,11 @@ private:
     // Whether the set's date, then each older date of its slots, was out of
     // date when the snapshot's provenance was made.
     std::vector<bool> m_snapshotOutOfDate;
+    // The second of the clock, and the latest reach, that standing was worked
+    // out for: it is worked out again at most once a second, or at once when
+    // the publisher is reached.
+    std::int64_t m_checkedSecond = 0;
+    std::optional<WallClock::time_point> m_checkedReached;
 
     std::mutex m_threadMutex;
     std::condition_variable m_wake;

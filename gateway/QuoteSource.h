@@ -47,19 +47,31 @@ public:
     // One line of JSON without a line end: what GET /status answers, an
     // object with one entry per source ({"sources":[...]}).
     virtual std::string StatusJson() const = 0;
+    // True for a source whose calls may come from several threads at once:
+    // it guards its own state, and the server's threads need not wait for
+    // each other around it.
+    virtual bool GuardsItself() const { return false; }
 };
 
-// A source for the serving threads: one call at a time.
+// A source for the serving threads: one call at a time, unless the source
+// guards itself.
 class SharedSource {
 public:
     explicit SharedSource(std::unique_ptr<QuoteSource> source)
-        : m_source(std::move(source)) {}
+        : m_source(std::move(source))
+        , m_guardsItself(m_source->GuardsItself()) {}
 
     std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) {
+        if (m_guardsItself) {
+            return m_source->NextSnapshot(classId);
+        }
         std::lock_guard lock(m_mutex);
         return m_source->NextSnapshot(classId);
     }
     std::string StatusJson() const {
+        if (m_guardsItself) {
+            return m_source->StatusJson();
+        }
         std::lock_guard lock(m_mutex);
         return m_source->StatusJson();
     }
@@ -67,6 +79,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::unique_ptr<QuoteSource> m_source;
+    const bool m_guardsItself;
 };
 
 } // namespace gateway

@@ -25,6 +25,8 @@ public:
 
     std::shared_ptr<const Snapshot> NextSnapshot(std::int32_t classId) override;
     std::string StatusJson() const override;
+    // Each call takes the locks it needs and no more.
+    bool GuardsItself() const override { return true; }
 
     EcbSource& ecb() { return *m_ecb; }
     NbuSource& nbu() { return *m_nbu; }

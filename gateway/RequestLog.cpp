@@ -10,6 +10,13 @@ std::string EscapeForLog(std::string_view text) {
     return base::EscapeForTerminal(text, base::HexDigits::Small);
 }
 
+namespace {
+
+// Room for a line's fixed words, its method, port, operation and status.
+constexpr std::size_t kLineRoom = 96;
+
+} // namespace
+
 void RequestLog::SetAccessLog(LogSink* log) {
     m_accessLog = log;
 }
@@ -35,11 +42,26 @@ void RequestLog::Record(LoggedRequest&& logged) {
     if (LogSink* log = m_accessLog.load()) {
         // Everything here came from the client: escaped, so that no byte of it
         // can move the cursor, recolour the terminal or reorder the line.
-        log->Write(EscapeForLog(logged.method) + ' ' + EscapeForLog(logged.target) + " port " +
-                   std::to_string(logged.remotePort) + " SOAPAction " +
-                   EscapeForLog(logged.soapAction) + ' ' +
-                   (logged.operation.empty() ? "-" : EscapeForLog(logged.operation)) + " -> " +
-                   std::to_string(logged.status));
+        // Built in one string: a line per call is written under load.
+        constexpr auto kDigits = base::HexDigits::Small;
+        std::string line;
+        line.reserve(kLineRoom + logged.target.size() + logged.soapAction.size());
+        base::AppendForTerminal(line, logged.method, kDigits);
+        line += ' ';
+        base::AppendForTerminal(line, logged.target, kDigits);
+        line += " port ";
+        line += std::to_string(logged.remotePort);
+        line += " SOAPAction ";
+        base::AppendForTerminal(line, logged.soapAction, kDigits);
+        line += ' ';
+        if (logged.operation.empty()) {
+            line += '-';
+        } else {
+            base::AppendForTerminal(line, logged.operation, kDigits);
+        }
+        line += " -> ";
+        line += std::to_string(logged.status);
+        log->Write(std::move(line));
     }
 #ifdef CC_GATEWAY_TEST_SWITCHES
     std::lock_guard lock(m_mutex);
