@@ -529,9 +529,19 @@ TEST(ClientConnections, AreLimitedPerAddress) {
         QuotesCall().replace(QuotesCall().find("Host:"), 0, "Connection: close\r\n"));
     EXPECT_TRUE(IsQuotesAnswer(clients.front()->Read()));
     EXPECT_TRUE(clients.front()->WaitForClose());
-    RawClient admitted(server.port());
-    admitted.Send(QuotesCall());
-    EXPECT_TRUE(IsQuotesAnswer(admitted.Read()));
+    // The client may see the close before the server has counted it: a
+    // refused attempt ends at once, and the next one is made.
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        RawClient admitted(server.port());
+        admitted.TrySend(QuotesCall());
+        answered = IsQuotesAnswer(admitted.Read());
+        if (!answered) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(answered);
 }
 
 // By default loopback clients, this machine's own programs, are not held to
