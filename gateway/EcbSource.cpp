@@ -14,19 +14,13 @@ namespace {
 constexpr std::size_t kCodeLength = 3;
 
 PublisherSettings SettingsOf(EcbSourceOptions options) {
-    PublisherSettings settings;
+    std::string url = std::move(options.url);
+    PublisherSettings settings(std::move(options));
     settings.name = "ECB";
     settings.setName = "reference rates";
-    settings.url = std::move(options.url);
-    settings.cacheFolder = std::move(options.cacheFolder);
+    settings.url = std::move(url);
     settings.cacheFileName = RatesCache::kFileName;
-    settings.limits = options.limits;
-    settings.schedule = options.schedule;
     settings.calendar = std::make_shared<EcbCalendar>();
-    settings.clock = std::move(options.clock);
-    settings.steadyClock = std::move(options.steadyClock);
-    settings.log = options.log;
-    settings.history = options.history;
     return settings;
 }
 

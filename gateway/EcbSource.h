@@ -14,24 +14,11 @@
 
 namespace gateway {
 
-struct EcbSourceOptions {
+struct EcbSourceOptions : PublisherOptions {
     static constexpr const char* kDefaultUrl =
         "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml";
 
     std::string url = kDefaultUrl;
-    std::filesystem::path cacheFolder;
-    FetchLimits limits;
-    ScheduleSettings schedule;
-    // The wall clock reads the publisher's calendar; the steady clock times
-    // the pauses between attempts.
-    std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
-    std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told, a line each (not
-    // owned; null: nowhere).
-    LogSink* log = nullptr;
-    // Where each accepted set goes, and what the file of the last 90 days
-    // fills while it reaches less far back (not owned; null: no history).
-    RatesHistory* history = nullptr;
 };
 
 // The gateway to the central bank's daily euro reference rates: every

@@ -164,24 +164,18 @@ PastDays ReadPast(const std::string& base, const FetchLimits& limits, WallClock:
 }
 
 PublisherSettings SettingsOf(NbuSourceOptions options) {
-    PublisherSettings settings;
+    const std::string base = options.base;
+    PublisherSettings settings(std::move(options));
     settings.name = "NBU";
     settings.setName = "metal prices";
-    settings.url = NbuSource::DailyUrl(options.base);
-    settings.cacheFolder = std::move(options.cacheFolder);
+    settings.url = NbuSource::DailyUrl(base);
     settings.cacheFileName = NbuSourceOptions::kCacheFileName;
-    settings.limits = options.limits;
-    settings.schedule = options.schedule;
     settings.calendar = NbuSource::Calendar();
-    settings.clock = std::move(options.clock);
-    settings.steadyClock = std::move(options.steadyClock);
-    settings.log = options.log;
-    settings.history = options.history;
-    if (options.history != nullptr) {
-        FetchLimits siteLimits = options.limits;
+    if (settings.history != nullptr) {
+        FetchLimits siteLimits = settings.limits;
         siteLimits.maxBytes = NbuSourceOptions::kMaxSiteBytes;
-        settings.past = [base = options.base, siteLimits](WallClock::time_point now,
-                                                          const std::atomic<bool>* cancel) {
+        settings.past = [base, siteLimits](WallClock::time_point now,
+                                           const std::atomic<bool>* cancel) {
             return ReadPast(base, siteLimits, now, cancel);
         };
     }

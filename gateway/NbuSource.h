@@ -15,7 +15,7 @@
 
 namespace gateway {
 
-struct NbuSourceOptions {
+struct NbuSourceOptions : PublisherOptions {
     static constexpr const char* kDefaultBase = "https://bank.gov.ua";
     // The daily file under the base address.
     static constexpr const char* kDailyPath = "/NBUStatService/v1/statdirectory/exchange?json";
@@ -27,20 +27,6 @@ struct NbuSourceOptions {
 
     // The bank's address, scheme and host (and port); the path is added.
     std::string base = kDefaultBase;
-    std::filesystem::path cacheFolder;
-    FetchLimits limits;
-    ScheduleSettings schedule;
-    // The wall clock reads the bank's calendar; the steady clock times the
-    // pauses between attempts.
-    std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
-    std::function<SteadyClock::time_point()> steadyClock = [] { return SteadyClock::now(); };
-    // Where the date changes and failed fetches are told, a line each (not
-    // owned; null: nowhere).
-    LogSink* log = nullptr;
-    // Where each accepted set goes, and what the bank's prices of gold,
-    // silver and the dollar over the last 90 days fill while it reaches less
-    // far back (not owned; null: no history).
-    RatesHistory* history = nullptr;
 };
 
 // The gateway to the National Bank of Ukraine's official daily rates, for

@@ -62,19 +62,11 @@ struct PastDays {
 using PastReader =
     std::function<PastDays(WallClock::time_point now, const std::atomic<bool>* cancel)>;
 
-struct PublisherSettings {
-    // The publisher's short name in the answers' provenance ("ECB"); the
-    // status names it in lower case.
-    std::string name;
-    // What the log calls a set ("reference rates").
-    std::string setName;
-    std::string url;
+// What the owner of a publisher's source gives it, whichever the publisher.
+struct PublisherOptions {
     std::filesystem::path cacheFolder;
-    std::string cacheFileName;
     FetchLimits limits;
     ScheduleSettings schedule;
-    // When the publisher's sets are due (null: the central bank's).
-    std::shared_ptr<const PublicationCalendar> calendar;
     // The wall clock reads the publisher's calendar; the steady clock times
     // the pauses between attempts.
     std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
@@ -82,9 +74,25 @@ struct PublisherSettings {
     // Where the date changes and failed fetches are told, a line each (not
     // owned; null: nowhere).
     LogSink* log = nullptr;
-    // Where each accepted set goes, under the publisher's name (not owned;
-    // null: no history).
+    // Where each accepted set goes, under the publisher's name, and what the
+    // publisher's record of its recent days fills while it reaches less far
+    // back (not owned; null: no history).
     RatesHistory* history = nullptr;
+};
+
+struct PublisherSettings : PublisherOptions {
+    explicit PublisherSettings(PublisherOptions options)
+        : PublisherOptions(std::move(options)) {}
+
+    // The publisher's short name in the answers' provenance ("ECB"); the
+    // status names it in lower case.
+    std::string name;
+    // What the log calls a set ("reference rates").
+    std::string setName;
+    std::string url;
+    std::string cacheFileName;
+    // When the publisher's sets are due (null: the central bank's).
+    std::shared_ptr<const PublicationCalendar> calendar;
     // While the publisher's days in the history reach less far back than
     // its wanted span at start, read after the first daily attempts until
     // it succeeds once; empty: never.
